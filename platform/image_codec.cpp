@@ -1,0 +1,171 @@
+#include "platform/image_codec.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace oravel {
+
+namespace {
+
+RgbImage fromQImage(const QImage& decoded) {
+    QImage image;
+    if (decoded.hasAlphaChannel()) {
+        // Straight (non-premultiplied) alpha keeps the stored colour values; the alpha byte is skipped.
+        image = decoded.convertToFormat(QImage::Format_RGBA8888);
+    } else {
+        image = decoded.convertToFormat(QImage::Format_RGB888);
+    }
+    RgbImage out;
+    if (image.isNull())
+        return out;
+    out.width = image.width();
+    out.height = image.height();
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    const bool rgba = image.format() == QImage::Format_RGBA8888;
+    for (int y = 0; y < out.height; ++y) {
+        const uchar* src = image.constScanLine(y);
+        std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3;
+        if (!rgba) {
+            std::memcpy(dst, src, static_cast<std::size_t>(out.width) * 3);
+            continue;
+        }
+        for (int x = 0; x < out.width; ++x) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+        }
+    }
+    return out;
+}
+
+QImage toQImage(const RgbImage& image) {
+    QImage q(image.width, image.height, QImage::Format_RGB888);
+    if (q.isNull())
+        return q;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(q.scanLine(y), image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3,
+                    static_cast<std::size_t>(image.width) * 3);
+    return q;
+}
+
+std::vector<std::uint8_t> encode(const RgbImage& image, const char* format, int quality) {
+    if (image.empty())
+        return {};
+    const QImage q = toQImage(image);
+    if (q.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(q))
+        return {};
+    return {data.begin(), data.end()};
+}
+
+} // namespace
+
+std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer); // no format given: detected from the content
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    const QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.width() <= 0 || decoded.height() <= 0)
+        return std::nullopt;
+    RgbImage out = fromQImage(decoded);
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
+
+std::optional<RgbImage> decodeImageFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                 static_cast<std::size_t>(data.size())));
+}
+
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResizeFilter filter) {
+    RgbImage out;
+    if (image.empty() || width <= 0 || height <= 0)
+        return out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    const double sx = static_cast<double>(image.width) / width;
+    const double sy = static_cast<double>(image.height) / height;
+    if (filter == ResizeFilter::Nearest) {
+        std::vector<int> xs(width);
+        for (int x = 0; x < width; ++x)
+            xs[x] = std::min(image.width - 1, static_cast<int>((x + 0.5) * sx));
+        for (int y = 0; y < height; ++y) {
+            const int syi = std::min(image.height - 1, static_cast<int>((y + 0.5) * sy));
+            std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width * 3;
+            for (int x = 0; x < width; ++x)
+                std::memcpy(dst + 3 * x, image.pixel(xs[x], syi), 3);
+        }
+        return out;
+    }
+    // Pixel centres map onto pixel centres; samples beyond the edge take the edge pixel.
+    struct Tap {
+        int i0, i1;
+        double f;
+    };
+    auto taps = [](int outSize, int inSize, double scale) {
+        std::vector<Tap> t(outSize);
+        for (int o = 0; o < outSize; ++o) {
+            const double pos = std::clamp((o + 0.5) * scale - 0.5, 0.0, static_cast<double>(inSize - 1));
+            const int i0 = static_cast<int>(std::floor(pos));
+            t[o] = {i0, std::min(i0 + 1, inSize - 1), pos - i0};
+        }
+        return t;
+    };
+    const std::vector<Tap> tx = taps(width, image.width, sx);
+    const std::vector<Tap> ty = taps(height, image.height, sy);
+    for (int y = 0; y < height; ++y) {
+        const Tap& v = ty[y];
+        std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const Tap& h = tx[x];
+            const std::uint8_t* p00 = image.pixel(h.i0, v.i0);
+            const std::uint8_t* p01 = image.pixel(h.i1, v.i0);
+            const std::uint8_t* p10 = image.pixel(h.i0, v.i1);
+            const std::uint8_t* p11 = image.pixel(h.i1, v.i1);
+            for (int c = 0; c < 3; ++c) {
+                const double top = p00[c] + (p01[c] - p00[c]) * h.f;
+                const double bottom = p10[c] + (p11[c] - p10[c]) * h.f;
+                dst[3 * x + c] = static_cast<std::uint8_t>(std::lround(top + (bottom - top) * v.f));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality) {
+    return encode(image, "jpeg", std::clamp(quality, 0, 100));
+}
+
+std::vector<std::uint8_t> encodePng(const RgbImage& image) { return encode(image, "png", -1); }
+
+ImageDecoder imageDecoder() {
+    return [](std::span<const std::uint8_t> bytes) { return decodeImage(bytes); };
+}
+
+} // namespace oravel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace oravel::inspect {
+
+// Thrown for bad arguments: main prints the message and the command's usage, and exits with 2.
+struct UsageError {
+    std::string message;
+};
+
+struct Command {
+    std::string name;
+    std::string usage;   // arguments, e.g. "--eye OD|OS FILE"
+    std::string summary; // one line for --help
+    // Gets the arguments after the subcommand name; returns the exit code.
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+std::map<std::string, Command>& commands();
+
+// A file-level registrar: `static const Registration reg{{"analyze", ...}};`
+struct Registration {
+    explicit Registration(Command command) {
+        const std::string name = command.name;
+        commands().emplace(name, std::move(command));
+    }
+};
+
+// Small argument helpers shared by the subcommands.
+class Arguments {
+public:
+    explicit Arguments(std::vector<std::string> args) : args_(std::move(args)) {}
+    // Takes "--name VALUE" out of the list; empty when absent. UsageError when the value is missing.
+    std::string option(const std::string& name);
+    // Takes a flag "--name" out of the list.
+    bool flag(const std::string& name);
+    // What is left after the options; UsageError for any remaining "--x".
+    std::vector<std::string> positional() const;
+
+private:
+    std::vector<std::string> args_;
+};
+
+} // namespace oravel::inspect
