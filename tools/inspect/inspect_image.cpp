@@ -21,8 +21,8 @@ int imageInfo(const std::vector<std::string>& raw) {
     return 0;
 }
 
-const Registration reg{{"image-info", "FILE", "decodes an image file and prints its width and height",
-                        imageInfo}};
+const Registration reg{
+    {"image-info", "FILE", "decodes an image file and prints its width and height", imageInfo}};
 
 } // namespace
 } // namespace oravel::inspect
