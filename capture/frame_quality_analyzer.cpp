@@ -189,8 +189,10 @@ double FrameQualityAnalyzer::measureSharpness(std::span<const std::uint8_t> luma
     // The squared Laplacian is a whole number, so an integer sum is exact.
     std::uint64_t sum = 0, count = 0;
     const std::uint8_t* data = luma.data();
-    for (int y = height / 4 + 1; y < (3 * height) / 4 - 1; y += 2) {
-        for (int x = width / 4 + 1; x < (3 * width) / 4 - 1; x += 2) {
+    const std::int64_t yEnd = (3 * static_cast<std::int64_t>(height)) / 4 - 1;
+    const std::int64_t xEnd = (3 * w) / 4 - 1;
+    for (std::int64_t y = height / 4 + 1; y < yEnd; y += 2) {
+        for (std::int64_t x = width / 4 + 1; x < xEnd; x += 2) {
             const std::int64_t p = x + w * y;
             if (p - w < 0 || p + w >= n)
                 continue;
@@ -214,6 +216,10 @@ PupilEstimate FrameQualityAnalyzer::estimatePupil(std::span<const std::uint8_t> 
     int darkest = 255;
     int px = cx, py = cy;
     for (int y = cy - s; y < cy + s; y += 4) {
+        // Rows only move further into the plane, so once a row starts past its end nothing follows.
+        if (y >= 0 && static_cast<std::int64_t>(cx - s) + static_cast<std::int64_t>(width) * y >=
+                          static_cast<std::int64_t>(luma.size()))
+            break;
         for (int x = cx - s; x < cx + s; x += 4) {
             if (!plane.has(x, y))
                 continue;
