@@ -2,6 +2,7 @@
 #include "engine/grayscale.h"
 #include "platform/image_codec.h"
 #include "tests/capture/drawn_eye.h"
+#include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,25 @@ TEST_F(EyeImageValidatorTest, DrawnEyesPassEveryCheckInOrder) {
         EXPECT_DOUBLE_EQ(result.confidence, 1.0);
         EXPECT_EQ(keysOf(result.checks), kKeysInOrder);
         EXPECT_EQ(valuesOf(result.checks), std::vector<bool>(7, true));
+    }
+}
+
+TEST_F(EyeImageValidatorTest, RenderedPhotographLikeEyesAreValid) {
+    // Lids, vignetting, limbus shading and camera noise: the structure checks still find the eye.
+    struct Case {
+        int width, height;
+        bool shape;
+    };
+    for (const Case c :
+         {Case{640, 480, true}, Case{480, 640, true}, Case{1280, 720, false}, Case{4000, 3000, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const EyeValidationResult result =
+            validator.validateEyeImage(renderSynthEye(defaultParams(c.width, c.height, SynthEyeSide::OD)));
+        EXPECT_TRUE(result.isValid);
+        EXPECT_EQ(result.checks.find("aspectRatio"), c.shape);
+        EXPECT_EQ(result.checks.find("hasDarkCenter"), true);
+        EXPECT_EQ(result.checks.find("hasTexture"), true);
+        EXPECT_EQ(result.checks.find("hasConcentricCircles"), true);
     }
 }
 
