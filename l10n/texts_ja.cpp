@@ -10,7 +10,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::viewHistory, "履歴を表示"},
     {MessageKey::startNewAnalysis, "新しい分析を開始"},
     {MessageKey::viewResearchDisclaimer, "研究用免責事項を表示"},
-    {MessageKey::acknowledgeResearchTool, "続行すると、本ツールが研究用ツールであり、医療上の判断に使用してはならないことに同意したものとみなされます。"},
+    {MessageKey::acknowledgeResearchTool, "続行すると、本ツールが研究用ツールであり、医療上の判断に使用してはならないことに了承したものとみなされます。"},
     {MessageKey::appForResearchOnly, "本アプリは「研究」および「教育」目的専用です。"},
     {MessageKey::researchEducationalTool, "研究・教育用ツール"},
     {MessageKey::notAMedicalDevice, "医療機器ではありません"},
