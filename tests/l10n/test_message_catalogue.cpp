@@ -133,8 +133,23 @@ const std::set<std::string_view> kSameInEveryLanguage = {"os",  "od",       "jso
                                                          "usb", "dinoLite", "legalNoticeLine"};
 const std::set<std::pair<std::string_view, std::string_view>> kSameAsEnglish = {
     // Fixed by the product for these languages.
-    {"de", "personLabel"},  {"de", "versionNumber"}, {"fr", "versionNumber"},
-    {"es", "regularLabel"}, {"pt", "regularLabel"},
+    {"de", "personLabel"},
+    {"de", "versionNumber"},
+    {"fr", "versionNumber"},
+    {"es", "regularLabel"},
+    {"pt", "regularLabel"},
+    // The clinical term is spelt the same in Italian and Portuguese.
+    {"it", "anisocoriaLabel"},
+    {"pt", "anisocoriaLabel"},
+    // Portuguese words spelt as in English: the status "normal" and the pupil forms "Circular",
+    // "Irregular", "Oval" and its three orientations (vertical, horizontal and diagonal are Portuguese too).
+    {"pt", "normalLabel"},
+    {"pt", "circular"},
+    {"pt", "irregularLabel"},
+    {"pt", "ovalLabel"},
+    {"pt", "ovalVerticalLabel"},
+    {"pt", "ovalHorizontalLabel"},
+    {"pt", "ovalDiagonalLabel"},
 };
 
 TEST_P(EveryLanguage, NoEnglishLeftBehind) {
