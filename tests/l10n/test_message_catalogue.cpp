@@ -18,7 +18,9 @@ struct Language {
     std::function<std::unique_ptr<AppLocalizations>()> make;
 };
 
-void PrintTo(const Language& language, std::ostream* out) { *out << language.code; }
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.code;
+}
 
 template <typename T> Language language(std::string code) {
     return {std::move(code), [] { return std::make_unique<T>(); }};
@@ -138,6 +140,32 @@ const std::set<std::pair<std::string_view, std::string_view>> kSameAsEnglish = {
     {"fr", "versionNumber"},
     {"es", "regularLabel"},
     {"pt", "regularLabel"},
+    // The same word in German.
+    {"de", "diameter"},
+    {"de", "parameter"},
+    {"de", "statusLabel"},
+    {"de", "normalLabel"},
+    {"de", "miosis"},
+    {"de", "mydriasis"},
+    {"de", "ovalLabel"},
+    {"de", "ovalHorizontalLabel"},
+    {"de", "ovalDiagonalLabel"},
+    {"de", "ellipseLabel"},
+    // The same word in Spanish.
+    {"es", "anisocoriaLabel"},
+    {"es", "normalLabel"},
+    {"es", "miosis"},
+    {"es", "circular"},
+    {"es", "ovalLabel"},
+    {"es", "irregularLabel"},
+    // The same word in French.
+    {"fr", "gradeLabel"},
+    {"fr", "protrusionsLabel"},
+    {"fr", "zones"},
+    {"fr", "normalLabel"},
+    {"fr", "ellipseLabel"},
+    {"fr", "patients"},
+    {"fr", "dateLabel"},
     // The clinical term is spelt the same in Italian and Portuguese.
     {"it", "anisocoriaLabel"},
     {"pt", "anisocoriaLabel"},
