@@ -16,7 +16,7 @@ endfunction()
 # A GoogleTest program; LABELS "logic" marks tests that also run under the sanitizers.
 function(oravel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${ORAVEL_SOURCE_DIR}/tests/support/isolated_home.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ORAVEL_SOURCE_DIR="${ORAVEL_SOURCE_DIR}"
                                              ORAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
