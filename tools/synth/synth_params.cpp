@@ -31,9 +31,15 @@ double pupilReach(const SynthEyeParams& p) {
     throw std::invalid_argument(name + ": " + why);
 }
 
+std::string numberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return std::to_string(static_cast<long long>(v));
+    return nlohmann::json(v).dump();
+}
+
 void requireRange(const std::string& name, double v, double lo, double hi) {
     if (!std::isfinite(v) || v < lo || v > hi)
-        invalid(name, "must be between " + nlohmann::json(lo).dump() + " and " + nlohmann::json(hi).dump());
+        invalid(name, "must be between " + numberText(lo) + " and " + numberText(hi));
 }
 
 // One list of every parameter with its JSON key, so writing and reading cannot drift apart.
@@ -371,8 +377,9 @@ void validateParams(const SynthEyeParams& p) {
         requireRange(name + ".widthDegrees", p.borderBumps[i].widthDegrees, 1, 360);
     }
     if (pupilReach(p) > 0.95 * p.irisRadius)
-        invalid("pupilMajorAxis",
-                "the pupil (offset, half axis and protrusions) must stay within 0.95 of the iris radius");
+        invalid(
+            "pupilOffset",
+            "the pupil (offset, half major axis and protrusions) must stay within 0.95 of the iris radius");
     if (p.collaretteRadius != 0) {
         requireRange("collaretteRadius", p.collaretteRadius, pupilReach(p), p.irisRadius);
         requireRange("collaretteBulgePercent", p.collaretteBulgePercent, 0,
