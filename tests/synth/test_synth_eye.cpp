@@ -119,8 +119,9 @@ void measureIris(const GrayImage& g, const SynthEyeTruth& t, double& cx, double&
 
 // The pupil's area, centroid and second moments. On a flat iris each pixel counts with its linear
 // darkness between iris and pupil grey, which is exact in the mean for an anti-aliased edge; on a
-// textured iris it counts when darker than halfway between the two.
-Blob measurePupil(const GrayImage& g, const SynthEyeTruth& t, bool linear) {
+// textured iris it counts when darker than halfway between the pupil and the ruff around it.
+Blob measurePupil(const GrayImage& g, const SynthEyeParams& p, bool linear) {
+    const SynthEyeTruth t = truthOf(p);
     const double phi = t.pupilAngle * kPi / 180, a = t.pupilMajorAxis / 2, b = t.pupilMinorAxis / 2;
     const auto q = [&](int x, int y) {
         const double dx = x - t.pupilCenterX, dy = t.pupilCenterY - y;
@@ -128,13 +129,15 @@ Blob measurePupil(const GrayImage& g, const SynthEyeTruth& t, bool linear) {
                      v = -dx * std::sin(phi) + dy * std::cos(phi);
         return std::sqrt(u * u / (a * a) + v * v / (b * b));
     };
+    // The iris level is read just beyond the ruff and the blur's reach.
+    const double ringStart = 1 + (p.ruffWidth * p.irisRadius + 2 + 3 * p.blurSigma) / b;
     std::vector<double> pupilGrey, ringGrey;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
             const double qq = q(x, y);
             if (qq < 0.7)
                 pupilGrey.push_back(g.at(x, y));
-            else if (qq > 1.15 && qq < 1.4)
+            else if (qq > ringStart && qq < ringStart + 0.25)
                 ringGrey.push_back(g.at(x, y));
         }
     // Means, not medians: the grey levels are whole numbers and only the mean of the noise is exact.
@@ -143,14 +146,15 @@ Blob measurePupil(const GrayImage& g, const SynthEyeTruth& t, bool linear) {
     };
     const double dark = linear ? mean(pupilGrey) : median(pupilGrey),
                  iris = linear ? mean(ringGrey) : median(ringGrey);
+    const double edge = p.ruffWidth > 0 ? iris * (1 - p.ruffDarkness) : iris;
     Blob pupil;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
-            if (q(x, y) >= 1.3)
+            if (q(x, y) >= ringStart)
                 continue;
             if (linear)
                 pupil.add(x, y, (iris - g.at(x, y)) / (iris - dark));
-            else if (g.at(x, y) < (dark + iris) / 2)
+            else if (g.at(x, y) < (dark + edge) / 2)
                 pupil.add(x, y);
         }
     return pupil;
@@ -184,16 +188,17 @@ TEST_P(DrawnGeometry, pupilAndIrisMeasuredFromPixelsMatchTheTruth) {
     flat.collaretteBrightness = 0;
     flat.pupillaryZoneFactor = 1;
     flat.limbusDarkness = 0;
+    flat.ruffWidth = 0;
     // Blur adds its variance to the pupil's second moments, and the one-pixel edge ramp 1/12 px^2.
     const double spread = 8 * (c.blur * c.blur + 1.0 / 12);
     for (const bool textured : {false, true}) {
         SCOPED_TRACE(textured ? "textured iris" : "flat iris");
         const Tolerance tol =
-            textured ? Tolerance{0.1, 0.005, 0.1, 0.2, 0.1, 0.2 + 10 / truth.pupilMinorAxis}
+            textured ? Tolerance{0.2, 0.005, 0.1, 0.2, 0.1, 0.2 + 15 / truth.pupilMinorAxis}
                      : Tolerance{0.04, 0.0015, 0.03, 0.06, 0.04, 0.05 + 4 / truth.pupilMinorAxis};
         const GrayImage grey = toGrayscale(renderSynthEye(textured ? p : flat));
 
-        const Blob pupil = measurePupil(grey, truth, !textured);
+        const Blob pupil = measurePupil(grey, textured ? p : flat, !textured);
         ASSERT_GT(pupil.count, 100);
         double major = 0, minor = 0, angle = 0;
         pupil.axes(major, minor, angle);

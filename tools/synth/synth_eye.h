@@ -60,10 +60,11 @@ struct SynthEyeParams {
     double pupilAngle = 0; // direction of the major axis, engine angle
     std::vector<SynthBorderBump> borderBumps;
 
-    // Collarette (nerve wreath): a lighter ring concentric with the iris; radius 0 draws none. The
-    // bulge pushes the ring outwards by bulgePercent around one clock hour.
+    // Collarette (nerve wreath): a lighter, slightly zigzag ring concentric with the iris; radius 0
+    // draws none. The bulge pushes the ring outwards by bulgePercent around one clock hour.
     double collaretteRadius = 112;
-    double collaretteBrightness = 24; // grey levels added on the ring
+    double collaretteBrightness = 24;     // grey levels added on the ring
+    double collaretteIrregularity = 0.03; // peak zigzag of the radius, fraction; the mean stays put
     double collaretteBulgePercent = 0;
     double collaretteBulgeClockHour = 0;
     double collaretteBulgeWidthDegrees = 60;
@@ -77,6 +78,9 @@ struct SynthEyeParams {
     int cryptCount = 6;
     double limbusDarkness = 0.35; // darkening at the iris border, 0 to 1
     double limbusWidth = 0.08;    // fraction of the iris radius
+    // Pupillary ruff: a dark pigment band just outside the pupil border, following its shape.
+    double ruffWidth = 0.03;   // fraction of the iris radius, 0 draws none
+    double ruffDarkness = 0.3; // 0 to 1
 
     double pupilBrightness = 14; // grey level
     double scleraBrightness = 225;
@@ -85,7 +89,7 @@ struct SynthEyeParams {
     double skinTone = 0.4;  // 0 light to 1 dark (eyelids, periphery, caruncle)
 
     // Eyelids: fraction of the iris radius covered at the iris centre's column; 0 draws no lid unless
-    // the nasal corner needs one.
+    // the nasal corner needs one, and then the lid passes clear above (below) the iris.
     double upperLidCover = 0;
     double lowerLidCover = 0;
     bool nasalCorner = false; // caruncle and canthus on the nasal side (OD: image right, OS: left)

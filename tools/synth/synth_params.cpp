@@ -59,6 +59,7 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("borderBumps", p.borderBumps);
     v("collaretteRadius", p.collaretteRadius);
     v("collaretteBrightness", p.collaretteBrightness);
+    v("collaretteIrregularity", p.collaretteIrregularity);
     v("collaretteBulgePercent", p.collaretteBulgePercent);
     v("collaretteBulgeClockHour", p.collaretteBulgeClockHour);
     v("collaretteBulgeWidthDegrees", p.collaretteBulgeWidthDegrees);
@@ -70,6 +71,8 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("cryptCount", p.cryptCount);
     v("limbusDarkness", p.limbusDarkness);
     v("limbusWidth", p.limbusWidth);
+    v("ruffWidth", p.ruffWidth);
+    v("ruffDarkness", p.ruffDarkness);
     v("pupilBrightness", p.pupilBrightness);
     v("scleraBrightness", p.scleraBrightness);
     v("vignette", p.vignette);
@@ -290,14 +293,16 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
 
     // The collarette lies a fraction of the way from the pupil border to the iris border.
     const double reach = pupilReach(p);
+    p.collaretteIrregularity = r.uniform(0, 0.05);
     const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
-    p.collaretteRadius = std::max(collarette, reach + 0.04 * radius);
+    p.collaretteRadius = std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
     p.collaretteBrightness = r.uniform(14, 34);
     p.collaretteBulgePercent = 0;
     if (r.chance(0.3)) {
         p.collaretteBulgeClockHour = r.below(12);
         p.collaretteBulgeWidthDegrees = r.uniform(40, 90);
-        p.collaretteBulgePercent = std::min(r.uniform(8, 20), (0.9 * radius / p.collaretteRadius - 1) * 100);
+        p.collaretteBulgePercent = std::min(
+            r.uniform(8, 20), (0.95 * radius / p.collaretteRadius - 1 - p.collaretteIrregularity) * 100);
         if (p.collaretteBulgePercent < 3)
             p.collaretteBulgePercent = 0;
     }
@@ -325,6 +330,8 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     p.cryptCount = r.below(14);
     p.limbusDarkness = r.uniform(0.2, 0.5);
     p.limbusWidth = r.uniform(0.05, 0.12);
+    p.ruffWidth = r.chance(0.8) ? r.uniform(0.015, 0.04) : 0;
+    p.ruffDarkness = r.uniform(0.15, 0.35);
     p.pupilBrightness = r.uniform(5, 20);
     p.scleraBrightness = r.uniform(195, 240);
     p.vignette = r.uniform(0, 0.35);
@@ -333,8 +340,8 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
 
     // Lids may cover the iris but stay clear of the pupil.
     const double maxCover = std::max(0.0, 1 - (reach + 0.12 * radius) / radius);
-    p.upperLidCover = r.chance(0.5) ? std::min(r.uniform(0.02, 0.3), maxCover) : 0;
-    p.lowerLidCover = r.chance(0.35) ? std::min(r.uniform(0.02, 0.2), maxCover) : 0;
+    p.upperLidCover = r.chance(0.35) ? std::min(r.uniform(0.02, 0.22), maxCover) : 0;
+    p.lowerLidCover = r.chance(0.25) ? std::min(r.uniform(0.02, 0.14), maxCover) : 0;
 
     p.highlightRadius = 0;
     if (r.chance(0.85)) {
@@ -381,11 +388,15 @@ void validateParams(const SynthEyeParams& p) {
             "pupilOffset",
             "the pupil (offset, half major axis and protrusions) must stay within 0.95 of the iris radius");
     if (p.collaretteRadius != 0) {
-        requireRange("collaretteRadius", p.collaretteRadius, pupilReach(p), p.irisRadius);
+        // The zigzag and the bulge must keep the ring between pupil and iris border.
+        const double irregularity = std::clamp(p.collaretteIrregularity, 0.0, 0.2);
+        requireRange("collaretteRadius", p.collaretteRadius, pupilReach(p) / (1 - irregularity),
+                     p.irisRadius / (1 + irregularity));
         requireRange("collaretteBulgePercent", p.collaretteBulgePercent, 0,
-                     (p.irisRadius / p.collaretteRadius - 1) * 100);
+                     (p.irisRadius / p.collaretteRadius - 1 - irregularity) * 100);
     }
     requireRange("collaretteBrightness", p.collaretteBrightness, -100, 100);
+    requireRange("collaretteIrregularity", p.collaretteIrregularity, 0, 0.2);
     requireRange("collaretteBulgeClockHour", p.collaretteBulgeClockHour, 0, 12);
     requireRange("collaretteBulgeWidthDegrees", p.collaretteBulgeWidthDegrees, 1, 360);
     requireRange("irisHue", p.irisHue, -3600, 3600);
@@ -396,6 +407,8 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("cryptCount", p.cryptCount, 0, 200);
     requireRange("limbusDarkness", p.limbusDarkness, 0, 1);
     requireRange("limbusWidth", p.limbusWidth, 0.01, 0.5);
+    requireRange("ruffWidth", p.ruffWidth, 0, 0.2);
+    requireRange("ruffDarkness", p.ruffDarkness, 0, 1);
     requireRange("pupilBrightness", p.pupilBrightness, 0, 255);
     requireRange("scleraBrightness", p.scleraBrightness, 0, 255);
     requireRange("vignette", p.vignette, 0, 1);

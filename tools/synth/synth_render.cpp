@@ -127,6 +127,25 @@ private:
     int mask_;
 };
 
+// Zero-mean zigzag of the given peak amplitude: a few whole angular frequencies, so the mean radius
+// over the turn stays where it was.
+void addWobble(AngularTable& table, double amplitude, std::uint64_t seed) {
+    SynthRandom rnd(seed);
+    const int n = table.size();
+    std::vector<double> wobble(n, 0.0);
+    for (int k = 0; k < 6; ++k) {
+        const int freq = 4 + rnd.below(16);
+        const double phase = rnd.uniform(0, 2 * kPi), amp = rnd.uniform(0.5, 1.0);
+        for (int i = 0; i < n; ++i)
+            wobble[i] += amp * std::cos(2 * kPi * freq * i / n + phase);
+    }
+    double peak = 1e-9;
+    for (double v : wobble)
+        peak = std::max(peak, std::fabs(v));
+    for (int i = 0; i < n; ++i)
+        table[i] += static_cast<float>(amplitude * wobble[i] / peak);
+}
+
 int powerOfTwoAtLeast(int n) {
     int p = 1;
     while (p < n)
@@ -155,7 +174,7 @@ public:
             v = static_cast<float>(rnd.uniform(-1, 1));
 
         const double twistPhase = rnd.uniform(0, 2 * kPi), mixPhase = rnd.uniform(0, 2 * kPi);
-        const double twistTurns = rnd.uniform(0.01, 0.03);
+        const double twistTurns = rnd.uniform(0.002, 0.008);
         for (int ir = 0; ir < nr_; ++ir) {
             const double rho = static_cast<double>(ir) / (nr_ - 1);
             const double shift = twistTurns * std::sin(2 * kPi * 1.3 * rho + twistPhase) * na_;
@@ -187,7 +206,7 @@ public:
         const int furrows = 2 + rnd.below(3);
         for (int k = 0; k < furrows; ++k) {
             const double rho0 = rnd.uniform(0.72, 0.92), t0 = rnd.uniform(0, 1);
-            const double width = 0.008, depth = rnd.uniform(0.4, 0.8);
+            const double width = 0.012, depth = rnd.uniform(0.2, 0.45);
             for (int ir = 0; ir < nr_; ++ir) {
                 const double rho = static_cast<double>(ir) / (nr_ - 1);
                 const double radial = std::exp(-((rho - rho0) / width) * ((rho - rho0) / width));
@@ -313,9 +332,16 @@ public:
             if (sign > 0)
                 maxProtrusion = std::max(maxProtrusion, bump.depthPercent / 100);
         }
-        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * (1 + maxProtrusion) + 2);
+        ruffWidth_ = static_cast<float>(p.ruffWidth * p.irisRadius);
+        ruffDarkness_ = ruffWidth_ > 0 ? static_cast<float>(p.ruffDarkness) : 0.0f;
+        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * (1 + maxProtrusion) + 2) + ruffWidth_;
+        // Beyond this normalised radius neither the pupil nor its ruff reaches.
+        const float outer = 1 + (ruffWidth_ + 2) * invB_;
+        qCutoff2_ = outer * outer;
 
         collarette_ = static_cast<float>(p.collaretteRadius);
+        if (p.collaretteIrregularity > 0)
+            addWobble(bulge_, p.collaretteIrregularity, mixSeed(p.seed, 17));
         if (p.collaretteBulgePercent > 0)
             bulge_.addRaisedCosine(clockHourTurn(p.collaretteBulgeClockHour),
                                    p.collaretteBulgeWidthDegrees / 360, p.collaretteBulgePercent / 100);
@@ -364,7 +390,7 @@ public:
         }
         const bool pupilRow = std::fabs(fy - pcy_) < pupilReach_;
         const bool highlightRow = highlightRadius_ > 0 && std::fabs(fy - highlightY_) < highlightRadius_;
-        const bool caruncleRow = hasCaruncle_ && std::fabs(fy - caruncleY_) < caruncleB_ * 1.2f;
+        const bool caruncleRow = hasCaruncle_ && std::fabs(fy - caruncleY_) < caruncleB_ * 1.4f;
 
         for (int x = 0; x < w; ++x) {
             const float fx = static_cast<float>(x);
@@ -376,7 +402,7 @@ public:
                 const float t = clamp01((d - 1.1f * r_) / (0.9f * r_));
                 c = mix(c, skin_, tint_ * t * t);
             }
-            if (caruncleRow && std::fabs(fx - caruncleX_) < caruncleA_ * 1.2f)
+            if (caruncleRow && std::fabs(fx - caruncleX_) < caruncleA_ * 1.4f)
                 c = caruncle(fx, fy, c);
             if (x >= irisX0 && x <= irisX1) {
                 const float coverage = clamp01(r_ - d + 0.5f);
@@ -425,7 +451,7 @@ private:
         const float u = (x * cosPhi_ + y * sinPhi_) * invA_;
         const float v = (-x * sinPhi_ + y * cosPhi_) * invB_;
         const float q2 = u * u + v * v;
-        if (!hasBumps_ && q2 > 1.6f)
+        if (!hasBumps_ && q2 > qCutoff2_)
             return iris;
         float q = std::sqrt(q2);
         // |grad q| in pixels^-1 turns the normalised radius into a signed distance in pixels.
@@ -436,7 +462,12 @@ private:
             q /= scale;
             grad /= scale;
         }
-        const float coverage = clamp01(0.5f - (q - 1) / grad);
+        const float outside = (q - 1) / grad; // pixels beyond the border
+        if (ruffDarkness_ > 0 && outside > -1 && outside < ruffWidth_) {
+            const float t = std::max(outside, 0.0f) / ruffWidth_;
+            iris = scaled(iris, 1 - ruffDarkness_ * (1 - t * t));
+        }
+        const float coverage = clamp01(0.5f - outside);
         return coverage > 0 ? mix(iris, pupil_, coverage) : iris;
     }
 
@@ -449,16 +480,26 @@ private:
         return {c.r + (255 - c.r) * h, c.g + (255 - c.g) * h, c.b + (255 - c.b) * h};
     }
 
+    // The caruncle fills the tip of the nasal corner (the lids drawn over it shape its outline), with the
+    // pale crescent of the conjunctival fold on its temporal side.
     Rgb caruncle(float fx, float fy, Rgb c) const {
         const float u = (fx - caruncleX_) / caruncleA_, v = (fy - caruncleY_) / caruncleB_;
         const float q = std::sqrt(u * u + v * v);
-        const float coverage = clamp01((1 - q) / 0.25f);
+        if (q >= 1.4f)
+            return c;
+        if (q > 0.9f && u * nasalDir_ < 0.3f) {
+            const float fold = clamp01(1 - std::fabs(q - 1.12f) / 0.22f);
+            c = mix(c, {232, 178, 172}, 0.45f * fold);
+        }
+        const float coverage = clamp01((1 - q) / 0.2f);
         if (coverage <= 0)
             return c;
-        // Darker and redder towards the middle, like the moist fold it is.
+        // Darker and redder towards the middle, and bumpy, like the moist tissue it is.
         const float core = clamp01(1 - q);
-        const Rgb pink = {caruncleColour_.r * (0.9f + 0.1f * core), caruncleColour_.g * (1 - 0.25f * core),
-                          caruncleColour_.b * (1 - 0.2f * core)};
+        const float bumps = 0.95f + 0.05f * std::sin(u * 7.0f + v * 5.0f) * std::sin(v * 11.0f - u * 3.0f);
+        const Rgb pink = {caruncleColour_.r * (0.92f + 0.08f * core) * bumps,
+                          caruncleColour_.g * (1 - 0.25f * core) * bumps,
+                          caruncleColour_.b * (1 - 0.2f * core) * bumps};
         return mix(c, pink, coverage);
     }
 
@@ -480,7 +521,8 @@ private:
         Rgb lid = skin_;
         if (inUpper >= inLower) {
             const float lash = clamp01(1 + toUpper / lashWidth_);
-            lid = scaled(lid, 1 - 0.75f * lash);
+            const float fold = clamp01(1 + toUpper / (4 * shadowWidth_));
+            lid = scaled(lid, (1 - 0.75f * lash) * (1 - 0.12f * fold));
         } else {
             const float margin = clamp01(1 + toLower / lashWidth_);
             lid = mix(lid, {200, 120, 115}, 0.35f * margin);
@@ -507,8 +549,10 @@ private:
         double rightX = p_.irisCenterX + 1.7 * p_.irisRadius, leftX = p_.irisCenterX - 1.7 * p_.irisRadius;
         if (p_.nasalCorner)
             (nasalDir > 0 ? rightX : leftX) = nasalX;
-        const double top = p_.irisCenterY - p_.irisRadius * (1 - p_.upperLidCover);
-        const double bottom = p_.irisCenterY + p_.irisRadius * (1 - p_.lowerLidCover);
+        const double top =
+            p_.irisCenterY - p_.irisRadius * (p_.upperLidCover > 0 ? 1 - p_.upperLidCover : 1.25);
+        const double bottom =
+            p_.irisCenterY + p_.irisRadius * (p_.lowerLidCover > 0 ? 1 - p_.lowerLidCover : 1.25);
         for (int x = 0; x < w; ++x) {
             const double dx = x - p_.irisCenterX;
             const double span = dx >= 0 ? rightX - p_.irisCenterX : p_.irisCenterX - leftX;
@@ -521,11 +565,12 @@ private:
         if (p_.nasalCorner) {
             const double irisEdge = p_.irisCenterX + nasalDir * p_.irisRadius;
             const double gap = std::fabs(nasalX - irisEdge);
-            const double size = std::clamp(0.55 * gap, 0.02 * w, 0.16 * w);
+            const double size = std::clamp(0.6 * gap, 0.03 * w, 0.16 * w);
             hasCaruncle_ = true;
-            caruncleA_ = static_cast<float>(0.5 * size);
-            caruncleB_ = static_cast<float>(0.42 * size);
-            caruncleX_ = static_cast<float>(nasalX - nasalDir * 0.6 * size);
+            nasalDir_ = static_cast<float>(nasalDir);
+            caruncleA_ = static_cast<float>(0.6 * size);
+            caruncleB_ = static_cast<float>(0.32 * size);
+            caruncleX_ = static_cast<float>(nasalX - nasalDir * 0.45 * size);
             caruncleY_ = static_cast<float>(cornerY);
         }
     }
@@ -546,7 +591,7 @@ private:
     IrisTexture texture_;
     AngularTable bulge_, pupilScale_;
     float cx_ = 0, cy_ = 0, r_ = 0, pcx_ = 0, pcy_ = 0, cosPhi_ = 1, sinPhi_ = 0, invA_ = 1, invB_ = 1;
-    float pupilReach_ = 0;
+    float pupilReach_ = 0, ruffWidth_ = 0, ruffDarkness_ = 0, qCutoff2_ = 1.6f;
     bool hasBumps_ = false;
     float collarette_ = 0, ringHalfWidth_ = 1, ringLevel_ = 0;
     Rgb ciliary_, pupillary_, pupil_, sclera_, skin_, caruncleColour_;
@@ -554,7 +599,7 @@ private:
     bool hasLids_ = false, hasCaruncle_ = false;
     std::vector<float> upperEdge_, lowerEdge_;
     float lashWidth_ = 1, shadowWidth_ = 1;
-    float caruncleX_ = 0, caruncleY_ = 0, caruncleA_ = 1, caruncleB_ = 1;
+    float caruncleX_ = 0, caruncleY_ = 0, caruncleA_ = 1, caruncleB_ = 1, nasalDir_ = 1;
     float highlightX_ = 0, highlightY_ = 0, highlightRadius_ = 0, highlightIntensity_ = 0;
     std::vector<float> vigCol_, vigRow_;
     float vignette_ = 0;
