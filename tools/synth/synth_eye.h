@@ -122,8 +122,12 @@ struct SynthEyeTruth {
     double pupilCenterY = 0;
     double pupilMajorAxis = 0;
     double pupilMinorAxis = 0;
-    double pupilAngle = 0;        // engine angle of the major axis, [0, 180)
-    double collaretteRadius = 0;  // 0 when none is drawn
+    // Engine angle of the major axis (y up), [0, 180); second moments taken with image rows growing
+    // downwards give its negative.
+    double pupilAngle = 0;
+    double collaretteRadius = 0;       // mean radius around the iris centre, 0 when none is drawn
+    double collaretteBulgePercent = 0; // outward shift at the bulge's centre, 0 when none
+    double collaretteBulgeClockHour = 0;
     double pupilIrisRatio = 0;    // mean pupil diameter / iris diameter * 100
     double decentration = 0;      // pupil centre offset / iris radius * 100
     double decentrationAngle = 0; // engine angle of the offset, [0, 360)

@@ -442,6 +442,10 @@ SynthEyeTruth truthOf(const SynthEyeParams& p) {
     t.pupilMinorAxis = p.pupilMinorAxis;
     t.pupilAngle = wrapDegrees(p.pupilAngle, 180);
     t.collaretteRadius = p.collaretteRadius;
+    if (p.collaretteRadius > 0 && p.collaretteBulgePercent > 0) {
+        t.collaretteBulgePercent = p.collaretteBulgePercent;
+        t.collaretteBulgeClockHour = p.collaretteBulgeClockHour;
+    }
     t.pupilIrisRatio = (p.pupilMajorAxis + p.pupilMinorAxis) / 2 / (2 * p.irisRadius) * 100;
     t.decentration = p.pupilOffset / p.irisRadius * 100;
     t.decentrationAngle = p.pupilOffset > 0 ? wrapDegrees(p.pupilOffsetAngle, 360) : 0;
@@ -465,6 +469,8 @@ nlohmann::ordered_json toJson(const SynthEyeTruth& t) {
             {"pupilMinorAxis", t.pupilMinorAxis},
             {"pupilAngle", t.pupilAngle},
             {"collaretteRadius", t.collaretteRadius},
+            {"collaretteBulgePercent", t.collaretteBulgePercent},
+            {"collaretteBulgeClockHour", t.collaretteBulgeClockHour},
             {"pupilIrisRatio", t.pupilIrisRatio},
             {"decentration", t.decentration},
             {"decentrationAngle", t.decentrationAngle},
