@@ -262,9 +262,13 @@ private:
     // Streaks: many integer angular frequencies with random phases, sharpened a little.
     std::vector<float> fibres(SynthRandom& rnd) const {
         std::vector<double> sum(na_, 0.0);
-        for (int k = 0; k < 24; ++k) {
-            const int freq = 12 + rnd.below(150);
+        for (int k = 0; k < 40; ++k) {
+            // Fine fibres only show on large irises; the draws stay the same either way so a seed
+            // gives the same coarse pattern at every size.
+            const int freq = k < 24 ? 12 + rnd.below(150) : 160 + rnd.below(500);
             const double amp = 1.0 / std::sqrt(static_cast<double>(freq)), phase = rnd.uniform(0, 2 * kPi);
+            if (freq > na_ / 4)
+                continue;
             for (int i = 0; i < na_; ++i)
                 sum[i] += amp * std::cos(2 * kPi * freq * static_cast<double>(i) / na_ + phase);
         }
