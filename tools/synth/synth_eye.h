@@ -84,9 +84,10 @@ struct SynthEyeParams {
 
     double pupilBrightness = 14; // grey level
     double scleraBrightness = 225;
-    double vignette = 0.15; // brightness lost in the image corners, 0 to 1
-    double skinTint = 0;    // how far the periphery turns towards skin colour, 0 to 1
-    double skinTone = 0.4;  // 0 light to 1 dark (eyelids, periphery, caruncle)
+    double scleraVessels = 0.4; // opacity of the sclera's blood vessels, 0 draws none
+    double vignette = 0.15;     // brightness lost in the image corners, 0 to 1
+    double skinTint = 0;        // how far the periphery turns towards skin colour, 0 to 1
+    double skinTone = 0.4;      // 0 light to 1 dark (eyelids, periphery, caruncle)
 
     // Eyelids: fraction of the iris radius covered at the iris centre's column; 0 draws no lid unless
     // the nasal corner needs one, and then the lid passes clear above (below) the iris.

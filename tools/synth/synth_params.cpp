@@ -75,6 +75,7 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("ruffDarkness", p.ruffDarkness);
     v("pupilBrightness", p.pupilBrightness);
     v("scleraBrightness", p.scleraBrightness);
+    v("scleraVessels", p.scleraVessels);
     v("vignette", p.vignette);
     v("skinTint", p.skinTint);
     v("skinTone", p.skinTone);
@@ -334,6 +335,7 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     p.ruffDarkness = r.uniform(0.15, 0.35);
     p.pupilBrightness = r.uniform(5, 20);
     p.scleraBrightness = r.uniform(195, 240);
+    p.scleraVessels = r.chance(0.7) ? r.uniform(0.3, 0.9) : 0;
     p.vignette = r.uniform(0, 0.35);
     p.skinTint = r.chance(0.5) ? r.uniform(0.1, 0.6) : 0;
     p.skinTone = r.uniform(0, 1);
@@ -372,8 +374,8 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("irisCenterX", p.irisCenterX, 0, p.width - 1);
     requireRange("irisCenterY", p.irisCenterY, 0, p.height - 1);
     requireRange("irisRadius", p.irisRadius, 4, 2.0 * std::max(p.width, p.height));
-    requireRange("pupilMajorAxis", p.pupilMajorAxis, 2, 2 * p.irisRadius);
-    requireRange("pupilMinorAxis", p.pupilMinorAxis, 2, p.pupilMajorAxis);
+    requireRange("pupilMajorAxis", p.pupilMajorAxis, 1, 2 * p.irisRadius);
+    requireRange("pupilMinorAxis", p.pupilMinorAxis, 1, p.pupilMajorAxis);
     requireRange("pupilOffset", p.pupilOffset, 0, p.irisRadius);
     requireRange("pupilOffsetAngle", p.pupilOffsetAngle, -3600, 3600);
     requireRange("pupilAngle", p.pupilAngle, -3600, 3600);
@@ -411,6 +413,7 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("ruffDarkness", p.ruffDarkness, 0, 1);
     requireRange("pupilBrightness", p.pupilBrightness, 0, 255);
     requireRange("scleraBrightness", p.scleraBrightness, 0, 255);
+    requireRange("scleraVessels", p.scleraVessels, 0, 1);
     requireRange("vignette", p.vignette, 0, 1);
     requireRange("skinTint", p.skinTint, 0, 1);
     requireRange("skinTone", p.skinTone, 0, 1);

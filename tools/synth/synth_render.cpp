@@ -287,6 +287,69 @@ private:
     std::vector<float> values_;
 };
 
+// Blood vessels of the sclera in polar form around the iris centre: angle x distance from the iris
+// border out to one more iris radius, values the vessel's opacity. They wander in from the periphery
+// and thin out towards the limbus.
+class ScleraVessels {
+public:
+    explicit ScleraVessels(const SynthEyeParams& p) {
+        if (p.scleraVessels <= 0)
+            return;
+        const double radius = p.irisRadius;
+        na_ = powerOfTwoAtLeast(std::clamp(static_cast<int>(4 * kPi * radius), 512, 8192));
+        nr_ = std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512);
+        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+        SynthRandom rnd(mixSeed(p.seed, 23));
+        const double pixelScale = std::max(1.0, radius / 220);
+        const int count = 6 + rnd.below(10);
+        for (int k = 0; k < count; ++k) {
+            const double t0 = rnd.uniform(0, 1), amp = rnd.uniform(0.004, 0.025),
+                         freq = rnd.uniform(0.8, 3.5);
+            const double phase = rnd.uniform(0, 2 * kPi), inner = rnd.uniform(0.02, 0.25),
+                         outer = rnd.uniform(0.5, 1.0);
+            const double width = rnd.uniform(0.7, 2.2) * pixelScale, opacity = rnd.uniform(0.35, 0.9);
+            for (int ir = 0; ir < nr_; ++ir) {
+                const double sr = static_cast<double>(ir) / (nr_ - 1);
+                if (sr < inner || sr > outer)
+                    continue;
+                const double along = (sr - inner) / (outer - inner); // 0 at the limbus end
+                const double w = width * (0.4 + 0.6 * along);
+                const double turns = w / (2 * kPi * radius * (1 + sr));
+                const double centre = t0 + amp * std::sin(2 * kPi * freq * sr + phase);
+                const double fade = std::min(1.0, along * 6); // the limbus end fades out
+                const int ia0 = static_cast<int>(std::floor((centre - 2 * turns) * na_));
+                const int ia1 = static_cast<int>(std::ceil((centre + 2 * turns) * na_));
+                for (int ia = ia0; ia <= ia1; ++ia) {
+                    const double q = (static_cast<double>(ia) / na_ - centre) / turns;
+                    const float v = static_cast<float>(opacity * fade * std::exp(-q * q));
+                    float& cell = values_[static_cast<std::size_t>(ir) * na_ + (ia & (na_ - 1))];
+                    cell = std::max(cell, v);
+                }
+            }
+        }
+    }
+
+    bool empty() const { return values_.empty(); }
+
+    // s: distance beyond the iris border in iris radii, 0 to 1.
+    float at(float turn, float s) const {
+        const float fa = turn * static_cast<float>(na_);
+        const float fr = std::min(s, 1.0f) * static_cast<float>(nr_ - 1);
+        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
+        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
+        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
+        const float* r1 = r0 + na_;
+        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
+        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
+        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
+        return top + (bottom - top) * tr;
+    }
+
+private:
+    int na_ = 0, nr_ = 0;
+    std::vector<float> values_;
+};
+
 // Runs fn(y0, y1) over blocks of rows on up to `threads` threads. Every row is computed the same way
 // whichever thread takes it, so the result never depends on the thread count.
 template <typename Fn> void forEachRowBlock(int height, int threads, Fn&& fn, int block = 16) {
@@ -314,7 +377,7 @@ template <typename Fn> void forEachRowBlock(int height, int threads, Fn&& fn, in
 class Renderer {
 public:
     explicit Renderer(const SynthEyeParams& p)
-        : p_(p), texture_(p), bulge_(1024, 1.0f), pupilScale_(1024, 1.0f) {
+        : p_(p), texture_(p), vessels_(p), bulge_(1024, 1.0f), pupilScale_(1024, 1.0f) {
         const SynthEyeTruth truth = truthOf(p);
         cx_ = static_cast<float>(p.irisCenterX);
         cy_ = static_cast<float>(p.irisCenterY);
@@ -367,6 +430,9 @@ public:
         skin_ = mix({232, 188, 165}, {122, 82, 62}, tone);
         caruncleColour_ = scaled({214, 118, 124}, 1 - 0.3f * tone);
         tint_ = static_cast<float>(p.skinTint);
+        hasVessels_ = !vessels_.empty();
+        vesselStrength_ = static_cast<float>(std::min(1.0, p.scleraVessels));
+        vessel_ = scaled({178, 52, 56}, s / 225);
 
         setUpLids();
         setUpVignette();
@@ -402,6 +468,11 @@ public:
             const float d = std::sqrt(dx * dx + dy2);
 
             Rgb c = sclera_;
+            if (hasVessels_ && d > r_ - 1 && d < 2 * r_) {
+                const float v = vessels_.at(turnOf(dx, -dy), (d - r_) / r_);
+                if (v > 0.004f)
+                    c = mix(c, vessel_, v * vesselStrength_);
+            }
             if (tint_ > 0) {
                 const float t = clamp01((d - 1.1f * r_) / (0.9f * r_));
                 c = mix(c, skin_, tint_ * t * t);
@@ -593,12 +664,16 @@ private:
 
     const SynthEyeParams& p_;
     IrisTexture texture_;
+    ScleraVessels vessels_;
     AngularTable bulge_, pupilScale_;
     float cx_ = 0, cy_ = 0, r_ = 0, pcx_ = 0, pcy_ = 0, cosPhi_ = 1, sinPhi_ = 0, invA_ = 1, invB_ = 1;
     float pupilReach_ = 0, ruffWidth_ = 0, ruffDarkness_ = 0, qCutoff2_ = 1.6f;
     bool hasBumps_ = false;
     float collarette_ = 0, ringHalfWidth_ = 1, ringLevel_ = 0;
     Rgb ciliary_, pupillary_, pupil_, sclera_, skin_, caruncleColour_;
+    bool hasVessels_ = false;
+    float vesselStrength_ = 0;
+    Rgb vessel_;
     float textureGain_ = 0, limbusStart_ = 1, invLimbusWidth_ = 1, limbusDarkness_ = 0, tint_ = 0;
     bool hasLids_ = false, hasCaruncle_ = false;
     std::vector<float> upperEdge_, lowerEdge_;
