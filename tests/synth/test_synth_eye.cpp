@@ -240,6 +240,74 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryCase{"smallImageBlurred", 320, 240, 0.45, 0.90, 10, 10, 45, 1, 1.0}),
     [](const testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
 
+// Where the grey along a ray from (cx, cy) in the direction of a clock hour first crosses `level`
+// coming from inside, in pixels from the start.
+double crossingAtHour(const GrayImage& g, double cx, double cy, double hour, double level, double from,
+                      double to) {
+    const double a = (90 - 30 * hour) * kPi / 180;
+    double previous = bilinear(g, cx + from * std::cos(a), cy - from * std::sin(a));
+    for (double r = from + 0.05; r <= to; r += 0.05) {
+        const double v = bilinear(g, cx + r * std::cos(a), cy - r * std::sin(a));
+        if ((previous - level) * (v - level) <= 0 && previous != v)
+            return r - 0.05 * (v - level) / (v - previous);
+        previous = v;
+    }
+    return -1;
+}
+
+TEST(SynthEye, borderBumpsAndCollaretteBulgeSitAtTheirClockHours) {
+    const struct {
+        double hour;
+        SynthBumpKind kind;
+    } cases[] = {{0, SynthBumpKind::flattening},
+                 {3, SynthBumpKind::protrusion},
+                 {5, SynthBumpKind::flattening},
+                 {9, SynthBumpKind::protrusion},
+                 {10.5, SynthBumpKind::flattening}};
+    for (const auto& c : cases) {
+        SynthEyeParams p = plainEye(640, 480);
+        p.textureStrength = 0;
+        p.cryptCount = 0;
+        p.ruffWidth = 0;
+        p.noiseSigma = 0;
+        p.blurSigma = 0;
+        p.scleraVessels = 0;
+        p.pupillaryZoneFactor = 1;
+        p.collaretteIrregularity = 0;
+        p.collaretteBrightness = 60;
+        p.borderBumps = {{c.kind, c.hour, 15, 70}};
+        p.collaretteBulgePercent = 15;
+        p.collaretteBulgeClockHour = c.hour;
+        const double sign = c.kind == SynthBumpKind::protrusion ? 1 : -1;
+        const double r = p.pupilMajorAxis / 2;
+        const GrayImage g = toGrayscale(renderSynthEye(p));
+        const double level = (p.pupilBrightness + g.at(static_cast<int>(p.irisCenterX + 1.5 * r),
+                                                       static_cast<int>(p.irisCenterY))) /
+                             2;
+        const double opposite = c.hour + 6;
+        EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, c.hour, level, 0, 2 * r),
+                    r * (1 + sign * 0.15), 0.3)
+            << "pupil border at hour " << c.hour;
+        EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, opposite, level, 0, 2 * r), r, 0.3)
+            << "pupil border opposite hour " << c.hour;
+
+        // The collarette ring's inner flank, halfway up to its peak.
+        const double ringLevel = g.at(static_cast<int>(p.irisCenterX + 0.5 * (r + p.collaretteRadius)),
+                                      static_cast<int>(p.irisCenterY)) +
+                                 30;
+        const double ringHalf = std::max(1.5, 0.025 * p.irisRadius) * std::sqrt(1 - 1 / std::sqrt(2.0));
+        const double bulged = p.collaretteRadius * 1.15, plain = p.collaretteRadius;
+        EXPECT_NEAR(
+            crossingAtHour(g, p.irisCenterX, p.irisCenterY, c.hour, ringLevel, 1.4 * r, 0.95 * p.irisRadius),
+            bulged - ringHalf, 0.5)
+            << "collarette at hour " << c.hour;
+        EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, opposite, ringLevel, 1.4 * r,
+                                   0.95 * p.irisRadius),
+                    plain - ringHalf, 0.5)
+            << "collarette opposite hour " << c.hour;
+    }
+}
+
 TEST(SynthEye, sameSeedGivesIdenticalBytesAndOtherSeedsDiffer) {
     for (const auto& [width, height] : {std::pair{224, 224}, std::pair{1280, 720}}) {
         const SynthEyeParams a = randomParams(42, SynthEyeSide::OS, width, height);
