@@ -207,17 +207,20 @@ public:
         for (int k = 0; k < furrows; ++k) {
             const double rho0 = rnd.uniform(0.72, 0.92), t0 = rnd.uniform(0, 1);
             const double width = 0.012, depth = rnd.uniform(0.2, 0.45);
+            std::vector<float> arc(na_); // each furrow runs along part of the circle only
+            for (int ia = 0; ia < na_; ++ia)
+                arc[ia] = static_cast<float>(
+                    depth * std::clamp(0.5 + 1.5 * std::cos(2 * kPi * (static_cast<double>(ia) / na_ - t0)),
+                                       0.0, 1.0));
             for (int ir = 0; ir < nr_; ++ir) {
                 const double rho = static_cast<double>(ir) / (nr_ - 1);
-                const double radial = std::exp(-((rho - rho0) / width) * ((rho - rho0) / width));
-                if (radial < 1e-3)
+                const float radial =
+                    static_cast<float>(std::exp(-((rho - rho0) / width) * ((rho - rho0) / width)));
+                if (radial < 1e-3f)
                     continue;
                 float* row = values_.data() + static_cast<std::size_t>(ir) * na_;
-                for (int ia = 0; ia < na_; ++ia) {
-                    const double arc = std::clamp(
-                        0.5 + 1.5 * std::cos(2 * kPi * (static_cast<double>(ia) / na_ - t0)), 0.0, 1.0);
-                    row[ia] -= static_cast<float>(depth * radial * arc);
-                }
+                for (int ia = 0; ia < na_; ++ia)
+                    row[ia] -= radial * arc[ia];
             }
         }
 
