@@ -280,16 +280,35 @@ TEST(SynthEye, borderBumpsAndCollaretteBulgeSitAtTheirClockHours) {
         p.collaretteBulgeClockHour = c.hour;
         const double sign = c.kind == SynthBumpKind::protrusion ? 1 : -1;
         const double r = p.pupilMajorAxis / 2;
+        // The rest of the border makes up for the bump's area: the raised cosine's mean over the turn.
+        const double makeUp = sign * 0.15 * 70.0 / 360 / 2;
         const GrayImage g = toGrayscale(renderSynthEye(p));
         const double level = (p.pupilBrightness + g.at(static_cast<int>(p.irisCenterX + 1.5 * r),
                                                        static_cast<int>(p.irisCenterY))) /
                              2;
         const double opposite = c.hour + 6;
         EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, c.hour, level, 0, 2 * r),
-                    r * (1 + sign * 0.15), 0.3)
+                    r * (1 + sign * 0.15 - makeUp), 0.3)
             << "pupil border at hour " << c.hour;
-        EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, opposite, level, 0, 2 * r), r, 0.3)
+        EXPECT_NEAR(crossingAtHour(g, p.irisCenterX, p.irisCenterY, opposite, level, 0, 2 * r),
+                    r * (1 - makeUp), 0.3)
             << "pupil border opposite hour " << c.hour;
+
+        // ... and the area stays the circle's, so the pupil/iris ratio still holds for the drawn pupil.
+        double irisSum = 0, irisCount = 0;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) {
+                const double d = std::hypot(x - p.irisCenterX, y - p.irisCenterY);
+                if (d > 1.25 * r && d < 1.4 * r)
+                    irisSum += g.at(x, y), irisCount += 1;
+            }
+        const double irisGrey = irisSum / irisCount;
+        double area = 0;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (std::hypot(x - p.irisCenterX, y - p.irisCenterY) < 1.25 * r)
+                    area += (irisGrey - g.at(x, y)) / (irisGrey - p.pupilBrightness);
+        EXPECT_NEAR(area, kPi * r * r, 0.005 * kPi * r * r) << "pupil area with a bump at hour " << c.hour;
 
         // The collarette ring's inner flank, halfway up to its peak.
         const double ringLevel = g.at(static_cast<int>(p.irisCenterX + 0.5 * (r + p.collaretteRadius)),

@@ -18,13 +18,17 @@ double wrapDegrees(double a, double period) {
     return r >= period ? 0 : r;
 }
 
-// Largest distance of the pupil border from the iris centre, protrusions included.
+// An upper bound of the pupil border's distance from the iris centre: the largest protrusion, plus the
+// outward shift with which the renderer makes up for the area that flattenings take away.
 double pupilReach(const SynthEyeParams& p) {
-    double protrusion = 0;
-    for (const SynthBorderBump& b : p.borderBumps)
+    double protrusion = 0, makeUp = 0;
+    for (const SynthBorderBump& b : p.borderBumps) {
         if (b.kind == SynthBumpKind::protrusion)
             protrusion = std::max(protrusion, b.depthPercent / 100);
-    return p.pupilOffset + p.pupilMajorAxis / 2 * (1 + protrusion);
+        else
+            makeUp += b.depthPercent / 100 * b.widthDegrees / 720;
+    }
+    return p.pupilOffset + p.pupilMajorAxis / 2 * (1 + protrusion + makeUp);
 }
 
 [[noreturn]] void invalid(const std::string& name, const std::string& why) {
@@ -273,7 +277,7 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     p.pupilOffsetAngle = r.uniform(0, 360);
 
     p.borderBumps.clear();
-    const int bumps = r.chance(0.25) ? (r.chance(0.3) ? 2 : 1) : 0;
+    const int bumps = r.chance(0.2) ? (r.chance(0.3) ? 2 : 1) : 0;
     for (int i = 0; i < bumps; ++i) {
         SynthBorderBump b;
         b.kind = r.chance(0.5) ? SynthBumpKind::flattening : SynthBumpKind::protrusion;

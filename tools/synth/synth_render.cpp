@@ -108,6 +108,17 @@ public:
         return a + (b - a) * frac;
     }
     int size() const { return static_cast<int>(values_.size()); }
+    float mean() const {
+        double sum = 0;
+        for (float v : values_)
+            sum += v;
+        return static_cast<float>(sum / static_cast<double>(values_.size()));
+    }
+    float max() const { return *std::max_element(values_.begin(), values_.end()); }
+    void shift(float by) {
+        for (float& v : values_)
+            v += by;
+    }
     float& operator[](int i) { return values_[i & mask_]; }
 
     // Adds amplitude * raised cosine of full width widthTurns centred on centreTurn.
@@ -393,18 +404,19 @@ public:
         invA_ = static_cast<float>(2 / p.pupilMajorAxis);
         invB_ = static_cast<float>(2 / p.pupilMinorAxis);
 
-        double maxProtrusion = 0;
         hasBumps_ = !p.borderBumps.empty();
         for (const SynthBorderBump& bump : p.borderBumps) {
             const double sign = bump.kind == SynthBumpKind::protrusion ? 1 : -1;
             pupilScale_.addRaisedCosine(clockHourTurn(bump.clockHour), bump.widthDegrees / 360,
                                         sign * bump.depthPercent / 100);
-            if (sign > 0)
-                maxProtrusion = std::max(maxProtrusion, bump.depthPercent / 100);
         }
+        // Bumps keep the border's mean radius, so the pupil/iris ratio of the ellipse stays the drawn
+        // one: the rest of the border gives back what a bump takes or adds.
+        const float meanScale = pupilScale_.mean(), maxScale = pupilScale_.max() - meanScale + 1;
+        pupilScale_.shift(1 - meanScale);
         ruffWidth_ = static_cast<float>(p.ruffWidth * p.irisRadius);
         ruffDarkness_ = ruffWidth_ > 0 ? static_cast<float>(p.ruffDarkness) : 0.0f;
-        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * (1 + maxProtrusion) + 2) + ruffWidth_;
+        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * maxScale + 2) + ruffWidth_;
         // Beyond this normalised radius neither the pupil nor its ruff reaches.
         const float outer = 1 + (ruffWidth_ + 2) * invB_;
         qCutoff2_ = outer * outer;
