@@ -164,16 +164,45 @@ int powerOfTwoAtLeast(int n) {
     return p;
 }
 
+// A function of the angle (a power-of-two count of bins, periodic) and of a relative radius 0..1,
+// stored row by row per radius and read with bilinear interpolation.
+class PolarMap {
+public:
+    bool empty() const { return values_.empty(); }
+
+    float at(float turn, float rho) const {
+        const float fa = turn * static_cast<float>(na_);
+        const float fr = std::min(rho, 1.0f) * static_cast<float>(nr_ - 1);
+        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
+        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
+        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
+        const float* r1 = r0 + na_;
+        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
+        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
+        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
+        return top + (bottom - top) * tr;
+    }
+
+protected:
+    void allocate(int angles, int radii) {
+        na_ = angles;
+        nr_ = radii;
+        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+    }
+
+    int na_ = 0, nr_ = 0;
+    std::vector<float> values_;
+};
+
 // Iris relief in polar form (angle x relative radius 0..1), values around -1..1: radial fibres that
 // twist slowly, broad pigment blotches, contraction furrows near the border and crypts. Polar storage
 // keeps the look the same at every image size and makes the per-pixel cost one bilinear read.
-class IrisTexture {
+class IrisTexture : public PolarMap {
 public:
     IrisTexture(const SynthEyeParams& p) {
         const double radius = p.irisRadius;
-        na_ = powerOfTwoAtLeast(std::clamp(static_cast<int>(2 * kPi * radius / 1.5), 256, 4096));
-        nr_ = std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512);
-        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+        allocate(powerOfTwoAtLeast(std::clamp(static_cast<int>(2 * kPi * radius / 1.5), 256, 4096)),
+                 std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512));
         if (p.textureStrength <= 0)
             return;
         SynthRandom rnd(mixSeed(p.seed, 11));
@@ -259,19 +288,6 @@ public:
             v = std::clamp(v, -1.5f, 1.5f);
     }
 
-    float at(float turn, float rho) const {
-        const float fa = turn * static_cast<float>(na_);
-        const float fr = std::min(rho, 1.0f) * static_cast<float>(nr_ - 1);
-        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
-        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
-        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
-        const float* r1 = r0 + na_;
-        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
-        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
-        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
-        return top + (bottom - top) * tr;
-    }
-
 private:
     // Streaks: many integer angular frequencies with random phases, sharpened a little.
     std::vector<float> fibres(SynthRandom& rnd) const {
@@ -296,23 +312,19 @@ private:
         }
         return out;
     }
-
-    int na_ = 0, nr_ = 0;
-    std::vector<float> values_;
 };
 
 // Blood vessels of the sclera in polar form around the iris centre: angle x distance from the iris
 // border out to one more iris radius, values the vessel's opacity. They wander in from the periphery
 // and thin out towards the limbus.
-class ScleraVessels {
+class ScleraVessels : public PolarMap {
 public:
     explicit ScleraVessels(const SynthEyeParams& p) {
         if (p.scleraVessels <= 0)
             return;
         const double radius = p.irisRadius;
-        na_ = powerOfTwoAtLeast(std::clamp(static_cast<int>(4 * kPi * radius), 512, 8192));
-        nr_ = std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512);
-        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+        allocate(powerOfTwoAtLeast(std::clamp(static_cast<int>(4 * kPi * radius), 512, 8192)),
+                 std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512));
         SynthRandom rnd(mixSeed(p.seed, 23));
         const double pixelScale = std::max(1.0, radius / 220);
         const int count = 6 + rnd.below(10);
@@ -342,26 +354,6 @@ public:
             }
         }
     }
-
-    bool empty() const { return values_.empty(); }
-
-    // s: distance beyond the iris border in iris radii, 0 to 1.
-    float at(float turn, float s) const {
-        const float fa = turn * static_cast<float>(na_);
-        const float fr = std::min(s, 1.0f) * static_cast<float>(nr_ - 1);
-        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
-        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
-        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
-        const float* r1 = r0 + na_;
-        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
-        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
-        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
-        return top + (bottom - top) * tr;
-    }
-
-private:
-    int na_ = 0, nr_ = 0;
-    std::vector<float> values_;
 };
 
 // Runs fn(y0, y1) over blocks of rows on up to `threads` threads. Every row is computed the same way
