@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -135,43 +135,52 @@ class PhaseSplit {
 public:
     explicit PhaseSplit(const GrayImage& grey)
         : stride_((grey.width + kGridStep - 1) / kGridStep),
-          data_(static_cast<std::size_t>(grey.height) * kGridStep * static_cast<std::size_t>(stride_)) {
+          // Not zeroed: every byte that is ever read is written below.
+          data_(new std::uint8_t[static_cast<std::size_t>(grey.height) * kGridStep *
+                                 static_cast<std::size_t>(stride_)]) {
         constexpr int kRowsPerTask = 64;
-        parallelFor(static_cast<std::size_t>((grey.height + kRowsPerTask - 1) / kRowsPerTask),
-                    [&](std::size_t task) {
-                        const int first = static_cast<int>(task) * kRowsPerTask;
-                        const int last = std::min(grey.height, first + kRowsPerTask);
-                        for (int y = first; y < last; ++y) {
-                            const std::uint8_t* src = grey.row(y);
-                            for (int p = 0; p < kGridStep; ++p) {
-                                std::uint8_t* dst = phaseRow(y, p);
-                                for (int x = p, k = 0; x < grey.width; x += kGridStep, ++k)
-                                    dst[k] = src[x];
-                            }
-                        }
-                    });
+        parallelFor(
+            static_cast<std::size_t>((grey.height + kRowsPerTask - 1) / kRowsPerTask),
+            [&](std::size_t task) {
+                const int first = static_cast<int>(task) * kRowsPerTask;
+                const int last = std::min(grey.height, first + kRowsPerTask);
+                for (int y = first; y < last; ++y) {
+                    const std::uint8_t* src = grey.row(y);
+                    for (int p = 0; p < kGridStep; ++p) {
+                        std::uint8_t* dst = phaseRow(y, p);
+                        for (int x = p, k = 0; x < grey.width; x += kGridStep, ++k)
+                            dst[k] = src[x];
+                    }
+                }
+            },
+            threadsFor(static_cast<double>(grey.width) * grey.height, 2e6));
     }
-    // Columns col, col + 10, ... of row y.
+    // Columns col, col + 10, ... of row y (0 <= col < width).
     const std::uint8_t* from(int y, int col) const { return phaseRow(y, col % kGridStep) + col / kGridStep; }
 
 private:
-    std::uint8_t* phaseRow(int y, int p) {
-        return data_.data() +
-               (static_cast<std::size_t>(y) * kGridStep + static_cast<std::size_t>(p)) * stride_;
-    }
-    const std::uint8_t* phaseRow(int y, int p) const {
-        return data_.data() +
+    std::uint8_t* phaseRow(int y, int p) const {
+        return data_.get() +
                (static_cast<std::size_t>(y) * kGridStep + static_cast<std::size_t>(p)) * stride_;
     }
 
     int stride_;
-    std::vector<std::uint8_t> data_;
+    std::unique_ptr<std::uint8_t[]> data_;
 };
 
-// The samples of one direction for every candidate of the row, clamped like a single sample: along a
-// run the column grows by 10 per candidate, so it is left of the image, inside, then right of it.
-void gather(const GrayImage& grey, const PhaseSplit& split, int row, const std::vector<OffsetRun>& runs,
-            int x0, std::uint8_t* out) {
+// The samples of one direction for candidates [kBegin, kEnd): contiguous bytes from `samples` (for
+// kBegin), or, where the column lies outside the image, the one edge pixel `*edge` that clamping reads.
+struct Segment {
+    int kBegin = 0;
+    int kEnd = 0;
+    const std::uint8_t* samples = nullptr;
+    const std::uint8_t* edge = nullptr;
+};
+
+// Splits each run where its columns leave the image: along a run the column grows by 10 per candidate,
+// so it is left of the image, inside, then right of it.
+void appendSegments(const GrayImage& grey, const PhaseSplit& split, int row,
+                    const std::vector<OffsetRun>& runs, int x0, std::vector<Segment>& out) {
     const std::uint8_t* src = grey.row(row);
     const int lastCol = grey.width - 1;
     for (const OffsetRun& run : runs) {
@@ -179,34 +188,73 @@ void gather(const GrayImage& grey, const PhaseSplit& split, int row, const std::
         int col = x0 + kGridStep * k + run.offset;
         if (col < 0) {
             const int n = std::min(run.kEnd - k, (-col + kGridStep - 1) / kGridStep);
-            std::memset(out + k, src[0], static_cast<std::size_t>(n));
+            out.push_back({k, k + n, nullptr, src});
             k += n;
             col += kGridStep * n;
         }
         if (k < run.kEnd && col <= lastCol) {
             const int n = std::min(run.kEnd - k, (lastCol - col) / kGridStep + 1);
-            std::memcpy(out + k, split.from(row, col), static_cast<std::size_t>(n));
+            out.push_back({k, k + n, split.from(row, col), nullptr});
             k += n;
         }
         if (k < run.kEnd)
-            std::memset(out + k, src[lastCol], static_cast<std::size_t>(run.kEnd - k));
+            out.push_back({k, run.kEnd, nullptr, src + lastCol});
     }
 }
 
-constexpr int kBlock = 32;
-
-int paddedColumns(int n) {
-    return (n + kBlock - 1) / kBlock * kBlock;
+// The search is bound by the latency of fetching scattered image rows, so every row piece of a candidate
+// row is requested before any of them is used.
+void prefetch(const Segment& segment) {
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr int kLine = 64;
+    if (segment.samples) {
+        const int length = segment.kEnd - segment.kBegin;
+        for (int offset = 0; offset < length; offset += kLine)
+            __builtin_prefetch(segment.samples + offset);
+        __builtin_prefetch(segment.samples + length - 1);
+    } else {
+        __builtin_prefetch(segment.edge);
+    }
+#else
+    (void)segment;
+#endif
 }
 
-void addSteps(std::int16_t* __restrict sums, const std::uint8_t* __restrict inner,
-              const std::uint8_t* __restrict outer, int count) {
-    for (int k0 = 0; k0 < count; k0 += kBlock) {
-        for (int j = 0; j < kBlock; ++j) {
-            const int k = k0 + j;
-            const std::int16_t d = static_cast<std::int16_t>(static_cast<std::int16_t>(outer[k]) - inner[k]);
-            sums[k] = static_cast<std::int16_t>(sums[k] + (d > kMinStep ? d : 0));
-        }
+// sums[k] += the step outer - inner when it exceeds kMinStep. 36 steps of at most 255 fit in 16 bits.
+template <bool InnerVaries, bool OuterVaries>
+void addSteps(std::int16_t* __restrict sums, const std::uint8_t* __restrict inner, int innerValue,
+              const std::uint8_t* __restrict outer, int outerValue, int count) {
+    for (int k = 0; k < count; ++k) {
+        const int a = InnerVaries ? inner[k] : innerValue;
+        const int b = OuterVaries ? outer[k] : outerValue;
+        const int d = b - a;
+        sums[k] = static_cast<std::int16_t>(sums[k] + (d > kMinStep ? d : 0));
+    }
+}
+
+void addSegmentSteps(std::int16_t* sums, const Segment* inner, const Segment* innerEnd, const Segment* outer,
+                     const Segment* outerEnd) {
+    while (inner != innerEnd && outer != outerEnd) {
+        const Segment& a = *inner;
+        const Segment& b = *outer;
+        const int begin = std::max(a.kBegin, b.kBegin);
+        const int end = std::min(a.kEnd, b.kEnd);
+        const std::uint8_t* pa = a.samples ? a.samples + (begin - a.kBegin) : nullptr;
+        const std::uint8_t* pb = b.samples ? b.samples + (begin - b.kBegin) : nullptr;
+        std::int16_t* s = sums + begin;
+        const int n = end - begin;
+        if (pa && pb)
+            addSteps<true, true>(s, pa, 0, pb, 0, n);
+        else if (pa)
+            addSteps<true, false>(s, pa, 0, nullptr, *b.edge, n);
+        else if (pb)
+            addSteps<false, true>(s, nullptr, *a.edge, pb, 0, n);
+        else
+            addSteps<false, false>(s, nullptr, *a.edge, nullptr, *b.edge, n);
+        if (a.kEnd == end)
+            ++inner;
+        if (b.kEnd == end)
+            ++outer;
     }
 }
 
@@ -215,28 +263,44 @@ struct RowBest {
     int k = -1;
 };
 
+struct RowScratch {
+    std::vector<std::int16_t> sums;
+    std::vector<Segment> segments;
+    // Per direction: where its inner and its outer segments start in `segments`.
+    std::array<std::size_t, 2 * kRingAngles + 1> starts{};
+};
+
 // Best candidate of one (radius, centre row): the first maximal sum, scanning columns left to right.
 RowBest scoreCandidateRow(const GrayImage& grey, const PhaseSplit& split, const RadiusLayout& layout,
-                          const CoarseGrid& grid, int y, std::vector<std::int16_t>& sums,
-                          std::vector<std::uint8_t>& inner, std::vector<std::uint8_t>& outer) {
+                          const CoarseGrid& grid, int y, RowScratch& scratch) {
     const int n = grid.columns;
     const double tIn = layout.r - kRingGap;
     const double tOut = layout.r + kRingGap;
-    std::fill(sums.begin(), sums.begin() + paddedColumns(n), std::int16_t{0});
     const auto& dirs = ringDirections();
+    scratch.segments.clear();
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const int rowIn = sampleRow(layout.innerRows[i], y, tIn, dirs[i], grey.height);
         const int rowOut = sampleRow(layout.outerRows[i], y, tOut, dirs[i], grey.height);
-        gather(grey, split, rowIn, layout.innerCols[i], grid.x0, inner.data());
-        gather(grey, split, rowOut, layout.outerCols[i], grid.x0, outer.data());
-        // 36 steps of at most 255 fit in 16 bits. Whole blocks (the buffers are padded) let the compiler
-        // vectorise without a scalar tail.
-        addSteps(sums.data(), inner.data(), outer.data(), paddedColumns(n));
+        scratch.starts[2 * i] = scratch.segments.size();
+        appendSegments(grey, split, rowIn, layout.innerCols[i], grid.x0, scratch.segments);
+        scratch.starts[2 * i + 1] = scratch.segments.size();
+        appendSegments(grey, split, rowOut, layout.outerCols[i], grid.x0, scratch.segments);
     }
+    scratch.starts[2 * dirs.size()] = scratch.segments.size();
+    for (const Segment& segment : scratch.segments)
+        prefetch(segment);
+
+    scratch.sums.assign(static_cast<std::size_t>(n), 0);
+    const Segment* segments = scratch.segments.data();
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        addSegmentSteps(scratch.sums.data(), segments + scratch.starts[2 * i],
+                        segments + scratch.starts[2 * i + 1], segments + scratch.starts[2 * i + 1],
+                        segments + scratch.starts[2 * i + 2]);
+
     RowBest best;
     for (int k = 0; k < n; ++k) {
-        if (sums[static_cast<std::size_t>(k)] > best.sum) {
-            best.sum = sums[static_cast<std::size_t>(k)];
+        if (scratch.sums[static_cast<std::size_t>(k)] > best.sum) {
+            best.sum = scratch.sums[static_cast<std::size_t>(k)];
             best.k = k;
         }
     }
@@ -250,23 +314,23 @@ Candidate coarseSearch(const GrayImage& grey, const CoarseGrid& grid, Candidate 
         return best;
     const PhaseSplit split(grey);
     std::vector<RadiusLayout> layouts(grid.radii.size());
-    parallelFor(layouts.size(), [&](std::size_t i) { layouts[i] = layoutFor(grid.radii[i], grid); });
+    // Directions next to a half need a rounding per candidate column.
+    const double layoutWork = static_cast<double>(layouts.size()) * grid.columns * 16;
+    parallelFor(
+        layouts.size(), [&](std::size_t i) { layouts[i] = layoutFor(grid.radii[i], grid); },
+        threadsFor(layoutWork, 2e5));
 
     const std::size_t rowsPerRadius = static_cast<std::size_t>(grid.rows);
     std::vector<RowBest> results(layouts.size() * rowsPerRadius);
-    parallelFor(results.size(), [&](std::size_t item) {
-        thread_local std::vector<std::int16_t> sums;
-        thread_local std::vector<std::uint8_t> inner, outer;
-        const std::size_t n = static_cast<std::size_t>(paddedColumns(grid.columns));
-        if (sums.size() < n) {
-            sums.resize(n);
-            inner.resize(n);
-            outer.resize(n);
-        }
-        const RadiusLayout& layout = layouts[item / rowsPerRadius];
-        const int y = grid.y0 + kGridStep * static_cast<int>(item % rowsPerRadius);
-        results[item] = scoreCandidateRow(grey, split, layout, grid, y, sums, inner, outer);
-    });
+    parallelFor(
+        results.size(),
+        [&](std::size_t item) {
+            thread_local RowScratch scratch;
+            const RadiusLayout& layout = layouts[item / rowsPerRadius];
+            const int y = grid.y0 + kGridStep * static_cast<int>(item % rowsPerRadius);
+            results[item] = scoreCandidateRow(grey, split, layout, grid, y, scratch);
+        },
+        threadsFor(static_cast<double>(results.size()) * grid.columns * 2 * kRingAngles, 2e6));
 
     int bestSum = 0;
     for (std::size_t item = 0; item < results.size(); ++item) {

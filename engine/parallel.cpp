@@ -29,10 +29,18 @@ int workerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+std::size_t threadsFor(double work, double workPerThread) {
+    if (!(work > workPerThread))
+        return 1;
+    return static_cast<std::size_t>(std::min(work / workPerThread, static_cast<double>(workerCount())));
+}
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t maxThreads) {
     if (count == 0)
         return;
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(workerCount()), count);
+    std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(workerCount()), count);
+    if (maxThreads > 0)
+        threads = std::min(threads, maxThreads);
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);

@@ -263,12 +263,15 @@ PupilEllipse detectPupil(const GrayImage& grey, const IrisCircle& iris, int widt
     // The five thresholds are independent passes over the disc; they run side by side and are gathered
     // in quantile order.
     std::array<std::optional<PupilCandidate>, kQuantiles.size()> fitted;
-    parallelFor(kQuantiles.size(), [&](std::size_t i) {
-        const double q = kQuantiles[i];
-        const std::int64_t index =
-            std::clamp<std::int64_t>(std::llround(static_cast<double>(disc.total) * q), 0, disc.total - 1);
-        fitted[i] = fitDisc(grey, disc, iris, width, height, sortedValueAt(disc, index), q);
-    });
+    parallelFor(
+        kQuantiles.size(),
+        [&](std::size_t i) {
+            const double q = kQuantiles[i];
+            const std::int64_t index = std::clamp<std::int64_t>(
+                std::llround(static_cast<double>(disc.total) * q), 0, disc.total - 1);
+            fitted[i] = fitDisc(grey, disc, iris, width, height, sortedValueAt(disc, index), q);
+        },
+        threadsFor(static_cast<double>(disc.total) * kQuantiles.size(), 1e6));
     std::vector<PupilCandidate> candidates;
     for (auto& candidate : fitted)
         if (candidate)

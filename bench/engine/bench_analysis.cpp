@@ -1,46 +1,70 @@
+#include "engine/eye_analysis.h"
+#include "engine/grayscale.h"
 #include "engine/iris_detection.h"
 #include "engine/pupil_detection.h"
-
-#include "tests/engine/eye_fixture.h"
+#include "tools/synth/synth_eye.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
 
 using namespace oravel;
 
 namespace {
 
-GrayImage drawnEye(int w, int h) {
-    test::DrawnEye e;
-    e.width = w;
-    e.height = h;
-    e.irisX = w * 0.52;
-    e.irisY = h * 0.48;
-    e.irisR = h * 0.36;
-    e.pupilX = e.irisX + 3;
-    e.pupilY = e.irisY - 2;
-    e.pupilRx = e.pupilRy = e.irisR * 0.3;
-    e.noise = 12;
-    return test::drawEye(e);
+// One rendered eye per size, kept across benchmarks: rendering a 12-megapixel eye takes longer than
+// analysing it.
+const RgbImage& syntheticEye(int width, int height) {
+    static std::map<std::pair<int, int>, RgbImage> cache;
+    auto found = cache.find({width, height});
+    if (found == cache.end()) {
+        SynthEyeParams p = defaultParams(width, height, SynthEyeSide::OD);
+        p.pupilOffset = 0.06 * p.irisRadius;
+        p.pupilOffsetAngle = 130;
+        p.pupilMinorAxis = 0.93 * p.pupilMajorAxis;
+        p.pupilAngle = 20;
+        p.noiseSigma = 3;
+        found = cache.emplace(std::pair{width, height}, renderSynthEye(p)).first;
+    }
+    return found->second;
 }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_AnalyzeEye(benchmark::State& state) {
+    const RgbImage& image = syntheticEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const EyeImageAnalyzer analyzer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analyzer.analyzeEye(image, true));
+}
+BENCHMARK(BM_AnalyzeEye)->Apply(sizes);
+
+void BM_ToGrayscale(benchmark::State& state) {
+    const RgbImage& image = syntheticEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toGrayscale(image));
+}
+BENCHMARK(BM_ToGrayscale)->Apply(sizes);
 
 void BM_DetectIris(benchmark::State& state) {
-    const GrayImage g = drawnEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const GrayImage grey =
+        toGrayscale(syntheticEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(detectIris(g, g.width, g.height));
+        benchmark::DoNotOptimize(detectIris(grey, grey.width, grey.height));
 }
-BENCHMARK(BM_DetectIris)->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectIris)->Apply(sizes);
 
 void BM_DetectPupil(benchmark::State& state) {
-    const GrayImage g = drawnEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const IrisCircle iris = detectIris(g, g.width, g.height);
+    const GrayImage grey =
+        toGrayscale(syntheticEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    const IrisCircle iris = detectIris(grey, grey.width, grey.height);
     for (auto _ : state)
-        benchmark::DoNotOptimize(detectPupil(g, iris, g.width, g.height));
+        benchmark::DoNotOptimize(detectPupil(grey, iris, grey.width, grey.height));
 }
-BENCHMARK(BM_DetectPupil)
-    ->Args({1280, 720})
-    ->Args({4000, 3000})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DetectPupil)->Apply(sizes);
 
 } // namespace
 
