@@ -68,28 +68,23 @@ IrisCircle detect(const GrayImage& g) {
     const int minR = roundHalfAway(0.25 * w), maxR = roundHalfAway(0.5 * w);
     int bx = w / 2, by = h / 2, br = roundHalfAway(0.35 * w);
     double best = 0;
+    const auto consider = [&](int x, int y, int r) {
+        const double s = score(g, x, y, r);
+        if (s > best) {
+            best = s;
+            bx = x;
+            by = y;
+            br = r;
+        }
+    };
     for (int r = minR; r <= maxR; r += 10)
         for (int y = h / 4; y < (3 * h) / 4; y += 10)
-            for (int x = w / 4; x < (3 * w) / 4; x += 10) {
-                const double s = score(g, x, y, r);
-                if (s > best) {
-                    best = s;
-                    bx = x;
-                    by = y;
-                    br = r;
-                }
-            }
+            for (int x = w / 4; x < (3 * w) / 4; x += 10)
+                consider(x, y, r);
     for (int r = std::clamp(br - 10, minR, maxR); r <= std::clamp(br + 10, minR, maxR); r += 2)
         for (int y = by - 10; y <= by + 10; y += 2)
-            for (int x = bx - 10; x <= bx + 10; x += 2) {
-                const double s = score(g, x, y, r);
-                if (s > best) {
-                    best = s;
-                    bx = x;
-                    by = y;
-                    br = r;
-                }
-            }
+            for (int x = bx - 10; x <= bx + 10; x += 2)
+                consider(x, y, r);
     return {double(bx), double(by), refine(g, bx, by, br), std::min(best / 40, 1.0)};
 }
 
