@@ -41,7 +41,10 @@ GrayImage toGrayscale(const RgbImage& image) {
     static const Weights w;
     grey.width = image.width;
     grey.height = image.height;
-    grey.values.resize(static_cast<std::size_t>(image.width) * image.height);
+    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+    grey.values.reserve(count);
+    adviseLargePages(grey.values.data(), count);
+    grey.values.resize(count);
     const std::size_t rowLength = static_cast<std::size_t>(image.width);
     const std::size_t tasks = (static_cast<std::size_t>(image.height) + kRowsPerTask - 1) / kRowsPerTask;
     const double pixels = static_cast<double>(image.width) * image.height;

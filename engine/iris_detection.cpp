@@ -135,9 +135,10 @@ class PhaseSplit {
 public:
     explicit PhaseSplit(const GrayImage& grey)
         : stride_((grey.width + kGridStep - 1) / kGridStep),
+          size_(static_cast<std::size_t>(grey.height) * kGridStep * static_cast<std::size_t>(stride_)),
           // Not zeroed: every byte that is ever read is written below.
-          data_(new std::uint8_t[static_cast<std::size_t>(grey.height) * kGridStep *
-                                 static_cast<std::size_t>(stride_)]) {
+          data_(new std::uint8_t[size_]) {
+        adviseLargePages(data_.get(), size_);
         constexpr int kRowsPerTask = 64;
         parallelFor(
             static_cast<std::size_t>((grey.height + kRowsPerTask - 1) / kRowsPerTask),
@@ -165,6 +166,7 @@ private:
     }
 
     int stride_;
+    std::size_t size_;
     std::unique_ptr<std::uint8_t[]> data_;
 };
 

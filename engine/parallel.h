@@ -19,4 +19,9 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
 // busy machine waiting for a late thread costs far more).
 std::size_t threadsFor(double work, double workPerThread);
 
+// Asks the system to back [data, data + size) with large pages where it can (Linux, buffers of several
+// megabytes): touching a fresh multi-megabyte buffer otherwise takes one page fault per 4 KiB, which on
+// virtual machines costs more than the computation that fills it. Call before the first write.
+void adviseLargePages(void* data, std::size_t size);
+
 } // namespace oravel
