@@ -97,8 +97,10 @@ TEST(AnalyzeEye, MeasuresSyntheticEyes) {
     cases.push_back(
         {"1280 x 720", wide, "lower-nasal", DecentrationPattern::lowerNasal, PupilFormType::circle});
 
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A moved or enlarged pupil needs the collarette further out.
+        c.params.collaretteRadius = 0.67 * c.params.irisRadius;
         const SynthEyeTruth truth = truthOf(c.params);
         const EyeAnalysisResult r =
             kAnalyzer.analyzeEye(renderSynthEye(c.params), c.params.eyeSide == SynthEyeSide::OD);
@@ -386,6 +388,7 @@ TEST(AnalyzeEye, PathologicalDecentrationNoteAndFlags) {
     SynthEyeParams p = defaultParams(640, 480, SynthEyeSide::OD);
     p.pupilOffset = 0.2 * p.irisRadius;
     p.pupilOffsetAngle = 90;
+    p.collaretteRadius = 0.67 * p.irisRadius;
     const EyeAnalysisResult r = kAnalyzer.analyzeEye(renderSynthEye(p), true);
     const DecentrationAssessment& d = *r.decentrationAssessment;
     EXPECT_TRUE(d.isPathological);
