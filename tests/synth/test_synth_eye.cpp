@@ -505,3 +505,14 @@ TEST(SynthEye, badParamsAreRefusedNamingTheParameter) {
 }
 
 } // namespace
+
+TEST(SynthEye, tinyImagesRenderWithoutReadingOutsideTheTextures) {
+    // Small irises put the sclera vessel map's inner edge within a pixel of the limbus; under the
+    // sanitizers a read before the map's first row shows up here.
+    for (const auto& [w, h] : {std::pair{64, 48}, {32, 24}, {16, 16}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const RgbImage image = renderSynthEye(defaultParams(w, h, SynthEyeSide::OD));
+        EXPECT_EQ(image.width, w);
+        EXPECT_EQ(image.height, h);
+    }
+}

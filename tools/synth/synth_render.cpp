@@ -172,7 +172,8 @@ public:
 
     float at(float turn, float rho) const {
         const float fa = turn * static_cast<float>(na_);
-        const float fr = std::min(rho, 1.0f) * static_cast<float>(nr_ - 1);
+        // Callers sample a pixel or so inside the map's inner edge; those read the edge itself.
+        const float fr = std::clamp(rho, 0.0f, 1.0f) * static_cast<float>(nr_ - 1);
         const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
         const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
         const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
