@@ -59,7 +59,7 @@ CameraSettingsDialog::CameraSettingsDialog(QWidget* parent) : DialogFrame(parent
     preferredCamera_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7)}, content);
     column->addWidget(preferredCamera_);
     column->addSpacing(4);
-    camera_ = new QComboBox(content);
+    camera_ = new ComboBox(content);
     camera_->setObjectName(QStringLiteral("preferredCamera"));
     camera_->setFont(theme::font(14));
     for (int i = 0; i < 3; ++i)

@@ -107,17 +107,23 @@ QSize DialogFrame::sizeHint() const {
         width = std::max(width, std::min(titleRow_->sizeHint().width(), 560));
     if (actionsRow_->isVisibleTo(this))
         width = std::max(width, actionsRow_->sizeHint().width());
+    width += padding_.left() + padding_.right();
+    return QSize(width, heightForWidth(width)).boundedTo(maximumSize());
+}
+
+int DialogFrame::heightForWidth(int width) const {
+    const int inner = std::max(0, width - padding_.left() - padding_.right());
+    auto heightOf = [inner](const QWidget* widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(inner) : widget->sizeHint().height();
+    };
     int height = padding_.top() + padding_.bottom();
     if (titleRow_->isVisibleTo(this))
-        height += titleRow_->heightForWidth(width) > 0 ? titleRow_->heightForWidth(width) : titleRow_->sizeHint().height();
-    if (content_) {
-        const int contentHeight =
-            content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth_) : content_->sizeHint().height();
-        height += contentHeight;
-    }
+        height += heightOf(titleRow_);
+    if (content_)
+        height += heightOf(content_);
     if (actionsRow_->isVisibleTo(this))
         height += actionsRow_->sizeHint().height();
-    return QSize(width + padding_.left() + padding_.right(), height).boundedTo(maximumSize());
+    return std::min(height, maximumHeight());
 }
 
 QSize DialogFrame::minimumSizeHint() const { return {200, 120}; }

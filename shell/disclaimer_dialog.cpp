@@ -47,7 +47,7 @@ DisclaimerDialog::DisclaimerDialog(PreferenceStore& preferences, QWidget* parent
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(12);
         row->addWidget(new IconLabel(icons::checkCircle, 20, theme::accent, content), 0, Qt::AlignTop);
-        QLabel* text = makeLabel(QString(), {14, theme::regular, theme::white, 0.0, 1.3}, content, true);
+        QLabel* text = makeLabel(QString(), {14, theme::regular, theme::white}, content, true);
         points_.push_back(text);
         row->addWidget(text, 1);
         column->addLayout(row);
@@ -61,7 +61,7 @@ DisclaimerDialog::DisclaimerDialog(PreferenceStore& preferences, QWidget* parent
     auto* acknowledgeBox = new Box(faintBox, content);
     auto* acknowledgeLayout = new QVBoxLayout(acknowledgeBox);
     acknowledgeLayout->setContentsMargins(0, 0, 0, 0);
-    acknowledge_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7), 0.0, 1.4}, acknowledgeBox, true);
+    acknowledge_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7)}, acknowledgeBox, true);
     acknowledge_->setAlignment(Qt::AlignCenter);
     acknowledgeLayout->addWidget(acknowledge_);
     column->addWidget(acknowledgeBox);
@@ -98,8 +98,8 @@ void DisclaimerDialog::retranslate() {
     const QString points[] = {texts.notAMedicalDevice(), texts.notForClinicalDiagnosis(),
                               texts.resultsAreResearchObservations(), texts.alwaysConsultProfessionals()};
     for (std::size_t i = 0; i < points_.size(); ++i)
-        setLabelText(points_[i], points[i]);
-    setLabelText(acknowledge_, texts.acknowledgeResearchTool());
+        points_[i]->setText(points[i]);
+    acknowledge_->setText(texts.acknowledgeResearchTool());
     accept_->setText(texts.iUnderstand());
 }
 

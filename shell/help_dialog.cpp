@@ -134,7 +134,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addWidget(new IconLabel(glyph, 20, color, box), 0, Qt::AlignTop);
-        QLabel* l = makeLabel(QString(), {12, theme::regular, color, 0.0, 0.0, true}, box, true);
+        QLabel* l = makeLabel(QString(), {12, theme::regular, color, 0.0, true}, box, true);
         texts_.emplace_back(l, text);
         row->addWidget(l, 1);
         column_->addWidget(box);
@@ -168,8 +168,13 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
     setObjectName(QStringLiteral("helpDialog"));
     setTitle(icons::help, theme::accent, QString());
 
-    auto* content = new QWidget(this);
-    content->setFixedHeight(450);
+    // 550 x 450 when the window has the room; smaller windows shrink the tab pages, which scroll.
+    class TabArea : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QSize sizeHint() const override { return {550, 450}; }
+    };
+    auto* content = new TabArea(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -256,7 +261,7 @@ void HelpDialog::retranslate() {
     tabs_->setTabText(2, texts.shortcuts());
     tabs_->setTabText(3, texts.troubleshooting());
     for (const auto& [label, text] : texts_)
-        setLabelText(label, text(texts));
+        label->setText(text(texts));
     contact_->setText(texts.contactSupport());
     close_->setText(texts.close());
 }

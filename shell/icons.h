@@ -9,6 +9,7 @@ namespace oravel::icons {
 using Glyph = char16_t;
 
 inline constexpr Glyph arrowBack = 0xe5c4;
+inline constexpr Glyph arrowDropDown = 0xe5c5;
 inline constexpr Glyph arrowForward = 0xe5c8;
 inline constexpr Glyph blurCircular = 0xe3a2;
 inline constexpr Glyph cake = 0xe7e9;

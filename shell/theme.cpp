@@ -63,10 +63,9 @@ QFont monospaceFont(int px) {
 
 void applyTextStyle(QLabel* label, const TextStyle& style) {
     label->setFont(font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    palette.setColor(QPalette::Text, style.color);
-    label->setPalette(palette);
+    // Through the label's own style sheet: with the application's style sheet in place a palette
+    // set after the label was first shown would be ignored.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(style.color)));
 }
 
 QString appStyleSheet() {
@@ -74,22 +73,22 @@ QString appStyleSheet() {
     const QString surfaceCss = css(surface);
     const QString faint = css(whiteAt(0.12));
     QString sheet;
-    // Text fields: filled with the surface colour, rounded, no visible border at rest; the "error"
-    // property turns the border red after a failed validation.
+    // Plain text fields (TextField draws its own box): filled with the surface colour, rounded, a
+    // faint border at rest and the accent while focused.
     sheet += QStringLiteral(
                  "QLineEdit, QPlainTextEdit, QTextEdit {"
                  " background: %1; color: white; border: 1px solid %2; border-radius: %3px;"
                  " padding: 12px 12px; selection-background-color: %4; selection-color: black; }"
-                 "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; }"
-                 "QLineEdit[error=\"true\"] { border: 2px solid %5; }")
+                 "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; }")
                  .arg(surfaceCss, faint)
                  .arg(fieldRadius)
-                 .arg(accentCss, css(error));
+                 .arg(accentCss);
     sheet += QStringLiteral(
                  "QComboBox { background: %1; color: white; border: 1px solid %2; border-radius: 8px;"
                  " padding: 8px 12px; }"
                  "QComboBox:focus { border: 1px solid %3; }"
-                 "QComboBox::drop-down { border: none; width: 24px; }"
+                 "QComboBox::drop-down { border: none; width: 32px; }"
+                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                  "QComboBox QAbstractItemView { background: %1; color: white; border: 1px solid %2;"
                  " selection-background-color: %4; selection-color: white; outline: none; }")
                  .arg(css(pageBackground), faint, accentCss, css(withOpacity(accent, 0.25)));
@@ -101,11 +100,13 @@ QString appStyleSheet() {
                  .arg(css(withOpacity(accent, 0.24)), accentCss);
     sheet += QStringLiteral(
                  "QTabBar { qproperty-drawBase: 0; }"
-                 "QTabBar::tab { background: transparent; color: %1; padding: 12px 16px;"
+                 "QTabBar::tab { background: transparent; color: %1; padding: 12px 14px;"
                  " border: none; border-bottom: 2px solid transparent; }"
                  "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
-                 "QTabWidget::pane { border: none; border-top: 1px solid %3; }")
-                 .arg(css(whiteAt(0.54)), accentCss, faint);
+                 "QTabWidget::pane { border: none; border-top: 1px solid %3; }"
+                 "QTabBar QToolButton { background: %4; border: none; width: 20px; }"
+                 "QTabBar QToolButton:hover { background: %3; }")
+                 .arg(css(whiteAt(0.54)), accentCss, faint, surfaceCss);
     sheet += QStringLiteral(
                  "QScrollArea { background: transparent; border: none; }"
                  "QScrollArea > QWidget > QWidget { background: transparent; }"

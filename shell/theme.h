@@ -74,14 +74,14 @@ enum Weight : int {
     extraBold = 800,
 };
 
-// One text look: size in logical pixels, weight, colour, letter spacing in pixels, line height as
-// a multiple of the size (0 = the font's own), italic.
+// One text look: size in logical pixels, weight, colour, letter spacing in pixels, italic. Line
+// heights are the font's own (the interface font's natural spacing is already about 1.45 times
+// its size, more than any line height the screens ask for).
 struct TextStyle {
     int px = 14;
     int weight = regular;
     QColor color = white;
     double letterSpacing = 0.0;
-    double lineHeight = 0.0;
     bool italic = false;
 };
 
@@ -92,7 +92,7 @@ QFont font(const TextStyle& style);
 QFont manropeFont(int px, int weight = regular);
 QFont monospaceFont(int px);
 
-// Gives a label the style's font and colour (a line height turns the label into rich text).
+// Gives a label the style's font and colour.
 void applyTextStyle(QLabel* label, const TextStyle& style);
 
 // Named text styles of the theme.

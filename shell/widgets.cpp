@@ -197,29 +197,11 @@ void Box::paintEvent(QPaintEvent*) {
 }
 
 QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* parent, bool wrap) {
-    auto* label = new QLabel(parent);
+    auto* label = new QLabel(text, parent);
     theme::applyTextStyle(label, style);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
-    label->setTextFormat(style.lineHeight > 0.0 ? Qt::RichText : Qt::PlainText);
-    label->setProperty("lineHeight", style.lineHeight);
-    setLabelText(label, text);
     return label;
-}
-
-void setLabelText(QLabel* label, const QString& text) {
-    const double lineHeight = label->property("lineHeight").toDouble();
-    label->setProperty("plainText", text);
-    if (lineHeight > 0.0)
-        label->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
-                           .arg(int(std::lround(lineHeight * 100.0)))
-                           .arg(text.toHtmlEscaped()));
-    else
-        label->setText(text);
-}
-
-QString labelText(const QLabel* label) {
-    const QVariant plain = label->property("plainText");
-    return plain.isValid() ? plain.toString() : label->text();
 }
 
 ButtonStyle filledButtonStyle() {
@@ -268,9 +250,10 @@ void Button::setButtonStyle(const ButtonStyle& style) {
 }
 
 QSize Button::sizeHint() const {
-    const QFontMetrics metrics(theme::font(style_.text));
-    int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    int height = metrics.height();
+    const QFontMetricsF metrics(theme::font(style_.text));
+    // Rounded up: a text given exactly its rounded-down advance would be elided.
+    int width = text().isEmpty() ? 0 : int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
+    int height = int(std::ceil(metrics.height()));
     if (hasIcon()) {
         width += style_.iconPx + (text().isEmpty() ? 0 : 8);
         height = std::max(height, style_.iconPx);
@@ -332,7 +315,8 @@ void Button::paintEvent(QPaintEvent*) {
     font.setUnderline(style_.underline);
     const QFontMetrics metrics(font);
     const QRect content = shape.marginsRemoved(style_.padding);
-    const int textWidth = text().isEmpty() ? 0 : std::min(metrics.horizontalAdvance(text()), content.width());
+    const int textWidth =
+        text().isEmpty() ? 0 : std::min(int(std::ceil(QFontMetricsF(font).horizontalAdvance(text()))) + 1, content.width());
     const int gap = hasIcon() && !text().isEmpty() ? 8 : 0;
     const int iconWidth = hasIcon() ? style_.iconPx : 0;
     const int total = std::min(textWidth + gap + iconWidth, content.width());
@@ -419,6 +403,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(theme::whiteAt(0.3), 1));
         painter.drawEllipse(thumbRect.adjusted(-3, -3, 3, 3));
     }
+}
+
+void ComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    paintIcon(painter, QRectF(width() - 32, 0, 24, height()), icons::arrowDropDown, 24, theme::whiteAt(0.7));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "shell/theme.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMargins>
@@ -95,12 +96,8 @@ private:
     QImage glow_;
 };
 
-// A label with a theme text style; word-wrapped when `wrap`. A style with a line height makes a
-// rich-text label; give it new text with setLabelText so the line height stays.
+// A plain-text label with a theme text style; word-wrapped when `wrap`.
 QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* parent = nullptr, bool wrap = false);
-void setLabelText(QLabel* label, const QString& text);
-// The plain text of a label made by makeLabel, whatever its line height.
-QString labelText(const QLabel* label);
 
 // The look of a button.
 struct ButtonStyle {
@@ -172,6 +169,16 @@ private:
     QColor active_ = theme::accent;
     double position_ = 0.0; // 0 off, 1 on
     QVariantAnimation* animation_;
+};
+
+// A drop-down in the theme's look, with the arrow drawn from the icon font.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A horizontal line of a colour, `height` tall with the line in its middle (a divider).

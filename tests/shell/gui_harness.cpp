@@ -41,6 +41,8 @@ void settle() {
 
 void saveScreenshot(QWidget* widget, const QString& name) {
     settle();
+    // Notices slide in over 250 ms.
+    QTest::qWait(300);
     const QString folder = QStringLiteral(ORAVEL_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     const bool saved = widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
