@@ -13,18 +13,30 @@ namespace {
 const QString kIconFamily = QStringLiteral("Material Icons");
 }
 
+namespace {
+
+// Registers the compiled-in fonts whose file names start with `prefix`.
+bool registerFonts(const QString& prefix) {
+    initFontResources();
+    bool ok = true;
+    int count = 0;
+    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QLatin1Char('*')}, QDir::Files);
+    while (it.hasNext()) {
+        ok = QFontDatabase::addApplicationFont(it.next()) >= 0 && ok;
+        ++count;
+    }
+    return ok && count > 0;
+}
+
+} // namespace
+
 bool loadApplicationFonts() {
-    static const bool loaded = [] {
-        initFontResources();
-        bool ok = true;
-        QDirIterator it(QStringLiteral(":/fonts"), QDir::Files);
-        int count = 0;
-        while (it.hasNext()) {
-            ok = QFontDatabase::addApplicationFont(it.next()) >= 0 && ok;
-            ++count;
-        }
-        return ok && count > 0;
-    }();
+    static const bool loaded = registerFonts(QStringLiteral("MaterialIcons"));
+    return loaded;
+}
+
+bool loadManropeFonts() {
+    static const bool loaded = registerFonts(QStringLiteral("manrope"));
     return loaded;
 }
 

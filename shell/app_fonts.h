@@ -5,10 +5,14 @@
 
 namespace oravel {
 
-// Registers the fonts compiled into the program (Material Icons, Manrope) with the font database.
-// Call once after the application object exists; later calls do nothing. False when a font could not
-// be registered (the program still runs, with the system's fallbacks).
+// Registers the icon font compiled into the program with the font database. Call after the
+// application object exists; later calls do nothing. False when it could not be registered (the
+// program still runs, with the system's fallbacks).
 bool loadApplicationFonts();
+
+// The same for Manrope, which only the capture screens use; theme::manropeFont loads it on first use
+// so the start does not wait for it.
+bool loadManropeFonts();
 
 // The families of the interface text, in order of preference: the platform's interface font, then
 // Noto Sans CJK for Japanese and Korean.

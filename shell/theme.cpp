@@ -46,6 +46,7 @@ QFont font(const TextStyle& style) {
 }
 
 QFont manropeFont(int px, int weight) {
+    loadManropeFonts();
     QFont f = font(px, weight);
     QStringList families = interfaceFontFamilies();
     families.prepend(QStringLiteral("Manrope"));

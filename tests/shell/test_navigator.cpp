@@ -5,6 +5,11 @@
 #include "shell/navigation.h"
 #include "shell/navigator.h"
 #include "shell/notices.h"
+#include "shell/app_fonts.h"
+#include "shell/theme.h"
+
+#include <QFile>
+#include <QFontInfo>
 
 #include <QPointer>
 #include <QTest>
@@ -228,6 +233,20 @@ TEST_F(NavigatorTest, APageNoticeActionRunsAndDismissesIt) {
 TEST(ExitApplicationTest, EndsTheProcessAtOnceWithCodeZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitApplication(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppFontsTest, IconAndManropeFontsAreCompiledIn) {
+    guiApplication();
+    EXPECT_TRUE(loadApplicationFonts());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/manrope-bold.otf")));
+    // Manrope is not installed on the machine: only the compiled-in copy provides it.
+    EXPECT_EQ(QFontInfo(theme::manropeFont(14, theme::bold)).family(), QStringLiteral("Manrope"));
+    EXPECT_EQ(QFontInfo(iconFont(16)).family(), QStringLiteral("Material Icons"));
 }
 
 } // namespace
