@@ -31,7 +31,8 @@ std::optional<std::int64_t> parseWholeNumber(const QString& text) {
         ++i;
     }
     int base = 10;
-    if (i + 1 < s.size() && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    if (i + 1 < s.size() && s[i] == QLatin1Char('0') &&
+        (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -56,13 +57,15 @@ std::optional<std::int64_t> parseWholeNumber(const QString& text) {
     return value;
 }
 
-std::optional<QString> validateNameField(const std::optional<QString>& value, const l10n::AppLocalizations& texts) {
+std::optional<QString> validateNameField(const std::optional<QString>& value,
+                                         const l10n::AppLocalizations& texts) {
     if (!value || value->trimmed().isEmpty())
         return texts.nameIsRequired();
     return std::nullopt;
 }
 
-std::optional<QString> validateAgeField(const std::optional<QString>& value, const l10n::AppLocalizations& texts) {
+std::optional<QString> validateAgeField(const std::optional<QString>& value,
+                                        const l10n::AppLocalizations& texts) {
     if (!value || value->trimmed().isEmpty())
         return texts.ageIsRequired();
     const std::optional<std::int64_t> age = parseWholeNumber(*value);
@@ -73,7 +76,8 @@ std::optional<QString> validateAgeField(const std::optional<QString>& value, con
     return std::nullopt;
 }
 
-std::optional<Person> personFromEntries(const QString& name, Sex sex, const QString& age, const QString& complaints) {
+std::optional<Person> personFromEntries(const QString& name, Sex sex, const QString& age,
+                                        const QString& complaints) {
     const std::optional<std::int64_t> years = parseWholeNumber(age);
     if (name.trimmed().isEmpty() || !years || *years < kMinimumAge || *years > kMaximumAge)
         return std::nullopt;

@@ -24,14 +24,17 @@ inline constexpr std::int64_t kMaximumAge = 120;
 
 // The message to show under the name field, or nothing when the name is valid: absent, empty or only
 // white space gives `nameIsRequired`.
-std::optional<QString> validateNameField(const std::optional<QString>& value, const l10n::AppLocalizations& texts);
+std::optional<QString> validateNameField(const std::optional<QString>& value,
+                                         const l10n::AppLocalizations& texts);
 
 // The age field: absent or blank gives `ageIsRequired`, a text that is no whole number
 // `enterValidNumber`, a number below 0 or above 120 `enterValidAge`.
-std::optional<QString> validateAgeField(const std::optional<QString>& value, const l10n::AppLocalizations& texts);
+std::optional<QString> validateAgeField(const std::optional<QString>& value,
+                                        const l10n::AppLocalizations& texts);
 
 // The person of valid entries: name and complaints trimmed (blank complaints are absent), the age
 // parsed. Nothing when a rule fails.
-std::optional<Person> personFromEntries(const QString& name, Sex sex, const QString& age, const QString& complaints);
+std::optional<Person> personFromEntries(const QString& name, Sex sex, const QString& age,
+                                        const QString& complaints);
 
 } // namespace oravel

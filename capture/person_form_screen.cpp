@@ -18,9 +18,13 @@ namespace oravel {
 
 namespace {
 
-const QColor& sexColor(Sex sex) { return sex == Sex::male ? theme::blue : theme::pink; }
+const QColor& sexColor(Sex sex) {
+    return sex == Sex::male ? theme::blue : theme::pink;
+}
 
-QLabel* fieldLabel(QWidget* parent) { return makeLabel(QString(), {14, theme::semiBold, theme::white}, parent); }
+QLabel* fieldLabel(QWidget* parent) {
+    return makeLabel(QString(), {14, theme::semiBold, theme::white}, parent);
+}
 
 } // namespace
 
@@ -46,9 +50,13 @@ void SexTile::setSelected(bool selected) {
     update();
 }
 
-void SexTile::setText(const QString& text) { label_->setText(text); }
+void SexTile::setText(const QString& text) {
+    label_->setText(text);
+}
 
-QString SexTile::text() const { return label_->text(); }
+QString SexTile::text() const {
+    return label_->text();
+}
 
 void SexTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -71,9 +79,7 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     setObjectName(QStringLiteral("personFormScreen"));
     setAutoFillBackground(true);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);
     page->addWidget(appBar_);
 
@@ -94,16 +100,13 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     headerStyle.radius = theme::cardRadius;
     headerStyle.padding = QMargins(20, 20, 20, 20);
     auto* header = new Box(headerStyle, body);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(16);
+    auto* headerRow = rowIn(header, 16);
     BoxStyle iconCircle;
     iconCircle.circle = true;
     iconCircle.fill = theme::withOpacity(theme::accent, 0.2);
     iconCircle.padding = QMargins(12, 12, 12, 12);
     auto* iconBox = new Box(iconCircle, header);
-    auto* iconLayout = new QHBoxLayout(iconBox);
-    iconLayout->setContentsMargins(0, 0, 0, 0);
+    auto* iconLayout = rowIn(iconBox);
     iconLayout->addWidget(new IconLabel(icons::person, 32, theme::accent, iconBox));
     headerRow->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* headerTexts = new QVBoxLayout;
@@ -165,16 +168,8 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     column->addWidget(submit_);
     column->addSpacing(20);
 
-    BoxStyle noteStyle;
-    noteStyle.fill = theme::withOpacity(theme::orange, 0.1);
-    noteStyle.border = theme::withOpacity(theme::orange, 0.3);
-    noteStyle.borderWidth = 1;
-    noteStyle.radius = 12;
-    noteStyle.padding = QMargins(16, 16, 16, 16);
-    auto* noteBox = new Box(noteStyle, body);
-    auto* noteRow = new QHBoxLayout(noteBox);
-    noteRow->setContentsMargins(0, 0, 0, 0);
-    noteRow->setSpacing(12);
+    auto* noteBox = new Box(tintedBox(theme::orange, 0.1, 0.3, 12, QMargins(16, 16, 16, 16)), body);
+    auto* noteRow = rowIn(noteBox, 12);
     noteRow->addWidget(new IconLabel(icons::infoOutline, 20, theme::orange, noteBox), 0, Qt::AlignTop);
     note_ = makeLabel(QString(), {12, theme::regular, theme::orange}, noteBox, true);
     noteRow->addWidget(note_, 1);
@@ -211,7 +206,8 @@ bool PersonFormScreen::validate(const QString& name, const QString& age) {
 void PersonFormScreen::submitPersonForm() {
     if (!validate(name_->text(), age_->text()))
         return;
-    const std::optional<Person> person = personFromEntries(name_->text(), sex_, age_->text(), complaints_->text());
+    const std::optional<Person> person =
+        personFromEntries(name_->text(), sex_, age_->text(), complaints_->text());
     if (!person)
         return;
     currentPerson = *person;

@@ -11,7 +11,9 @@ namespace oravel {
 
 namespace {
 
-std::string text(const QString& s) { return s.toStdString(); }
+std::string text(const QString& s) {
+    return s.toStdString();
+}
 
 // QSettings' INI files keep every value as text, so a boolean or number comes back as a string;
 // these conversions accept exactly what QSettings wrote and what a person would type.
@@ -92,9 +94,15 @@ std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
 std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
     return asDouble(key, read(key));
 }
-void SettingsPreferenceStore::setString(const QString& key, const QString& value) { write(key, value); }
-void SettingsPreferenceStore::setBool(const QString& key, bool value) { write(key, value); }
-void SettingsPreferenceStore::setDouble(const QString& key, double value) { write(key, value); }
+void SettingsPreferenceStore::setString(const QString& key, const QString& value) {
+    write(key, value);
+}
+void SettingsPreferenceStore::setBool(const QString& key, bool value) {
+    write(key, value);
+}
+void SettingsPreferenceStore::setDouble(const QString& key, double value) {
+    write(key, value);
+}
 
 QVariant InMemoryPreferenceStore::read(const QString& key) const {
     if (failReads)
@@ -123,9 +131,15 @@ std::optional<bool> InMemoryPreferenceStore::getBool(const QString& key) const {
 std::optional<double> InMemoryPreferenceStore::getDouble(const QString& key) const {
     return asDouble(key, read(key));
 }
-void InMemoryPreferenceStore::setString(const QString& key, const QString& value) { write(key, value); }
-void InMemoryPreferenceStore::setBool(const QString& key, bool value) { write(key, value); }
-void InMemoryPreferenceStore::setDouble(const QString& key, double value) { write(key, value); }
+void InMemoryPreferenceStore::setString(const QString& key, const QString& value) {
+    write(key, value);
+}
+void InMemoryPreferenceStore::setBool(const QString& key, bool value) {
+    write(key, value);
+}
+void InMemoryPreferenceStore::setDouble(const QString& key, double value) {
+    write(key, value);
+}
 
 PreferenceStore& preferenceStore() {
     if (installedStore)
@@ -134,6 +148,8 @@ PreferenceStore& preferenceStore() {
     return userStore;
 }
 
-void setPreferenceStore(PreferenceStore* store) { installedStore = store; }
+void setPreferenceStore(PreferenceStore* store) {
+    installedStore = store;
+}
 
 } // namespace oravel

@@ -8,7 +8,9 @@ namespace {
 UrlOpener* installedOpener = nullptr;
 }
 
-bool DesktopUrlOpener::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopUrlOpener::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 UrlOpener& urlOpener() {
     if (installedOpener)
@@ -17,6 +19,8 @@ UrlOpener& urlOpener() {
     return desktop;
 }
 
-void setUrlOpener(UrlOpener* opener) { installedOpener = opener; }
+void setUrlOpener(UrlOpener* opener) {
+    installedOpener = opener;
+}
 
 } // namespace oravel

@@ -39,9 +39,15 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions& options, std::func
     });
 }
 
-bool WindowManager::isFullScreen() const { return window_ && window_->isFullScreen(); }
-bool WindowManager::isMinimized() const { return window_ && window_->isMinimized(); }
-bool WindowManager::isMaximized() const { return window_ && window_->isMaximized(); }
+bool WindowManager::isFullScreen() const {
+    return window_ && window_->isFullScreen();
+}
+bool WindowManager::isMinimized() const {
+    return window_ && window_->isMinimized();
+}
+bool WindowManager::isMaximized() const {
+    return window_ && window_->isMaximized();
+}
 
 void WindowManager::show() {
     if (window_)

@@ -12,9 +12,7 @@ namespace oravel {
 AboutAppDialog::AboutAppDialog(QWidget* parent) : DialogFrame(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnIn(content);
 
     BoxStyle circle;
     circle.circle = true;
@@ -22,8 +20,7 @@ AboutAppDialog::AboutAppDialog(QWidget* parent) : DialogFrame(parent) {
     circle.borderWidth = 2;
     auto* logo = new Box(circle, content);
     logo->setFixedSize(60, 60);
-    auto* logoLayout = new QVBoxLayout(logo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
+    auto* logoLayout = columnIn(logo);
     logoLayout->addWidget(new IconLabel(icons::visibility, 30, theme::accent, logo), 0, Qt::AlignCenter);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(12);
@@ -37,15 +34,8 @@ AboutAppDialog::AboutAppDialog(QWidget* parent) : DialogFrame(parent) {
     edition_ = centred(makeLabel(QString(), {12, theme::regular, theme::whiteAt(0.54)}, content, true));
     column->addSpacing(8);
 
-    BoxStyle chipStyle;
-    chipStyle.fill = theme::withOpacity(theme::purple, 0.2);
-    chipStyle.border = theme::purple;
-    chipStyle.borderWidth = 1;
-    chipStyle.radius = 20;
-    chipStyle.padding = QMargins(12, 4, 12, 4);
-    auto* chip = new Box(chipStyle, content);
-    auto* chipLayout = new QVBoxLayout(chip);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
+    auto* chip = new Box(tintedBox(theme::purple, 0.2, 1.0, 20, QMargins(12, 4, 12, 4)), content);
+    auto* chipLayout = columnIn(chip);
     version_ = makeLabel(QString(), {11, theme::bold, theme::purple}, chip);
     version_->setObjectName(QStringLiteral("aboutVersion"));
     chipLayout->addWidget(version_);

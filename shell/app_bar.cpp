@@ -33,8 +33,12 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     });
 }
 
-void AppBar::setTitle(const QString& title) { title_->setText(title); }
+void AppBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
 
-QString AppBar::title() const { return title_->text(); }
+QString AppBar::title() const {
+    return title_->text();
+}
 
 } // namespace oravel

@@ -5,7 +5,9 @@
 
 // Outside the namespace: Q_INIT_RESOURCE names a global function. Calling it also keeps the linker
 // from dropping the fonts' object file out of the static library.
-static void initFontResources() { Q_INIT_RESOURCE(oravel_fonts); }
+static void initFontResources() {
+    Q_INIT_RESOURCE(oravel_fonts);
+}
 
 namespace oravel {
 

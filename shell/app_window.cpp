@@ -1,6 +1,7 @@
 #include "shell/app_window.h"
 
 #include "platform/window_manager.h"
+#include "shell/widgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -16,13 +17,13 @@ constexpr int kResizeBorder = 5;
 
 AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appWindow"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    columnIn(this);
     qApp->installEventFilter(this);
 }
 
-AppWindow::~AppWindow() { qApp->removeEventFilter(this); }
+AppWindow::~AppWindow() {
+    qApp->removeEventFilter(this);
+}
 
 void AppWindow::setContent(QWidget* content) {
     delete content_;

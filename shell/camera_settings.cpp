@@ -46,7 +46,8 @@ double snapMagnification(double value) {
     if (!std::isfinite(value))
         return 1.0;
     const double clamped = std::clamp(value, kMinMagnification, kMaxMagnification);
-    return kMinMagnification + std::round((clamped - kMinMagnification) / kMagnificationStep) * kMagnificationStep;
+    return kMinMagnification +
+           std::round((clamped - kMinMagnification) / kMagnificationStep) * kMagnificationStep;
 }
 
 CameraSettings readCameraSettings(const PreferenceStore& preferences) {
@@ -74,7 +75,8 @@ void writeCameraSettings(PreferenceStore& preferences, const CameraSettings& set
     preferences.setBool(kAutoDetectPupil, settings.autoDetectPupil);
     for (const auto& [camera, cameraName] : kCameraNames)
         if (camera == settings.cameraType)
-            preferences.setString(kCameraType, QString::fromLatin1(cameraName.data(), qsizetype(cameraName.size())));
+            preferences.setString(kCameraType,
+                                  QString::fromLatin1(cameraName.data(), qsizetype(cameraName.size())));
     preferences.setDouble(kMagnification, snapMagnification(settings.magnification));
 }
 

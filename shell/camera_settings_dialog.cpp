@@ -19,13 +19,17 @@ namespace {
 // The switches in the order of the dialog's members.
 enum SwitchIndex { autoSavePdf, includeImages, showMlComparison, showZoneOverlay, autoDetectPupil };
 
-QLabel* sectionTitle(QWidget* parent) { return makeLabel(QString(), {12, theme::bold, theme::accent, 1.2}, parent); }
+QLabel* sectionTitle(QWidget* parent) {
+    return makeLabel(QString(), {12, theme::bold, theme::accent, 1.2}, parent);
+}
 
 int sliderPosition(double magnification) {
     return int(std::lround((snapMagnification(magnification) - kMinMagnification) / kMagnificationStep));
 }
 
-double magnificationAt(int position) { return kMinMagnification + position * kMagnificationStep; }
+double magnificationAt(int position) {
+    return kMinMagnification + position * kMagnificationStep;
+}
 
 bool& field(CameraSettings& settings, int index) {
     switch (index) {
@@ -79,7 +83,8 @@ CameraSettingsDialog::CameraSettingsDialog(QWidget* parent) : DialogFrame(parent
     zoomRow->addWidget(zoom_, 1);
     zoomValue_ = makeLabel(QString(), {12, theme::regular, theme::white}, content);
     zoomValue_->setObjectName(QStringLiteral("zoomValue"));
-    zoomValue_->setMinimumWidth(QFontMetrics(zoomValue_->font()).horizontalAdvance(QStringLiteral("0.0x")) + 2);
+    zoomValue_->setMinimumWidth(QFontMetrics(zoomValue_->font()).horizontalAdvance(QStringLiteral("0.0x")) +
+                                2);
     zoomRow->addWidget(zoomValue_);
     column->addLayout(zoomRow);
     column->addWidget(makeDivider(theme::whiteAt(0.24), 24, content));

@@ -65,7 +65,9 @@ void DialogFrame::setTitleStyle(const theme::TextStyle& style) {
     updateGeometry();
 }
 
-QString DialogFrame::titleText() const { return title_->text(); }
+QString DialogFrame::titleText() const {
+    return title_->text();
+}
 
 void DialogFrame::setContent(QWidget* content, int width, bool scroll) {
     content_ = content;
@@ -126,7 +128,9 @@ int DialogFrame::heightForWidth(int width) const {
     return std::min(height, maximumHeight());
 }
 
-QSize DialogFrame::minimumSizeHint() const { return {200, 120}; }
+QSize DialogFrame::minimumSizeHint() const {
+    return {200, 120};
+}
 
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);

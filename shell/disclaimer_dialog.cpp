@@ -23,19 +23,10 @@ DisclaimerDialog::DisclaimerDialog(PreferenceStore& preferences, QWidget* parent
     setTitleStyle({20, theme::bold, theme::white});
 
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnIn(content);
 
-    BoxStyle amberBox;
-    amberBox.fill = theme::withOpacity(theme::amber, 0.15);
-    amberBox.border = theme::amber;
-    amberBox.borderWidth = 1;
-    amberBox.radius = 8;
-    amberBox.padding = QMargins(12, 12, 12, 12);
-    auto* notice = new Box(amberBox, content);
-    auto* noticeLayout = new QVBoxLayout(notice);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* notice = new Box(tintedBox(theme::amber, 0.15, 1.0, 8, QMargins(12, 12, 12, 12)), content);
+    auto* noticeLayout = columnIn(notice);
     researchOnly_ = makeLabel(QString(), {14, theme::bold, theme::amber}, notice, true);
     researchOnly_->setAlignment(Qt::AlignCenter);
     noticeLayout->addWidget(researchOnly_);
@@ -59,8 +50,7 @@ DisclaimerDialog::DisclaimerDialog(PreferenceStore& preferences, QWidget* parent
     faintBox.radius = 8;
     faintBox.padding = QMargins(12, 12, 12, 12);
     auto* acknowledgeBox = new Box(faintBox, content);
-    auto* acknowledgeLayout = new QVBoxLayout(acknowledgeBox);
-    acknowledgeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* acknowledgeLayout = columnIn(acknowledgeBox);
     acknowledge_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7)}, acknowledgeBox, true);
     acknowledge_->setAlignment(Qt::AlignCenter);
     acknowledgeLayout->addWidget(acknowledge_);
@@ -84,8 +74,8 @@ void DisclaimerDialog::acceptDisclaimer() {
     } catch (const PreferenceError& e) {
         // The acceptance could not be recorded, so the disclaimer comes back at the next start. It
         // still closes now: with no way to close it the program could not be used at all.
-        showPageNotice(this, {localizationsOf(this).failed(QString::fromStdString(e.what())), theme::noticeError,
-                              theme::white, 4000, std::nullopt});
+        showPageNotice(this, {localizationsOf(this).failed(QString::fromStdString(e.what())),
+                              theme::noticeError, theme::white, 4000, std::nullopt});
     }
     if (Navigator* navigator = Navigator::of(this))
         navigator->removeRouteOf(this);

@@ -24,14 +24,16 @@ void paintSector(QPainter& painter, const QRectF& box, double start, double swee
     painter.drawPie(box, sixteenths(start), sixteenths(sweep));
 }
 
-void horizontalThirds(QPainter& painter, const QRectF& a, const QColor& top, const QColor& middle, const QColor& bottom) {
+void horizontalThirds(QPainter& painter, const QRectF& a, const QColor& top, const QColor& middle,
+                      const QColor& bottom) {
     const double h = a.height() / 3.0;
     painter.fillRect(QRectF(a.left(), a.top(), a.width(), h), top);
     painter.fillRect(QRectF(a.left(), a.top() + h, a.width(), h), middle);
     painter.fillRect(QRectF(a.left(), a.top() + 2 * h, a.width(), a.height() - 2 * h), bottom);
 }
 
-void verticalThirds(QPainter& painter, const QRectF& a, const QColor& left, const QColor& middle, const QColor& right) {
+void verticalThirds(QPainter& painter, const QRectF& a, const QColor& left, const QColor& middle,
+                    const QColor& right) {
     const double w = a.width() / 3.0;
     painter.fillRect(QRectF(a.left(), a.top(), w, a.height()), left);
     painter.fillRect(QRectF(a.left() + w, a.top(), w, a.height()), middle);
@@ -61,7 +63,8 @@ void paintFlag(QPainter& painter, const QRectF& a, std::string_view languageCode
     } else if (code == "fr") {
         verticalThirds(painter, a, QColor(0x00, 0x23, 0x95), white, QColor(0xED, 0x29, 0x39));
     } else if (code == "de") {
-        horizontalThirds(painter, a, QColor(0x00, 0x00, 0x00), QColor(0xDD, 0x00, 0x00), QColor(0xFF, 0xCC, 0x00));
+        horizontalThirds(painter, a, QColor(0x00, 0x00, 0x00), QColor(0xDD, 0x00, 0x00),
+                         QColor(0xFF, 0xCC, 0x00));
     } else if (code == "pt") {
         painter.fillRect(a, QColor(0x00, 0x97, 0x39));
         QPainterPath diamond;
@@ -95,7 +98,8 @@ void paintFlag(QPainter& painter, const QRectF& a, std::string_view languageCode
     painter.restore();
 }
 
-FlagWidget::FlagWidget(std::string languageCode, QWidget* parent) : QWidget(parent), code_(std::move(languageCode)) {
+FlagWidget::FlagWidget(std::string languageCode, QWidget* parent)
+    : QWidget(parent), code_(std::move(languageCode)) {
     setFixedSize(32, 22);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -69,8 +69,7 @@ public:
         disc.fill = theme::accent;
         auto* box = new Box(disc, body_);
         box->setFixedSize(24, 24);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
+        auto* layout = columnIn(box);
         QLabel* digit = makeLabel(QString::number(number), {12, theme::bold, theme::onAccent}, box);
         digit->setAlignment(Qt::AlignCenter);
         layout->addWidget(digit);
@@ -85,16 +84,9 @@ public:
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 8);
         row->setSpacing(16);
-        BoxStyle keyStyle;
-        keyStyle.fill = theme::whiteAt(0.1);
-        keyStyle.border = theme::whiteAt(0.24);
-        keyStyle.borderWidth = 1;
-        keyStyle.radius = 4;
-        keyStyle.padding = QMargins(8, 4, 8, 4);
-        auto* keyBox = new Box(keyStyle, body_);
+        auto* keyBox = new Box(tintedBox(theme::white, 0.1, 0.24, 4, QMargins(8, 4, 8, 4)), body_);
         keyBox->setFixedWidth(100);
-        auto* keyLayout = new QHBoxLayout(keyBox);
-        keyLayout->setContentsMargins(0, 0, 0, 0);
+        auto* keyLayout = rowIn(keyBox);
         QLabel* keyText = makeLabel(key, {11, theme::regular, theme::white}, keyBox);
         keyText->setFont(theme::monospaceFont(11));
         keyLayout->addWidget(keyText);
@@ -106,7 +98,8 @@ public:
     void issueGroup(TextOf title, std::initializer_list<TextOf> bullets) {
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(8);
-        titleRow->addWidget(new IconLabel(icons::warningAmber, 18, theme::orange, body_), 0, Qt::AlignVCenter);
+        titleRow->addWidget(new IconLabel(icons::warningAmber, 18, theme::orange, body_), 0,
+                            Qt::AlignVCenter);
         titleRow->addWidget(label(title, {13, theme::bold, theme::white}), 1);
         column_->addLayout(titleRow);
         column_->addSpacing(6);
@@ -114,7 +107,8 @@ public:
             auto* row = new QHBoxLayout;
             row->setContentsMargins(26, 0, 0, 2);
             row->setSpacing(0);
-            row->addWidget(makeLabel(QStringLiteral("• "), {12, theme::regular, theme::success}, body_), 0, Qt::AlignTop);
+            row->addWidget(makeLabel(QStringLiteral("• "), {12, theme::regular, theme::success}, body_), 0,
+                           Qt::AlignTop);
             row->addWidget(label(bullet, {12, theme::regular, theme::whiteAt(0.6)}), 1);
             column_->addLayout(row);
         }
@@ -123,16 +117,8 @@ public:
 
     // A tinted box with an icon and an italic note.
     void note(icons::Glyph glyph, const QColor& color, TextOf text) {
-        BoxStyle style;
-        style.fill = theme::withOpacity(color, 0.1);
-        style.border = theme::withOpacity(color, 0.3);
-        style.borderWidth = 1;
-        style.radius = 8;
-        style.padding = QMargins(12, 12, 12, 12);
-        auto* box = new Box(style, body_);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto* box = new Box(tintedBox(color, 0.1, 0.3, 8, QMargins(12, 12, 12, 12)), body_);
+        auto* row = rowIn(box, 12);
         row->addWidget(new IconLabel(glyph, 20, color, box), 0, Qt::AlignTop);
         QLabel* l = makeLabel(QString(), {12, theme::regular, color, 0.0, true}, box, true);
         texts_.emplace_back(l, text);
@@ -149,7 +135,9 @@ private:
     QVBoxLayout* column_;
 };
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 } // namespace
 
@@ -157,7 +145,9 @@ void emailSupport() {
     urlOpener().openUrl(QUrl(QStringLiteral("mailto:") + fromView(supportEmailAddress)));
 }
 
-void openWebsite() { urlOpener().openUrl(QUrl(QStringLiteral("https://") + fromView(organisationWebDomain))); }
+void openWebsite() {
+    urlOpener().openUrl(QUrl(QStringLiteral("https://") + fromView(organisationWebDomain)));
+}
 
 void openPrivacyPolicy() {
     urlOpener().openUrl(QUrl(QStringLiteral("https://") + fromView(organisationWebDomain) +
@@ -175,9 +165,7 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
         QSize sizeHint() const override { return {550, 450}; }
     };
     auto* content = new TabArea(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnIn(content);
     tabs_ = new QTabBar(content);
     tabs_->setObjectName(QStringLiteral("helpTabs"));
     tabs_->setExpanding(false);
@@ -192,53 +180,94 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
 
     PageBuilder quick(pages_, texts_);
     quick.heading(+[](const Texts& t) { return t.gettingStarted(); });
-    quick.step(1, +[](const Texts& t) { return t.connectYourIriscope(); }, +[](const Texts& t) { return t.connectDinoLiteOrIriscope(); });
-    quick.step(2, +[](const Texts& t) { return t.enterPatientInformation(); }, +[](const Texts& t) { return t.fillInPatientDetails(); });
-    quick.step(3, +[](const Texts& t) { return t.captureRightEyeOd(); }, +[](const Texts& t) { return t.positionIriscopeRightEye(); });
-    quick.step(4, +[](const Texts& t) { return t.captureLeftEyeOs(); }, +[](const Texts& t) { return t.repeatForLeftEye(); });
-    quick.step(5, +[](const Texts& t) { return t.reviewAnalysis(); }, +[](const Texts& t) { return t.appAnalyzesPiRatio(); });
-    quick.step(6, +[](const Texts& t) { return t.exportReport(); }, +[](const Texts& t) { return t.saveAsPdfTxtJson(); });
+    quick.step(
+        1, +[](const Texts& t) { return t.connectYourIriscope(); },
+        +[](const Texts& t) { return t.connectDinoLiteOrIriscope(); });
+    quick.step(
+        2, +[](const Texts& t) { return t.enterPatientInformation(); },
+        +[](const Texts& t) { return t.fillInPatientDetails(); });
+    quick.step(
+        3, +[](const Texts& t) { return t.captureRightEyeOd(); },
+        +[](const Texts& t) { return t.positionIriscopeRightEye(); });
+    quick.step(
+        4, +[](const Texts& t) { return t.captureLeftEyeOs(); },
+        +[](const Texts& t) { return t.repeatForLeftEye(); });
+    quick.step(
+        5, +[](const Texts& t) { return t.reviewAnalysis(); },
+        +[](const Texts& t) { return t.appAnalyzesPiRatio(); });
+    quick.step(
+        6, +[](const Texts& t) { return t.exportReport(); },
+        +[](const Texts& t) { return t.saveAsPdfTxtJson(); });
     quick.space(4);
-    quick.note(icons::lightbulbOutline, theme::success, +[](const Texts& t) { return t.bestResultsLightingDistance(); });
+    quick.note(
+        icons::lightbulbOutline, theme::success,
+        +[](const Texts& t) { return t.bestResultsLightingDistance(); });
     pages_->addWidget(quick.finish());
 
     PageBuilder features(pages_, texts_);
     features.heading(+[](const Texts& t) { return t.protocolFeatures(); });
-    features.feature(icons::donutLarge, +[](const Texts& t) { return t.pupilIrisRatioLabel(); }, +[](const Texts& t) { return t.normalRange20To30(); });
-    features.feature(icons::lens, +[](const Texts& t) { return t.pupilFormAnalysis(); }, +[](const Texts& t) { return t.detectsOvalPatterns(); });
-    features.feature(icons::blurCircular, +[](const Texts& t) { return t.anwCollaretteAssessment(); }, +[](const Texts& t) { return t.analyzesRatioFormShifts(); });
-    features.feature(icons::gridOn, +[](const Texts& t) { return t.zoneAnalysis(); }, +[](const Texts& t) { return t.mapsToOrganZones(); });
-    features.feature(icons::compare, +[](const Texts& t) { return t.bilateralComparison(); }, +[](const Texts& t) { return t.comparesOdVsOs(); });
-    features.feature(icons::psychology, +[](const Texts& t) { return t.mlEnhancement(); }, +[](const Texts& t) { return t.resNet18SecondaryMeasurements(); });
+    features.feature(
+        icons::donutLarge, +[](const Texts& t) { return t.pupilIrisRatioLabel(); },
+        +[](const Texts& t) { return t.normalRange20To30(); });
+    features.feature(
+        icons::lens, +[](const Texts& t) { return t.pupilFormAnalysis(); },
+        +[](const Texts& t) { return t.detectsOvalPatterns(); });
+    features.feature(
+        icons::blurCircular, +[](const Texts& t) { return t.anwCollaretteAssessment(); },
+        +[](const Texts& t) { return t.analyzesRatioFormShifts(); });
+    features.feature(
+        icons::gridOn, +[](const Texts& t) { return t.zoneAnalysis(); },
+        +[](const Texts& t) { return t.mapsToOrganZones(); });
+    features.feature(
+        icons::compare, +[](const Texts& t) { return t.bilateralComparison(); },
+        +[](const Texts& t) { return t.comparesOdVsOs(); });
+    features.feature(
+        icons::psychology, +[](const Texts& t) { return t.mlEnhancement(); },
+        +[](const Texts& t) { return t.resNet18SecondaryMeasurements(); });
     pages_->addWidget(features.finish());
 
     PageBuilder keys(pages_, texts_);
     keys.heading(+[](const Texts& t) { return t.keyboardShortcuts(); });
     // The key names are the same in every language.
-    keys.shortcut(QStringLiteral("Space"), +[](const Texts& t) { return t.captureImage(); });
-    keys.shortcut(QStringLiteral("Ctrl + S"), +[](const Texts& t) { return t.savePdfReport(); });
-    keys.shortcut(QStringLiteral("Ctrl + O"), +[](const Texts& t) { return t.openGalleryImage(); });
-    keys.shortcut(QStringLiteral("Ctrl + H"), +[](const Texts& t) { return t.viewScanHistory(); });
-    keys.shortcut(QStringLiteral("F11"), +[](const Texts& t) { return t.toggleFullscreen(); });
-    keys.shortcut(QStringLiteral("Esc"), +[](const Texts& t) { return t.goBackCancel(); });
+    keys.shortcut(
+        QStringLiteral("Space"), +[](const Texts& t) { return t.captureImage(); });
+    keys.shortcut(
+        QStringLiteral("Ctrl + S"), +[](const Texts& t) { return t.savePdfReport(); });
+    keys.shortcut(
+        QStringLiteral("Ctrl + O"), +[](const Texts& t) { return t.openGalleryImage(); });
+    keys.shortcut(
+        QStringLiteral("Ctrl + H"), +[](const Texts& t) { return t.viewScanHistory(); });
+    keys.shortcut(
+        QStringLiteral("F11"), +[](const Texts& t) { return t.toggleFullscreen(); });
+    keys.shortcut(
+        QStringLiteral("Esc"), +[](const Texts& t) { return t.goBackCancel(); });
     keys.space(24);
     keys.heading(+[](const Texts& t) { return t.cameraControls(); });
-    keys.shortcut(QStringLiteral("Scroll"), +[](const Texts& t) { return t.zoomInOut(); });
-    keys.shortcut(QStringLiteral("Double-click"), +[](const Texts& t) { return t.resetZoom(); });
+    keys.shortcut(
+        QStringLiteral("Scroll"), +[](const Texts& t) { return t.zoomInOut(); });
+    keys.shortcut(
+        QStringLiteral("Double-click"), +[](const Texts& t) { return t.resetZoom(); });
     pages_->addWidget(keys.finish());
 
     PageBuilder issues(pages_, texts_);
     issues.heading(+[](const Texts& t) { return t.commonIssues(); });
     issues.issueGroup(+[](const Texts& t) { return t.cameraNotDetected(); },
-                      {+[](const Texts& t) { return t.checkUsbConnection(); }, +[](const Texts& t) { return t.tryDifferentUsbPort(); },
-                       +[](const Texts& t) { return t.installDinoLiteDrivers(); }, +[](const Texts& t) { return t.restartApplication(); }});
+                      {+[](const Texts& t) { return t.checkUsbConnection(); },
+                       +[](const Texts& t) { return t.tryDifferentUsbPort(); },
+                       +[](const Texts& t) { return t.installDinoLiteDrivers(); },
+                       +[](const Texts& t) { return t.restartApplication(); }});
     issues.issueGroup(+[](const Texts& t) { return t.pupilDetectionFails(); },
-                      {+[](const Texts& t) { return t.ensureAdequateLighting(); }, +[](const Texts& t) { return t.centerPupilInFrame(); },
-                       +[](const Texts& t) { return t.cleanIriscopeLens(); }, +[](const Texts& t) { return t.adjustFocusManually(); }});
+                      {+[](const Texts& t) { return t.ensureAdequateLighting(); },
+                       +[](const Texts& t) { return t.centerPupilInFrame(); },
+                       +[](const Texts& t) { return t.cleanIriscopeLens(); },
+                       +[](const Texts& t) { return t.adjustFocusManually(); }});
     issues.issueGroup(+[](const Texts& t) { return t.pdfExportFails(); },
-                      {+[](const Texts& t) { return t.checkFolderPermissions(); }, +[](const Texts& t) { return t.ensureDiskSpace(); },
-                       +[](const Texts& t) { return t.closeOpenPdfFiles(); }, +[](const Texts& t) { return t.tryTxtExportFirst(); }});
-    issues.note(icons::supportAgent, theme::amber, +[](const Texts& t) { return t.contactForAssistance(); });
+                      {+[](const Texts& t) { return t.checkFolderPermissions(); },
+                       +[](const Texts& t) { return t.ensureDiskSpace(); },
+                       +[](const Texts& t) { return t.closeOpenPdfFiles(); },
+                       +[](const Texts& t) { return t.tryTxtExportFirst(); }});
+    issues.note(
+        icons::supportAgent, theme::amber, +[](const Texts& t) { return t.contactForAssistance(); });
     pages_->addWidget(issues.finish());
 
     setContent(content, 550, false);

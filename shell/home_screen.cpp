@@ -22,8 +22,7 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     setObjectName(QStringLiteral("homeScreen"));
     setAutoFillBackground(true);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
+    auto* page = columnIn(this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -44,8 +43,7 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     auto* logo = new Box(logoStyle, body);
     const int extent = logoStyle.glow.extent();
     logo->setFixedSize(100 + 2 * extent, 100 + 2 * extent);
-    auto* logoLayout = new QVBoxLayout(logo);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
+    auto* logoLayout = columnIn(logo);
     logoLayout->addWidget(new IconLabel(icons::visibility, 50, theme::accent, logo), 0, Qt::AlignCenter);
     // The glow reaches into the gaps around the logo; the gaps are measured from the circle.
     column->addWidget(logo, 0, Qt::AlignHCenter);
@@ -56,15 +54,8 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     column->addWidget(title_);
     column->addSpacing(8);
 
-    BoxStyle chipStyle;
-    chipStyle.fill = theme::withOpacity(theme::purple, 0.2);
-    chipStyle.border = theme::withOpacity(theme::purple, 0.5);
-    chipStyle.borderWidth = 1;
-    chipStyle.radius = 20;
-    chipStyle.padding = QMargins(16, 8, 16, 8);
-    auto* chip = new Box(chipStyle, body);
-    auto* chipLayout = new QVBoxLayout(chip);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
+    auto* chip = new Box(tintedBox(theme::purple, 0.2, 0.5, 20, QMargins(16, 8, 16, 8)), body);
+    auto* chipLayout = columnIn(chip);
     chip_ = makeLabel(QString(), {14, theme::bold, theme::purple}, chip);
     chipLayout->addWidget(chip_);
     column->addWidget(chip, 0, Qt::AlignHCenter);
@@ -156,7 +147,9 @@ void HomeScreen::showDisclaimerDialog(PreferenceStore* preferences) {
     showDialogFrom(this, new DisclaimerDialog(store), ModalOptions{.barrierDismissible = false});
 }
 
-void HomeScreen::viewDisclaimer() { showDisclaimerDialog(nullptr); }
+void HomeScreen::viewDisclaimer() {
+    showDisclaimerDialog(nullptr);
+}
 
 void HomeScreen::beginNewScan() {
     savedRightEyePath.reset();
@@ -174,6 +167,8 @@ void HomeScreen::onPersonEntered(const Person& person) {
     // form stays on top with the person stored.
 }
 
-QWidget* personFormRoute() { return new PersonFormScreen(&HomeScreen::onPersonEntered); }
+QWidget* personFormRoute() {
+    return new PersonFormScreen(&HomeScreen::onPersonEntered);
+}
 
 } // namespace oravel

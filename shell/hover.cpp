@@ -4,7 +4,9 @@
 
 namespace oravel {
 
-HoverAwareWidget::HoverAwareWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_Hover); }
+HoverAwareWidget::HoverAwareWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+}
 
 void HoverAwareWidget::hoverOn() {
     isHovered_ = true;
@@ -26,7 +28,9 @@ void HoverAwareWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-TapArea::TapArea(QWidget* parent) : HoverAwareWidget(parent) { setCursor(Qt::PointingHandCursor); }
+TapArea::TapArea(QWidget* parent) : HoverAwareWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+}
 
 void TapArea::cancelPress() {
     pressed_ = false;

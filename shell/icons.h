@@ -57,6 +57,8 @@ inline constexpr Glyph videocam = 0xe04b;
 inline constexpr Glyph visibility = 0xe8f4;
 inline constexpr Glyph warningAmber = 0xf083;
 
-inline QString text(Glyph glyph) { return QString(QChar(glyph)); }
+inline QString text(Glyph glyph) {
+    return QString(QChar(glyph));
+}
 
 } // namespace oravel::icons

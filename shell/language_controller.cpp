@@ -21,7 +21,8 @@ const std::vector<LanguageOption>& interfaceLanguages() {
     static const std::vector<LanguageOption> options{
         {l10n::Locale("en"), QStringLiteral("English"), QStringLiteral("English")},
         {l10n::Locale("es"), QStringLiteral("Spanish"), QStringLiteral("Español")},
-        {l10n::Locale("pt", "BR"), QStringLiteral("Portuguese (Brazil)"), QStringLiteral("Português (Brasil)")},
+        {l10n::Locale("pt", "BR"), QStringLiteral("Portuguese (Brazil)"),
+         QStringLiteral("Português (Brasil)")},
         {l10n::Locale("fr"), QStringLiteral("French"), QStringLiteral("Français")},
         {l10n::Locale("de"), QStringLiteral("German"), QStringLiteral("Deutsch")},
         {l10n::Locale("ja"), QStringLiteral("Japanese"), QStringLiteral("日本語")},
@@ -31,9 +32,12 @@ const std::vector<LanguageOption>& interfaceLanguages() {
     return options;
 }
 
-QString languagePreferenceCode(const l10n::Locale& locale) { return QString::fromStdString(locale.toString()); }
+QString languagePreferenceCode(const l10n::Locale& locale) {
+    return QString::fromStdString(locale.toString());
+}
 
-LanguageController::LanguageController(PreferenceStore& preferences, std::function<l10n::Locale()> deviceLocale)
+LanguageController::LanguageController(PreferenceStore& preferences,
+                                       std::function<l10n::Locale()> deviceLocale)
     : preferences_(preferences), deviceLocale_(std::move(deviceLocale)) {}
 
 bool LanguageController::isSupportedLocale(const l10n::Locale& locale) const {
@@ -106,7 +110,9 @@ void registerLanguageController(LanguageController* controller) {
         controller->loadSavedLanguage();
 }
 
-LanguageController* registeredLanguageController() { return registered; }
+LanguageController* registeredLanguageController() {
+    return registered;
+}
 
 LanguageController& languageController() {
     if (!registered) {

@@ -21,8 +21,10 @@ constexpr std::array<LanguageTexts, 8> kTexts{{
     {"en", "Oravel - Research Edition", "Oravel", "Language Changed", "App language set to"},
     {"es", "Oravel - Edición de Investigación", "Oravel (ES)", "Idioma Cambiado",
      "Idioma de la aplicación establecido en"},
-    {"pt", "Oravel - Edição de Pesquisa", "Oravel (PT)", "Idioma Alterado", "Idioma do aplicativo definido para"},
-    {"fr", "Oravel - Édition Recherche", "Oravel (FR)", "Langue Modifiée", "Langue de l'application définie sur"},
+    {"pt", "Oravel - Edição de Pesquisa", "Oravel (PT)", "Idioma Alterado",
+     "Idioma do aplicativo definido para"},
+    {"fr", "Oravel - Édition Recherche", "Oravel (FR)", "Langue Modifiée",
+     "Langue de l'application définie sur"},
     {"de", "Oravel - Forschungsausgabe", "Oravel (DE)", "Sprache Geändert", "App-Sprache eingestellt auf"},
     {"it", "Oravel - Edizione Ricerca", "Oravel (IT)", "Lingua Cambiata", "Lingua dell'app impostata su"},
     // JP, not JA, in the title bar.
@@ -38,15 +40,21 @@ const LanguageTexts& textsFor(std::string_view languageCode) {
     return kTexts.front();
 }
 
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 } // namespace
 
 QString windowTitleForLanguage(std::string_view languageCode) {
     return qstring(textsFor(languageCode).windowTitle);
 }
-QString appTitleForLanguage(std::string_view languageCode) { return qstring(textsFor(languageCode).appTitle); }
-QString languageNoticeTitle(std::string_view languageCode) { return qstring(textsFor(languageCode).noticeTitle); }
+QString appTitleForLanguage(std::string_view languageCode) {
+    return qstring(textsFor(languageCode).appTitle);
+}
+QString languageNoticeTitle(std::string_view languageCode) {
+    return qstring(textsFor(languageCode).noticeTitle);
+}
 QString languageNoticeMessageStart(std::string_view languageCode) {
     return qstring(textsFor(languageCode).noticeMessageStart);
 }

@@ -59,7 +59,8 @@ void replacePageFrom(const QWidget* screen, QWidget* page, RouteResultCallback o
         delete page;
 }
 
-void showDialogFrom(const QWidget* screen, QWidget* content, ModalOptions options, RouteResultCallback onClosed) {
+void showDialogFrom(const QWidget* screen, QWidget* content, ModalOptions options,
+                    RouteResultCallback onClosed) {
     if (Navigator* navigator = navigatorFor(screen))
         navigator->showDialog(content, options, std::move(onClosed));
     else
@@ -74,9 +75,13 @@ void showBottomSheetFrom(const QWidget* screen, QWidget* content, ModalOptions o
         delete content;
 }
 
-void setHomeScreenRoute(std::function<QWidget*()> factory) { homeFactory() = std::move(factory); }
+void setHomeScreenRoute(std::function<QWidget*()> factory) {
+    homeFactory() = std::move(factory);
+}
 
-QWidget* homeScreenRoute() { return homeFactory() ? homeFactory()() : nullptr; }
+QWidget* homeScreenRoute() {
+    return homeFactory() ? homeFactory()() : nullptr;
+}
 
 void clearToHome() {
     Navigator* navigator = Navigator::application();

@@ -31,17 +31,20 @@ public:
             // The margin keeps the dimmed page visible around the dialog, as on a phone-sized window.
             const QRect available = area.adjusted(40, 24, -40, -24);
             const QSize hint = content_->sizeHint().expandedTo(content_->minimumSizeHint());
-            const int width = std::clamp(hint.width(), std::min(280, available.width()), std::max(0, available.width()));
+            const int width =
+                std::clamp(hint.width(), std::min(280, available.width()), std::max(0, available.width()));
             int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
             height = std::min(std::max(height, content_->minimumHeight()), std::max(0, available.height()));
-            content_->setGeometry(QRect(QPoint(area.center().x() - width / 2 + 1, area.center().y() - height / 2 + 1),
-                                        QSize(width, height)));
+            content_->setGeometry(
+                QRect(QPoint(area.center().x() - width / 2 + 1, area.center().y() - height / 2 + 1),
+                      QSize(width, height)));
         } else {
             const int width = std::min(area.width(), 640);
             const QSize hint = content_->sizeHint();
             int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
             height = std::min(height, int(area.height() * options_.sheetMaxHeightFraction));
-            content_->setGeometry(QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height));
+            content_->setGeometry(
+                QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height));
         }
     }
 
@@ -191,9 +194,13 @@ Navigator* Navigator::of(const QWidget* widget) {
     return nullptr;
 }
 
-Navigator* Navigator::application() { return applicationNavigator; }
+Navigator* Navigator::application() {
+    return applicationNavigator;
+}
 
-void Navigator::setApplication(Navigator* navigator) { applicationNavigator = navigator; }
+void Navigator::setApplication(Navigator* navigator) {
+    applicationNavigator = navigator;
+}
 
 void Navigator::setTransitionDurations(int pageMs, int modalMs) {
     pageMs_ = std::max(0, pageMs);
@@ -206,7 +213,9 @@ QWidget* Navigator::routeAt(int index) const {
     return routes_[std::size_t(index)]->content;
 }
 
-RouteKind Navigator::topKind() const { return routes_.empty() ? RouteKind::page : routes_.back()->kind; }
+RouteKind Navigator::topKind() const {
+    return routes_.empty() ? RouteKind::page : routes_.back()->kind;
+}
 
 QWidget* Navigator::currentPage() const {
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it)
@@ -215,9 +224,13 @@ QWidget* Navigator::currentPage() const {
     return nullptr;
 }
 
-bool Navigator::isTransitioning() const { return transition_->running(); }
+bool Navigator::isTransitioning() const {
+    return transition_->running();
+}
 
-void Navigator::finishTransition() { transition_->finish(); }
+void Navigator::finishTransition() {
+    transition_->finish();
+}
 
 QPixmap Navigator::snapshot() {
     transition_->hide();
@@ -244,10 +257,21 @@ void Navigator::layoutRoute(Route& route) {
         route.holder->setGeometry(rect());
 }
 
-void Navigator::addRoute(RouteKind kind, QWidget* widget, ModalOptions options, RouteResultCallback onPopped) {
+void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOptions options,
+                       RouteResultCallback onPopped) {
     transition_->finish();
     const bool animate = isVisible() && !routes_.empty();
     const QPixmap before = animate ? snapshot() : QPixmap();
+
+    std::vector<std::unique_ptr<Route>> removed;
+    for (int i = 0; i < removeCount && !routes_.empty(); ++i) {
+        removed.push_back(std::move(routes_.back()));
+        routes_.pop_back();
+        if (QWidget* holder = removed.back()->holder) {
+            holder->hide();
+            holder->deleteLater();
+        }
+    }
 
     auto route = std::make_unique<Route>();
     route->kind = kind;
@@ -266,19 +290,20 @@ void Navigator::addRoute(RouteKind kind, QWidget* widget, ModalOptions options, 
     layoutRoute(added);
     added.holder->show();
     restack();
-    if (animate) {
-        const QPixmap moving = added.holder->grab();
-        startTransition(before, moving, true, kind == RouteKind::page);
-    } else {
+    if (animate)
+        startTransition(before, added.holder->grab(), true, kind == RouteKind::page);
+    else
         updateVisibility();
-    }
-    if (QWidget* focus = added.content)
-        focus->setFocus(Qt::OtherFocusReason);
+    widget->setFocus(Qt::OtherFocusReason);
     emit routesChanged();
+    // Top first, as if each had been popped in turn.
+    for (auto& old : removed)
+        if (old->onPopped)
+            old->onPopped(QVariant());
 }
 
 void Navigator::push(QWidget* page, RouteResultCallback onPopped) {
-    addRoute(RouteKind::page, page, {}, std::move(onPopped));
+    swapIn(0, RouteKind::page, page, {}, std::move(onPopped));
 }
 
 bool Navigator::pushUnlessTopIsSameKind(QWidget* page, RouteResultCallback onPopped) {
@@ -291,81 +316,19 @@ bool Navigator::pushUnlessTopIsSameKind(QWidget* page, RouteResultCallback onPop
 }
 
 void Navigator::replace(QWidget* page, RouteResultCallback onPopped) {
-    transition_->finish();
-    if (routes_.empty()) {
-        push(page, std::move(onPopped));
-        return;
-    }
-    const QPixmap before = isVisible() ? snapshot() : QPixmap();
-    std::unique_ptr<Route> old = std::move(routes_.back());
-    routes_.pop_back();
-    if (old->holder) {
-        old->holder->hide();
-        old->holder->deleteLater();
-    }
-
-    auto route = std::make_unique<Route>();
-    route->kind = RouteKind::page;
-    route->content = page;
-    route->holder = page;
-    route->type = std::type_index(typeid(*page));
-    route->onPopped = std::move(onPopped);
-    page->setParent(this);
-    Route& added = *route;
-    routes_.push_back(std::move(route));
-    layoutRoute(added);
-    page->show();
-    restack();
-    if (!before.isNull())
-        startTransition(before, page->grab(), true, true);
-    else
-        updateVisibility();
-    page->setFocus(Qt::OtherFocusReason);
-    emit routesChanged();
-    if (old->onPopped)
-        old->onPopped(QVariant());
+    swapIn(1, RouteKind::page, page, {}, std::move(onPopped));
 }
 
 void Navigator::clearAndShow(QWidget* page) {
-    transition_->finish();
-    const QPixmap before = isVisible() && !routes_.empty() ? snapshot() : QPixmap();
-    std::vector<std::unique_ptr<Route>> removed = std::move(routes_);
-    routes_.clear();
-    for (auto& route : removed)
-        if (route->holder) {
-            route->holder->hide();
-            route->holder->deleteLater();
-        }
-
-    auto route = std::make_unique<Route>();
-    route->kind = RouteKind::page;
-    route->content = page;
-    route->holder = page;
-    route->type = std::type_index(typeid(*page));
-    page->setParent(this);
-    Route& added = *route;
-    routes_.push_back(std::move(route));
-    layoutRoute(added);
-    page->show();
-    restack();
-    if (!before.isNull())
-        startTransition(before, page->grab(), true, true);
-    else
-        updateVisibility();
-    page->setFocus(Qt::OtherFocusReason);
-    emit routesChanged();
-    // Top first, as if each had been popped in turn.
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
-        if ((*it)->onPopped)
-            (*it)->onPopped(QVariant());
+    swapIn(depth(), RouteKind::page, page, {}, {});
 }
 
 void Navigator::showDialog(QWidget* content, ModalOptions options, RouteResultCallback onClosed) {
-    addRoute(RouteKind::dialog, content, options, std::move(onClosed));
+    swapIn(0, RouteKind::dialog, content, options, std::move(onClosed));
 }
 
 void Navigator::showBottomSheet(QWidget* content, ModalOptions options, RouteResultCallback onClosed) {
-    addRoute(RouteKind::bottomSheet, content, options, std::move(onClosed));
+    swapIn(0, RouteKind::bottomSheet, content, options, std::move(onClosed));
 }
 
 bool Navigator::pop(const QVariant& result) {

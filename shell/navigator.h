@@ -116,7 +116,10 @@ protected:
 private:
     struct Route;
 
-    void addRoute(RouteKind kind, QWidget* widget, ModalOptions options, RouteResultCallback onPopped);
+    // Takes `removeCount` routes off the top, puts the new one on and shows it coming in; the
+    // callbacks of the removed routes run last, with no result.
+    void swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOptions options,
+                RouteResultCallback onPopped);
     void closeRouteAt(int index, const QVariant& result, bool animate);
     void layoutRoute(Route& route);
     void updateVisibility();

@@ -75,8 +75,12 @@ void NoticeHost::clearPageNotices() {
     hideCurrentPageNotice();
 }
 
-NoticeWidget* NoticeHost::contextFreeNoticeWidget() const { return contextFree_->current; }
-NoticeWidget* NoticeHost::pageNoticeWidget() const { return page_->current; }
+NoticeWidget* NoticeHost::contextFreeNoticeWidget() const {
+    return contextFree_->current;
+}
+NoticeWidget* NoticeHost::pageNoticeWidget() const {
+    return page_->current;
+}
 
 void NoticeHost::raiseNotices() {
     if (page_->current)
@@ -106,8 +110,8 @@ NoticeWidget::NoticeWidget(const ContextFreeNotice& notice, QWidget* parent)
 }
 
 NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
-    : QWidget(parent), background_(notice.background.value_or(theme::surface)), radius_(theme::pageNoticeRadius),
-      margin_(15, 5, 15, 10), action_(notice.action) {
+    : QWidget(parent), background_(notice.background.value_or(theme::surface)),
+      radius_(theme::pageNoticeRadius), margin_(15, 5, 15, 10), action_(notice.action) {
     setObjectName(QStringLiteral("pageNotice"));
     build(QString(), notice.text, notice.textColor, 0, notice.action);
     start(notice.durationMs);
@@ -128,7 +132,8 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
         title_ = makeLabel(title, {16, theme::extraBold, textColor}, this, true);
         column->addWidget(title_);
     }
-    message_ = makeLabel(message, {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
+    message_ =
+        makeLabel(message, {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
     message_->setObjectName(QStringLiteral("noticeMessage"));
     column->addWidget(message_);
     row->addLayout(column, 1);
@@ -143,8 +148,12 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
     }
 }
 
-QString NoticeWidget::titleText() const { return title_ ? title_->text() : QString(); }
-QString NoticeWidget::messageText() const { return message_ ? message_->text() : QString(); }
+QString NoticeWidget::titleText() const {
+    return title_ ? title_->text() : QString();
+}
+QString NoticeWidget::messageText() const {
+    return message_ ? message_->text() : QString();
+}
 
 void NoticeWidget::triggerAction() {
     if (!action_ || leaving_)
@@ -198,11 +207,12 @@ void NoticeWidget::place() {
     if (!area)
         return;
     const int width = std::max(0, area->width() - margin_.left() - margin_.right());
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int restingY = area->height() - margin_.bottom() - height;
     const double hiddenOffset = (1.0 - shown_) * (height + margin_.bottom());
-    setGeometry(QRect(int(margin_.left() + drag_.x()), int(restingY + hiddenOffset + std::max(0.0, drag_.y())), width,
-                      height));
+    setGeometry(QRect(int(margin_.left() + drag_.x()),
+                      int(restingY + hiddenOffset + std::max(0.0, drag_.y())), width, height));
 }
 
 void NoticeWidget::paintEvent(QPaintEvent*) {

@@ -6,8 +6,8 @@
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -132,8 +132,8 @@ private:
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
     std::optional<NoticeAction> action_;
-    double shown_ = 0.0;  // 0 below the edge, 1 in place
-    QPointF drag_;        // swipe offset
+    double shown_ = 0.0; // 0 below the edge, 1 in place
+    QPointF drag_;       // swipe offset
     QPointF pressPos_;
     bool pressed_ = false;
     bool leaving_ = false;

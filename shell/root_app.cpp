@@ -18,6 +18,7 @@
 #include "shell/splash_screen.h"
 #include "shell/theme.h"
 #include "shell/title_bar.h"
+#include "shell/widgets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,9 +48,7 @@ RootApp::RootApp(LanguageController& controller, QWidget* parent) : QWidget(pare
     palette.setColor(QPalette::Window, theme::pageBackground);
     setPalette(palette);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnIn(this);
     titleBar_ = new TitleBar(this);
     navigator_ = new Navigator(this);
     navigator_->setObjectName(QStringLiteral("navigator"));
@@ -89,10 +88,18 @@ void RootApp::applyLocale(const l10n::Locale& locale) {
     QCoreApplication::sendEvent(navigator_, &change);
 }
 
-void RootApp::openLanguageDialog() { navigator_->showDialog(new LanguageDialog); }
-void RootApp::openCameraSettings() { navigator_->showDialog(new CameraSettingsDialog); }
-void RootApp::openHelpDialog() { navigator_->showDialog(new HelpDialog); }
-void RootApp::openAboutDialog() { navigator_->showDialog(new AboutAppDialog); }
+void RootApp::openLanguageDialog() {
+    navigator_->showDialog(new LanguageDialog);
+}
+void RootApp::openCameraSettings() {
+    navigator_->showDialog(new CameraSettingsDialog);
+}
+void RootApp::openHelpDialog() {
+    navigator_->showDialog(new HelpDialog);
+}
+void RootApp::openAboutDialog() {
+    navigator_->showDialog(new AboutAppDialog);
+}
 
 void RootApp::openReportsFolderButton() {
     // Until the report writers exist the folder is only made and shown.

@@ -75,7 +75,8 @@ double SplashScreen::fadeAt(double t) {
 double SplashScreen::scaleAt(double t) {
     t = std::clamp(t, 0.0, 1.0);
     const double period = 0.4;
-    const double elastic = std::pow(2.0, -10.0 * t) * std::sin((t - period / 4.0) * 2.0 * M_PI / period) + 1.0;
+    const double elastic =
+        std::pow(2.0, -10.0 * t) * std::sin((t - period / 4.0) * 2.0 * M_PI / period) + 1.0;
     return 0.8 + 0.2 * elastic;
 }
 
@@ -123,7 +124,8 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     painter.setPen(theme::white);
     painter.drawText(nameRect, Qt::AlignCenter, QStringLiteral("Oravel"));
 
-    const QRectF spinnerRect(cx - spinner / 2.0 + 1.5, nameRect.bottom() + gapToSpinner + 1.5, spinner - 3, spinner - 3);
+    const QRectF spinnerRect(cx - spinner / 2.0 + 1.5, nameRect.bottom() + gapToSpinner + 1.5, spinner - 3,
+                             spinner - 3);
     painter.setPen(QPen(theme::accent, 3, Qt::SolidLine, Qt::SquareCap));
     // The arc grows and shrinks while it turns, like the platform's indeterminate indicator.
     const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(spin_ * 2.0 * M_PI));

@@ -36,7 +36,9 @@ RunningApplication::~RunningApplication() {
         registerLanguageController(nullptr);
 }
 
-void setApplicationIdentity() { QCoreApplication::setApplicationName(QStringLiteral("Oravel")); }
+void setApplicationIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Oravel"));
+}
 
 std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options) {
     const std::function<void()> initEngine =
@@ -64,7 +66,8 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     setupWindow(*running->window_);
 
     running->controller_ = std::make_unique<LanguageController>(
-        preferenceStore(), options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));
+        preferenceStore(),
+        options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));
     registerLanguageController(running->controller_.get());
 
     writeStartupLog(QStringLiteral("Launching UI"));

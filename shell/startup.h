@@ -13,8 +13,8 @@ class RootApp;
 
 // What the start-up can be given in place of the machine's own (tests).
 struct StartupOptions {
-    std::function<l10n::Locale()> deviceLocale;  // the platform's locale when empty
-    std::function<void()> initSqliteEngine;      // the real SQLite set-up when empty
+    std::function<l10n::Locale()> deviceLocale; // the platform's locale when empty
+    std::function<void()> initSqliteEngine;     // the real SQLite set-up when empty
 };
 
 // What the start-up leaves running: the window with the root application, and the process's

@@ -56,9 +56,7 @@ const QString kEditorStyle = QStringLiteral(
 }
 
 TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = columnIn(this, 6);
 
     box_ = new FieldBox(this);
     auto* row = new QHBoxLayout(box_);
@@ -81,7 +79,8 @@ TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(
         const int lineHeight = QFontMetrics(font).lineSpacing();
         multi_->setFixedHeight(lineHeight * lines + 4);
         row->addWidget(multi_, 1);
-        connect(multi_, &QPlainTextEdit::textChanged, this, [this] { emit textChanged(multi_->toPlainText()); });
+        connect(multi_, &QPlainTextEdit::textChanged, this,
+                [this] { emit textChanged(multi_->toPlainText()); });
         multi_->installEventFilter(this);
     } else {
         line_ = new QLineEdit(box_);
@@ -110,7 +109,9 @@ QWidget* TextField::editor() const {
     return multi_;
 }
 
-QString TextField::text() const { return line_ ? line_->text() : multi_->toPlainText(); }
+QString TextField::text() const {
+    return line_ ? line_->text() : multi_->toPlainText();
+}
 
 void TextField::setText(const QString& text) {
     if (line_)
@@ -126,7 +127,9 @@ void TextField::setPlaceholderText(const QString& text) {
         multi_->setPlaceholderText(text);
 }
 
-QString TextField::placeholderText() const { return line_ ? line_->placeholderText() : multi_->placeholderText(); }
+QString TextField::placeholderText() const {
+    return line_ ? line_->placeholderText() : multi_->placeholderText();
+}
 
 void TextField::setErrorText(const std::optional<QString>& message) {
     error_->setText(message.value_or(QString()));

@@ -57,7 +57,8 @@ QFont manropeFont(int px, int weight) {
 QFont monospaceFont(int px) {
     QFont f(QStringLiteral("monospace"));
     f.setStyleHint(QFont::Monospace);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("Noto Sans Mono CJK JP")});
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"),
+                   QStringLiteral("Noto Sans Mono CJK JP")});
     f.setPixelSize(px);
     return f;
 }
@@ -76,37 +77,35 @@ QString appStyleSheet() {
     QString sheet;
     // Plain text fields (TextField draws its own box): filled with the surface colour, rounded, a
     // faint border at rest and the accent while focused.
-    sheet += QStringLiteral(
-                 "QLineEdit, QPlainTextEdit, QTextEdit {"
-                 " background: %1; color: white; border: 1px solid %2; border-radius: %3px;"
-                 " padding: 12px 12px; selection-background-color: %4; selection-color: black; }"
-                 "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; }")
-                 .arg(surfaceCss, faint)
-                 .arg(fieldRadius)
-                 .arg(accentCss);
-    sheet += QStringLiteral(
-                 "QComboBox { background: %1; color: white; border: 1px solid %2; border-radius: 8px;"
-                 " padding: 8px 12px; }"
-                 "QComboBox:focus { border: 1px solid %3; }"
-                 "QComboBox::drop-down { border: none; width: 32px; }"
-                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-                 "QComboBox QAbstractItemView { background: %1; color: white; border: 1px solid %2;"
-                 " selection-background-color: %4; selection-color: white; outline: none; }")
-                 .arg(css(pageBackground), faint, accentCss, css(withOpacity(accent, 0.25)));
-    sheet += QStringLiteral(
-                 "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-                 "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
-                 "QSlider::handle:horizontal { background: %2; width: 20px; height: 20px;"
-                 " margin: -8px 0; border-radius: 10px; }")
+    sheet +=
+        QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit {"
+                       " background: %1; color: white; border: 1px solid %2; border-radius: %3px;"
+                       " padding: 12px 12px; selection-background-color: %4; selection-color: black; }"
+                       "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; }")
+            .arg(surfaceCss, faint)
+            .arg(fieldRadius)
+            .arg(accentCss);
+    sheet +=
+        QStringLiteral("QComboBox { background: %1; color: white; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 8px 12px; }"
+                       "QComboBox:focus { border: 1px solid %3; }"
+                       "QComboBox::drop-down { border: none; width: 32px; }"
+                       "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                       "QComboBox QAbstractItemView { background: %1; color: white; border: 1px solid %2;"
+                       " selection-background-color: %4; selection-color: white; outline: none; }")
+            .arg(css(pageBackground), faint, accentCss, css(withOpacity(accent, 0.25)));
+    sheet += QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                            "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                            "QSlider::handle:horizontal { background: %2; width: 20px; height: 20px;"
+                            " margin: -8px 0; border-radius: 10px; }")
                  .arg(css(withOpacity(accent, 0.24)), accentCss);
-    sheet += QStringLiteral(
-                 "QTabBar { qproperty-drawBase: 0; }"
-                 "QTabBar::tab { background: transparent; color: %1; padding: 12px 14px;"
-                 " border: none; border-bottom: 2px solid transparent; }"
-                 "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
-                 "QTabWidget::pane { border: none; border-top: 1px solid %3; }"
-                 "QTabBar QToolButton { background: %4; border: none; width: 20px; }"
-                 "QTabBar QToolButton:hover { background: %3; }")
+    sheet += QStringLiteral("QTabBar { qproperty-drawBase: 0; }"
+                            "QTabBar::tab { background: transparent; color: %1; padding: 12px 14px;"
+                            " border: none; border-bottom: 2px solid transparent; }"
+                            "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
+                            "QTabWidget::pane { border: none; border-top: 1px solid %3; }"
+                            "QTabBar QToolButton { background: %4; border: none; width: 20px; }"
+                            "QTabBar QToolButton:hover { background: %3; }")
                  .arg(css(whiteAt(0.54)), accentCss, faint, surfaceCss);
     sheet += QStringLiteral(
                  "QScrollArea { background: transparent; border: none; }"
@@ -118,7 +117,8 @@ QString appStyleSheet() {
                  "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
                  "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
                  .arg(css(whiteAt(0.24)));
-    sheet += QStringLiteral("QToolTip { background: %1; color: white; border: 1px solid %2; }").arg(surfaceCss, faint);
+    sheet += QStringLiteral("QToolTip { background: %1; color: white; border: 1px solid %2; }")
+                 .arg(surfaceCss, faint);
     return sheet;
 }
 

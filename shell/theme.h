@@ -13,11 +13,11 @@ namespace oravel::theme {
 
 // Colours with a fixed meaning across the screens.
 inline const QColor pageBackground{0x0A, 0x0E, 0x21};
-inline const QColor accent{0x00, 0xD9, 0xFF};       // buttons, icons, highlights, borders
-inline const QColor accentEnd{0x00, 0xFF, 0xCC};    // end of the title's cyan-to-green gradient
-inline const QColor onAccent{0x00, 0x00, 0x00};     // text and icons on the accent
+inline const QColor accent{0x00, 0xD9, 0xFF};    // buttons, icons, highlights, borders
+inline const QColor accentEnd{0x00, 0xFF, 0xCC}; // end of the title's cyan-to-green gradient
+inline const QColor onAccent{0x00, 0x00, 0x00};  // text and icons on the accent
 inline const QColor secondary{0x6C, 0x63, 0xFF};
-inline const QColor surface{0x1D, 0x1E, 0x33};      // raised surfaces: cards, dialogs, fields
+inline const QColor surface{0x1D, 0x1E, 0x33}; // raised surfaces: cards, dialogs, fields
 inline const QColor titleBarBottom{0x1A, 0x1F, 0x38};
 inline const QColor hoverSurface{0x2A, 0x2F, 0x4A}; // hovered title-bar and window buttons
 inline const QColor error{0xF4, 0x43, 0x36};        // errors, red notices, the close button's hover
@@ -34,7 +34,9 @@ inline const QColor black{0x00, 0x00, 0x00};
 
 // A colour at an opacity from 0 to 1; the alpha is the opacity times 255, rounded (0.7 gives 179).
 QColor withOpacity(const QColor& color, double opacity);
-inline QColor whiteAt(double opacity) { return withOpacity(white, opacity); }
+inline QColor whiteAt(double opacity) {
+    return withOpacity(white, opacity);
+}
 
 // What modal routes dim the page with.
 inline const QColor barrier{0x00, 0x00, 0x00, 138};
@@ -96,7 +98,9 @@ QFont monospaceFont(int px);
 void applyTextStyle(QLabel* label, const TextStyle& style);
 
 // Named text styles of the theme.
-inline TextStyle appBarTitle() { return {20, bold, white}; }
+inline TextStyle appBarTitle() {
+    return {20, bold, white};
+}
 
 // Installs the theme on the application: palette, default font and the style sheet for the standard
 // controls (fields, drop-downs, sliders, tabs, scroll bars).

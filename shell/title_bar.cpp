@@ -48,7 +48,8 @@ protected:
         gradient.setColorAt(1.0, theme::accentEnd);
         painter.setFont(font_);
         painter.setPen(QPen(QBrush(gradient), 1));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text_, Qt::ElideRight, width()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(text_, Qt::ElideRight, width()));
     }
 
 private:
@@ -147,7 +148,9 @@ void TitleBar::setTitle(const QString& title) {
     titleLabel_->setText(title);
 }
 
-void TitleBar::minimizeWindow() { WindowManager(window()).minimize(); }
+void TitleBar::minimizeWindow() {
+    WindowManager(window()).minimize();
+}
 
 void TitleBar::toggleMaximizeWindow() {
     WindowManager manager(window());
@@ -157,7 +160,9 @@ void TitleBar::toggleMaximizeWindow() {
         manager.maximize();
 }
 
-void TitleBar::closeWindow() { WindowManager(window()).close(); }
+void TitleBar::closeWindow() {
+    WindowManager(window()).close();
+}
 
 void TitleBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -223,8 +228,12 @@ void TitleBar::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void TitleBar::mouseMoveEvent(QMouseEvent* event) { moveTo(event->globalPosition().toPoint()); }
+void TitleBar::mouseMoveEvent(QMouseEvent* event) {
+    moveTo(event->globalPosition().toPoint());
+}
 
-void TitleBar::mouseReleaseEvent(QMouseEvent*) { release(); }
+void TitleBar::mouseReleaseEvent(QMouseEvent*) {
+    release();
+}
 
 } // namespace oravel

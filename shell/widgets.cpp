@@ -15,7 +15,9 @@ namespace oravel {
 namespace {
 
 // The Gaussian's sigma for a blur radius, as the glows are specified (radius * 1/sqrt(3) + 0.5).
-double blurSigma(double blur) { return blur > 0.0 ? blur * 0.57735 + 0.5 : 0.0; }
+double blurSigma(double blur) {
+    return blur > 0.0 ? blur * 0.57735 + 0.5 : 0.0;
+}
 
 // One pass of a box blur of radius r along rows (horizontal) or columns of an 8-bit mask.
 void boxBlurPass(std::vector<float>& data, int width, int height, int r, bool horizontal) {
@@ -39,7 +41,8 @@ void boxBlurPass(std::vector<float>& data, int width, int height, int r, bool ho
             at(i) = sum * scale;
             const int add = i + r + 1;
             const int drop = i - r;
-            sum += (add < length ? line[std::size_t(add)] : 0.0f) - (drop >= 0 ? line[std::size_t(drop)] : 0.0f);
+            sum +=
+                (add < length ? line[std::size_t(add)] : 0.0f) - (drop >= 0 ? line[std::size_t(drop)] : 0.0f);
         }
     }
 }
@@ -82,7 +85,20 @@ void paintIcon(QPainter& painter, const QRectF& rect, icons::Glyph glyph, int px
     painter.restore();
 }
 
-int Glow::extent() const { return int(std::ceil(spread + 2.5 * blurSigma(blur))); }
+int Glow::extent() const {
+    return int(std::ceil(spread + 2.5 * blurSigma(blur)));
+}
+
+BoxStyle tintedBox(const QColor& color, double fillOpacity, double borderOpacity, double radius,
+                   const QMargins& padding) {
+    BoxStyle style;
+    style.fill = theme::withOpacity(color, fillOpacity);
+    style.border = theme::withOpacity(color, borderOpacity);
+    style.borderWidth = 1;
+    style.radius = radius;
+    style.padding = padding;
+    return style;
+}
 
 QPainterPath boxShape(const QRectF& rect, const BoxStyle& style) {
     QPainterPath path;
@@ -165,7 +181,9 @@ QImage glowImage(const QSizeF& shapeSize, const BoxStyle& style) {
     return out;
 }
 
-Box::Box(const BoxStyle& style, QWidget* parent) : QWidget(parent) { setStyle(style); }
+Box::Box(const BoxStyle& style, QWidget* parent) : QWidget(parent) {
+    setStyle(style);
+}
 
 void Box::setStyle(const BoxStyle& style) {
     style_ = style;
@@ -263,7 +281,9 @@ QSize Button::sizeHint() const {
             height + style_.padding.top() + style_.padding.bottom() + 2 * glow};
 }
 
-QSize Button::minimumSizeHint() const { return sizeHint(); }
+QSize Button::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void Button::resizeEvent(QResizeEvent* event) {
     glow_ = {};
@@ -316,14 +336,18 @@ void Button::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font);
     const QRect content = shape.marginsRemoved(style_.padding);
     const int textWidth =
-        text().isEmpty() ? 0 : std::min(int(std::ceil(QFontMetricsF(font).horizontalAdvance(text()))) + 1, content.width());
+        text().isEmpty()
+            ? 0
+            : std::min(int(std::ceil(QFontMetricsF(font).horizontalAdvance(text()))) + 1, content.width());
     const int gap = hasIcon() && !text().isEmpty() ? 8 : 0;
     const int iconWidth = hasIcon() ? style_.iconPx : 0;
     const int total = std::min(textWidth + gap + iconWidth, content.width());
     int x = content.left() + (content.width() - total) / 2;
     auto drawIconAt = [&](int left) {
-        paintIcon(painter, QRectF(left, content.center().y() - style_.iconPx / 2.0 + 0.5, style_.iconPx, style_.iconPx),
-                  glyph_, style_.iconPx, foreground);
+        paintIcon(
+            painter,
+            QRectF(left, content.center().y() - style_.iconPx / 2.0 + 0.5, style_.iconPx, style_.iconPx),
+            glyph_, style_.iconPx, foreground);
     };
     if (hasIcon() && !style_.iconAfterText) {
         drawIconAt(x);
@@ -332,8 +356,10 @@ void Button::paintEvent(QPaintEvent*) {
     if (!text().isEmpty()) {
         painter.setFont(font);
         painter.setPen(foreground);
-        const int available = std::max(0, content.right() + 1 - x - (style_.iconAfterText ? iconWidth + gap : 0));
-        painter.drawText(QRect(x, content.top(), available, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
+        const int available =
+            std::max(0, content.right() + 1 - x - (style_.iconAfterText ? iconWidth + gap : 0));
+        painter.drawText(QRect(x, content.top(), available, content.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft,
                          metrics.elidedText(text(), Qt::ElideRight, available));
         x += std::min(textWidth, available) + gap;
     }
@@ -341,7 +367,8 @@ void Button::paintEvent(QPaintEvent*) {
         drawIconAt(x);
 }
 
-ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent), animation_(new QVariantAnimation(this)) {
+ToggleSwitch::ToggleSwitch(QWidget* parent)
+    : QAbstractButton(parent), animation_(new QVariantAnimation(this)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -384,7 +411,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     QColor trackOn = active_;
     trackOn.setAlphaF(0.5f);
     auto mix = [](const QColor& a, const QColor& b, double t) {
-        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * t),
                                 float(a.blueF() + (b.blueF() - a.blueF()) * t),
                                 float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     };
@@ -403,6 +431,20 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(theme::whiteAt(0.3), 1));
         painter.drawEllipse(thumbRect.adjusted(-3, -3, 3, 3));
     }
+}
+
+QVBoxLayout* columnIn(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* rowIn(QWidget* widget, int spacing) {
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 void ComboBox::paintEvent(QPaintEvent* event) {

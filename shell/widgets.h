@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMargins>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -57,7 +59,7 @@ struct Glow {
 // a glow, and the inner spacing around its content.
 struct BoxStyle {
     QColor fill = Qt::transparent;
-    QColor gradientTop;    // with gradientBottom: a vertical gradient in place of `fill`
+    QColor gradientTop; // with gradientBottom: a vertical gradient in place of `fill`
     QColor gradientBottom;
     QColor border = Qt::transparent;
     double borderWidth = 0.0;
@@ -66,6 +68,11 @@ struct BoxStyle {
     Glow glow;
     QMargins padding;
 };
+
+// The tinted boxes the screens use for notes and chips: `color` at `fillOpacity` inside a 1 px
+// border of `color` at `borderOpacity`.
+BoxStyle tintedBox(const QColor& color, double fillOpacity, double borderOpacity, double radius,
+                   const QMargins& padding);
 
 // The shape of a box of that style in `rect`.
 QPainterPath boxShape(const QRectF& rect, const BoxStyle& style);
@@ -97,7 +104,8 @@ private:
 };
 
 // A plain-text label with a theme text style; word-wrapped when `wrap`.
-QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* parent = nullptr, bool wrap = false);
+QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* parent = nullptr,
+                  bool wrap = false);
 
 // The look of a button.
 struct ButtonStyle {
@@ -106,7 +114,8 @@ struct ButtonStyle {
     QColor border = Qt::transparent;
     double borderWidth = 0.0;
     int radius = theme::buttonRadius;
-    QMargins padding{theme::buttonPaddingX, theme::buttonPaddingY, theme::buttonPaddingX, theme::buttonPaddingY};
+    QMargins padding{theme::buttonPaddingX, theme::buttonPaddingY, theme::buttonPaddingX,
+                     theme::buttonPaddingY};
     theme::TextStyle text{16, theme::semiBold, theme::white};
     int iconPx = 20;
     bool iconAfterText = false;
@@ -180,6 +189,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A column or row layout on `widget` with no margins, `spacing` apart.
+QVBoxLayout* columnIn(QWidget* widget, int spacing = 0);
+QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
 // A horizontal line of a colour, `height` tall with the line in its middle (a divider).
 QWidget* makeDivider(const QColor& color, int height = 1, QWidget* parent = nullptr);

@@ -20,7 +20,8 @@ TEST(PreferenceStoreTest, SettingsFileKeepsTextsBooleansAndNumbersAcrossStores) 
     writer.setDouble(QStringLiteral("zoom"), 2.25);
 
     SettingsPreferenceStore reader(path);
-    EXPECT_EQ(reader.getString(QStringLiteral("selected_language")), std::optional<QString>(QStringLiteral("pt_BR")));
+    EXPECT_EQ(reader.getString(QStringLiteral("selected_language")),
+              std::optional<QString>(QStringLiteral("pt_BR")));
     EXPECT_EQ(reader.getBool(QStringLiteral("disclaimer_shown")), std::optional<bool>(true));
     EXPECT_EQ(reader.getDouble(QStringLiteral("zoom")), std::optional<double>(2.25));
 }

@@ -56,7 +56,8 @@ void GuiTest::SetUp() {
     qputenv("HOME", home_->path().toUtf8());
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
         qunsetenv(variable);
-    preferences_ = std::make_unique<SettingsPreferenceStore>(home_->filePath(QStringLiteral("preferences.ini")));
+    preferences_ =
+        std::make_unique<SettingsPreferenceStore>(home_->filePath(QStringLiteral("preferences.ini")));
     setPreferenceStore(preferences_.get());
     setUrlOpener(&opener_);
     savedRightEyePath.reset();

@@ -68,8 +68,10 @@ TEST(CameraSettingsTest, ZoomSnapsToTheSlidersQuarterSteps) {
         const char* label;
     };
     const Case cases[] = {
-        {0.5, 0.5, "0.5x"},  {3.0, 3.0, "3.0x"},   {1.0, 1.0, "1.0x"},  {2.5, 2.5, "2.5x"},
-        {1.1, 1.0, "1.0x"},  {1.2, 1.25, "1.3x"},  {0.1, 0.5, "0.5x"},  {9.0, 3.0, "3.0x"},
+        {0.5, 0.5, "0.5x"},   {3.0, 3.0, "3.0x"},
+        {1.0, 1.0, "1.0x"},   {2.5, 2.5, "2.5x"},
+        {1.1, 1.0, "1.0x"},   {1.2, 1.25, "1.3x"},
+        {0.1, 0.5, "0.5x"},   {9.0, 3.0, "3.0x"},
         {2.75, 2.75, "2.8x"}, {std::numeric_limits<double>::quiet_NaN(), 1.0, "1.0x"},
     };
     for (const Case& c : cases) {

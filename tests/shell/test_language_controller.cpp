@@ -27,7 +27,7 @@ TEST(LanguageControllerTest, SupportedLocalesNeedTheLanguageAndTheOptionsCountry
         bool supported;
     };
     const Case cases[] = {
-        {Locale("en", "US"), true}, {Locale("de", "AT"), true}, {Locale("pt", "BR"), true},
+        {Locale("en", "US"), true}, {Locale("de", "AT"), true},  {Locale("pt", "BR"), true},
         {Locale("pt"), false},      {Locale("pt", "PT"), false}, {Locale("zh", "CN"), false},
         {Locale("ja"), true},       {Locale("iw"), false},       {Locale(""), false},
     };
@@ -44,8 +44,8 @@ TEST(LanguageControllerTest, LoadSavedLanguageTakesTheSavedChoiceElseTheDeviceLa
     const Case cases[] = {
         {QStringLiteral("pt_BR"), Locale("fr"), Locale("pt", "BR")},
         {QStringLiteral("de"), Locale("fr"), Locale("de")},
-        {QStringLiteral("xx"), Locale("fr"), Locale("en")},      // saved but unsupported: English
-        {QStringLiteral("pt"), Locale("fr"), Locale("en")},      // only Brazilian Portuguese is offered
+        {QStringLiteral("xx"), Locale("fr"), Locale("en")},            // saved but unsupported: English
+        {QStringLiteral("pt"), Locale("fr"), Locale("en")},            // only Brazilian Portuguese is offered
         {QStringLiteral("ko_KR_x"), Locale("fr"), Locale("ko", "KR")}, // further parts are ignored
         {std::nullopt, Locale("de", "AT"), Locale("de", "AT")},
         {std::nullopt, Locale("pt", "PT"), Locale("en")},
@@ -58,7 +58,8 @@ TEST(LanguageControllerTest, LoadSavedLanguageTakesTheSavedChoiceElseTheDeviceLa
         const int writes = preferences.writeCount;
         LanguageController controller(preferences, [&] { return c.device; });
         controller.loadSavedLanguage();
-        EXPECT_EQ(controller.currentLocale(), c.expected) << c.saved.value_or(QStringLiteral("-")).toStdString();
+        EXPECT_EQ(controller.currentLocale(), c.expected)
+            << c.saved.value_or(QStringLiteral("-")).toStdString();
         EXPECT_EQ(preferences.writeCount, writes) << "loading saves nothing";
     }
 }
@@ -121,8 +122,9 @@ TEST(LanguageControllerTest, TheInterfaceShowsTheOfferedLanguageOfTheLocale) {
         Locale shown;
     };
     const Case cases[] = {
-        {Locale("en", "US"), Locale("en")}, {Locale("de", "AT"), Locale("de")}, {Locale("pt"), Locale("pt", "BR")},
-        {Locale("pt", "PT"), Locale("pt", "BR")}, {Locale("zh"), Locale("en")}, {Locale("ko"), Locale("ko")},
+        {Locale("en", "US"), Locale("en")}, {Locale("de", "AT"), Locale("de")},
+        {Locale("pt"), Locale("pt", "BR")}, {Locale("pt", "PT"), Locale("pt", "BR")},
+        {Locale("zh"), Locale("en")},       {Locale("ko"), Locale("ko")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resolveInterfaceLocale(c.locale), c.shown) << c.locale.toString();
@@ -139,9 +141,11 @@ TEST(LanguageTablesTest, TitlesAndNoticeTextsByLanguageCode) {
     const Case cases[] = {
         {"en", "Oravel - Research Edition", "Oravel", "Language Changed", "App language set to"},
         {"ja", "Oravel - 研究版", "Oravel (JP)", "言語が変更されました", "アプリの言語が設定されました："},
-        {"pt", "Oravel - Edição de Pesquisa", "Oravel (PT)", "Idioma Alterado", "Idioma do aplicativo definido para"},
+        {"pt", "Oravel - Edição de Pesquisa", "Oravel (PT)", "Idioma Alterado",
+         "Idioma do aplicativo definido para"},
         {"ko", "Oravel - 연구용", "Oravel (KO)", "언어가 변경되었습니다", "앱 언어가 설정되었습니다:"},
-        {"de", "Oravel - Forschungsausgabe", "Oravel (DE)", "Sprache Geändert", "App-Sprache eingestellt auf"},
+        {"de", "Oravel - Forschungsausgabe", "Oravel (DE)", "Sprache Geändert",
+         "App-Sprache eingestellt auf"},
         {"xx", "Oravel - Research Edition", "Oravel", "Language Changed", "App language set to"},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,10 @@
 
 #include "tests/shell/gui_harness.h"
 
+#include "shell/app_fonts.h"
 #include "shell/navigation.h"
 #include "shell/navigator.h"
 #include "shell/notices.h"
-#include "shell/app_fonts.h"
 #include "shell/theme.h"
 
 #include <QFile>
@@ -52,7 +52,9 @@ protected:
 
     // Records what each route's callback was given.
     RouteResultCallback record(const QString& name) {
-        return [this, name](const QVariant& result) { closed_.push_back(name + QLatin1Char('=') + result.toString()); };
+        return [this, name](const QVariant& result) {
+            closed_.push_back(name + QLatin1Char('=') + result.toString());
+        };
     }
 
     std::unique_ptr<QWidget> window_;
@@ -203,8 +205,9 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     EXPECT_EQ(notice->geometry().bottom(), navigator_->height() - 1);
     const QPoint press = notice->rect().center();
     QTest::mousePress(notice, Qt::LeftButton, Qt::NoModifier, press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(220, 0)), notice->mapToGlobal(QPointF(press + QPoint(220, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(220, 0)),
+                     notice->mapToGlobal(QPointF(press + QPoint(220, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(notice, &move);
     QTest::mouseRelease(notice, Qt::LeftButton, Qt::NoModifier, press + QPoint(220, 0));
     EXPECT_FALSE(notices.isContextFreeNoticeShowing());

@@ -44,7 +44,8 @@ QStringList startupLogMessages() {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList messages;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype end = line.indexOf(QStringLiteral("] "));
         messages << (end < 0 ? line : line.mid(end + 2));
     }
@@ -92,9 +93,10 @@ protected:
 TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
     start();
     const QString folder = applicationSupportDirectory();
-    const QStringList expected{QStringLiteral("App starting"), QStringLiteral("ApplicationSupportDirectory = ") + folder,
-                               QStringLiteral("Initializing database"), QStringLiteral("Database initialized successfully"),
-                               QStringLiteral("Launching UI")};
+    const QStringList expected{
+        QStringLiteral("App starting"), QStringLiteral("ApplicationSupportDirectory = ") + folder,
+        QStringLiteral("Initializing database"), QStringLiteral("Database initialized successfully"),
+        QStringLiteral("Launching UI")};
     // The first line already created the folder, so "Created ApplicationSupportDirectory" never shows.
     EXPECT_EQ(startupLogMessages(), expected);
 
@@ -113,7 +115,8 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     screenshot(QStringLiteral("splash_en"));
 
     // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 2000);
     EXPECT_EQ(navigator().depth(), 2);
     screenshot(QStringLiteral("disclaimer_en"));
@@ -202,7 +205,8 @@ TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheN
     QTRY_COMPARE_WITH_TIMEOUT(app().languageController().currentLocale(), l10n::Locale("ja"), 1000);
     QTRY_VERIFY_WITH_TIMEOUT(navigator().notices().isContextFreeNoticeShowing(), 1000);
 
-    EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")), std::optional<QString>(QStringLiteral("ja")));
+    EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")),
+              std::optional<QString>(QStringLiteral("ja")));
     EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel - 研究版"));
     EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel (JP)"));
     NoticeWidget* notice = navigator().notices().contextFreeNoticeWidget();
@@ -222,8 +226,8 @@ TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheN
     auto* home = top<HomeScreen>();
     ASSERT_NE(home, nullptr);
     const QStringList homeTexts = visibleTexts(home);
-    const QStringList expected{ja->appTitleEyeCapture(), ja->researchEducationalTool(), ja->startNewAnalysis(),
-                               ja->viewHistory(), ja->viewResearchDisclaimer()};
+    const QStringList expected{ja->appTitleEyeCapture(), ja->researchEducationalTool(),
+                               ja->startNewAnalysis(), ja->viewHistory(), ja->viewResearchDisclaimer()};
     for (const QString& text : expected)
         EXPECT_TRUE(homeTexts.contains(text)) << text.toStdString();
     EXPECT_EQ(homeTexts.size(), expected.size());
@@ -325,7 +329,8 @@ TEST_F(ShellAppTest, CameraSettingsThatCannotBeSavedKeepTheDialogOpenWithAnError
     EXPECT_EQ(top<CameraSettingsDialog>(), dialog);
     NoticeWidget* notice = navigator().notices().contextFreeNoticeWidget();
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->messageText().startsWith(QStringLiteral("Failed: "))) << notice->messageText().toStdString();
+    EXPECT_TRUE(notice->messageText().startsWith(QStringLiteral("Failed: ")))
+        << notice->messageText().toStdString();
     setPreferenceStore(preferences_.get());
 }
 
@@ -385,7 +390,8 @@ TEST_F(ShellAppTest, TitleBarOpensTheReportsFolderAndTheHelpAndAboutLinks) {
     click(titleBar().aboutButton());
     auto* about = top<AboutAppDialog>();
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(), QStringLiteral("Version 5.8.0"));
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(),
+              QStringLiteral("Version 5.8.0"));
     screenshot(QStringLiteral("about_en"));
     click(about->websiteButton());
     click(about->privacyButton());
@@ -435,8 +441,8 @@ TEST_F(ShellAppTest, WindowControlsAndKeysDriveTheWindow) {
     // A drag that starts on a button is no tap of that button.
     QWidget* language = titleBar().languageButton();
     QTest::mousePress(language, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QMouseEvent moveOnButton(QEvent::MouseMove, QPointF(25, 20), language->mapToGlobal(QPointF(25, 20)), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent moveOnButton(QEvent::MouseMove, QPointF(25, 20), language->mapToGlobal(QPointF(25, 20)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(language, &moveOnButton);
     QTest::mouseRelease(language, Qt::LeftButton, Qt::NoModifier, QPoint(25, 20));
     EXPECT_EQ(navigator().depth(), 1);

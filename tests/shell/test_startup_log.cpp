@@ -64,7 +64,8 @@ TEST_F(StartupLogTest, LinesAreAppendedInUtf8AndTheFolderIsCreated) {
     const QStringList lines = readLog().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3); // two lines and the empty rest after the last line feed
     EXPECT_TRUE(lines[2].isEmpty());
-    const QRegularExpression form(QStringLiteral(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] (.*)$)"));
+    const QRegularExpression form(
+        QStringLiteral(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] (.*)$)"));
     const auto first = form.match(lines[0]);
     const auto second = form.match(lines[1]);
     ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
@@ -83,7 +84,8 @@ TEST_F(StartupLogTest, ALogThatCannotBeWrittenIsSilentlyDropped) {
 TEST(DatabaseEngineTest, ReportsTheEngineOnTheConsole) {
     ::testing::internal::CaptureStderr();
     initDatabaseFactory();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "✅ SQLite FFI initialized for " + operatingSystemName() + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "✅ SQLite FFI initialized for " + operatingSystemName() + "\n");
 
     ::testing::internal::CaptureStderr();
     setUpDatabaseEngine();
@@ -92,7 +94,8 @@ TEST(DatabaseEngineTest, ReportsTheEngineOnTheConsole) {
 
 TEST(DatabaseEngineTest, AMissingEngineIsReportedAndNeverThrown) {
     const auto broken = [] { throw std::runtime_error("libsqlite3 not found"); };
-    const std::string expected = "⚠️ SQLite FFI failed: libsqlite3 not found\n⚠️ Scan history disabled on this platform\n";
+    const std::string expected =
+        "⚠️ SQLite FFI failed: libsqlite3 not found\n⚠️ Scan history disabled on this platform\n";
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(initDatabaseFactory(broken));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
