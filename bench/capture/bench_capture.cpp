@@ -1,0 +1,43 @@
+#include "capture/eye_image_validator.h"
+#include "capture/frame_quality_analyzer.h"
+#include "engine/grayscale.h"
+#include "tools/synth/synth_eye.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+using namespace oravel;
+
+const RgbImage& renderedEye(int width, int height) {
+    static std::map<std::pair<int, int>, RgbImage> cache;
+    auto [it, added] = cache.try_emplace({width, height});
+    if (added)
+        it->second = renderSynthEye(defaultParams(width, height, SynthEyeSide::OD));
+    return it->second;
+}
+
+// The whole validation of a decoded picture: grey conversion, colour statistics and the seven checks.
+void validateEyeImage(benchmark::State& state) {
+    const RgbImage& image = renderedEye(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const EyeImageValidator validator{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(validator.validateEyeImage(image));
+}
+BENCHMARK(validateEyeImage)->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// One live frame: the luma plane of a 1280 x 720 picture of an eye.
+void analyzeFrame(benchmark::State& state) {
+    const GrayImage grey = toGrayscale(renderedEye(1280, 720));
+    const CameraFrame frame{grey.width, grey.height, {std::span<const std::uint8_t>(grey.values)}};
+    FrameQualityAnalyzer analyzer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analyzer.analyzeFrame(frame));
+}
+BENCHMARK(analyzeFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
