@@ -81,10 +81,20 @@ double SplashScreen::scaleAt(double t) {
 }
 
 void SplashScreen::finishSplash() {
-    // Only while the splash is still the screen on top.
     Navigator* navigator = Navigator::of(this);
-    if (!navigator || navigator->topRoute() != this)
+    if (!navigator)
         return;
+    if (navigator->topRoute() != this) {
+        // A title-bar dialog is open over the splash: go on once it has closed.
+        if (!waitingForTop_) {
+            waitingForTop_ = true;
+            connect(navigator, &Navigator::routesChanged, this, [this] {
+                if (Navigator* n = Navigator::of(this); n && n->topRoute() == this)
+                    QTimer::singleShot(0, this, &SplashScreen::finishSplash);
+            });
+        }
+        return;
+    }
     if (QWidget* home = homeScreenRoute())
         navigator->replace(home);
 }

@@ -36,6 +36,7 @@ private:
     double progress_ = 0.0;
     double spin_ = 0.0;
     bool painted_ = false;
+    bool waitingForTop_ = false;
 };
 
 } // namespace oravel

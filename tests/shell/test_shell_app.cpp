@@ -145,6 +145,18 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     EXPECT_EQ(preferences_->getBool(kDisclaimerShownKey), std::optional<bool>(true));
 }
 
+TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) {
+    acceptDisclaimerBeforehand();
+    start();
+    click(titleBar().aboutButton());
+    QTest::qWait(3300);
+    EXPECT_NE(top<AboutAppDialog>(), nullptr);
+    EXPECT_NE(qobject_cast<SplashScreen*>(navigator().currentPage()), nullptr);
+    closeDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(top<HomeScreen>() != nullptr, 2000);
+    EXPECT_EQ(navigator().depth(), 1);
+}
+
 TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
     acceptDisclaimerBeforehand();
     start();
