@@ -1,11 +1,33 @@
+#include "shell/splash_screen.h"
+#include "shell/startup.h"
+
 #include <QApplication>
-#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+// ORAVEL_STARTUP_PROBE set: prints the wall-clock time of the splash's first frame (microseconds
+// since the epoch) to standard error, for measuring the start; "quit" also ends the program there.
+static void installStartupProbe() {
+    const QByteArray probe = qgetenv("ORAVEL_STARTUP_PROBE");
+    if (probe.isEmpty())
+        return;
+    const bool quit = probe == "quit";
+    oravel::SplashScreen::setFirstPaintObserver([quit] {
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        std::fprintf(stderr, "startup-probe: first splash frame at %lld\n", static_cast<long long>(now));
+        std::fflush(stderr);
+        if (quit)
+            QCoreApplication::exit(0);
+    });
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Oravel"));
-    window.resize(500, 650);
-    window.show();
+    oravel::setApplicationIdentity();
+    installStartupProbe();
+    const auto running = oravel::startApplication();
     return app.exec();
 }

@@ -1,0 +1,44 @@
+#include "shell/app_bar.h"
+
+#include "shell/navigation.h"
+#include "shell/theme.h"
+#include "shell/widgets.h"
+
+#include <QGridLayout>
+
+namespace oravel {
+
+AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
+    setFixedHeight(56);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 0, 4, 0);
+    ButtonStyle style = textButtonStyle();
+    style.foreground = theme::white;
+    style.padding = QMargins(12, 12, 12, 12);
+    style.radius = 24;
+    style.iconPx = 24;
+    back_ = new Button(icons::arrowBack, QString(), style, this);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setFocusPolicy(Qt::NoFocus);
+    title_ = makeLabel(title, theme::appBarTitle(), this);
+    title_->setAlignment(Qt::AlignCenter);
+    // The title sits in the middle of the whole bar, whatever the arrow's width.
+    grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
+    grid->addWidget(back_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        emit backPressed();
+        if (backClosesPage_)
+            popRoute(this);
+    });
+}
+
+void AppBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
+QString AppBar::title() const {
+    return title_->text();
+}
+
+} // namespace oravel

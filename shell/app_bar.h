@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shell/icons.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace oravel {
+
+class Button;
+
+// The top bar of a page: transparent and flat, 56 px, a white back arrow at the leading edge and the
+// title centred in white, 20 px bold. The arrow closes the page (popRoute) unless the page connects
+// backPressed to something else with setBackClosesPage(false).
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    Button* backButton() const { return back_; }
+    void setBackClosesPage(bool closes) { backClosesPage_ = closes; }
+
+signals:
+    void backPressed();
+
+private:
+    Button* back_;
+    QLabel* title_;
+    bool backClosesPage_ = true;
+};
+
+} // namespace oravel

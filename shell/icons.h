@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+// Glyphs of the Material Icons font (shell/app_fonts.h), by their Material names. Add a glyph here
+// before using it, so every screen draws from the same set.
+namespace oravel::icons {
+
+using Glyph = char16_t;
+
+inline constexpr Glyph arrowBack = 0xe5c4;
+inline constexpr Glyph arrowDropDown = 0xe5c5;
+inline constexpr Glyph arrowForward = 0xe5c8;
+inline constexpr Glyph blurCircular = 0xe3a2;
+inline constexpr Glyph cake = 0xe7e9;
+inline constexpr Glyph cameraAlt = 0xe3b0;
+inline constexpr Glyph check = 0xe5ca;
+inline constexpr Glyph checkCircle = 0xe86c;
+inline constexpr Glyph close = 0xe5cd;
+inline constexpr Glyph compare = 0xe3b9;
+inline constexpr Glyph contactSupport = 0xe94c;
+inline constexpr Glyph cropSquare = 0xe3c6;
+inline constexpr Glyph deleteForever = 0xe872;
+inline constexpr Glyph description = 0xe873;
+inline constexpr Glyph donutLarge = 0xe917;
+inline constexpr Glyph error = 0xe000;
+inline constexpr Glyph female = 0xe590;
+inline constexpr Glyph folderOpen = 0xe2c8;
+inline constexpr Glyph gridOn = 0xe3ec;
+inline constexpr Glyph help = 0xe887;
+inline constexpr Glyph helpOutline = 0xe8fd;
+inline constexpr Glyph history = 0xe889;
+inline constexpr Glyph info = 0xe88e;
+inline constexpr Glyph infoOutline = 0xe88f;
+inline constexpr Glyph language = 0xe894;
+inline constexpr Glyph lens = 0xe3fa;
+inline constexpr Glyph lightbulbOutline = 0xe90f;
+inline constexpr Glyph male = 0xe58e;
+inline constexpr Glyph notes = 0xe26c;
+inline constexpr Glyph openInNew = 0xe89e;
+inline constexpr Glyph person = 0xe7fd;
+inline constexpr Glyph photoLibrary = 0xe413;
+inline constexpr Glyph pictureAsPdf = 0xe415;
+inline constexpr Glyph playArrow = 0xe037;
+inline constexpr Glyph psychology = 0xea4a;
+inline constexpr Glyph refresh = 0xe5d5;
+inline constexpr Glyph remove = 0xe15b;
+inline constexpr Glyph save = 0xe161;
+inline constexpr Glyph science = 0xea4b;
+inline constexpr Glyph search = 0xe8b6;
+inline constexpr Glyph settings = 0xe8b8;
+inline constexpr Glyph share = 0xe80d;
+inline constexpr Glyph support = 0xef73;
+inline constexpr Glyph supportAgent = 0xf0e2;
+inline constexpr Glyph usb = 0xe1e0;
+inline constexpr Glyph videocam = 0xe04b;
+inline constexpr Glyph visibility = 0xe8f4;
+inline constexpr Glyph warningAmber = 0xf083;
+
+inline QString text(Glyph glyph) {
+    return QString(QChar(glyph));
+}
+
+} // namespace oravel::icons

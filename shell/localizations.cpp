@@ -1,0 +1,11 @@
+#include "shell/localizations.h"
+
+namespace oravel {
+
+void LocalizedWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace oravel

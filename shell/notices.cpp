@@ -1,0 +1,270 @@
+#include "shell/notices.h"
+
+#include "shell/navigator.h"
+#include "shell/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace oravel {
+
+struct NoticeHost::Lane {
+    std::deque<std::function<NoticeWidget*()>> waiting;
+    QPointer<NoticeWidget> current;
+};
+
+NoticeHost::NoticeHost(Navigator* navigator)
+    : QObject(navigator), navigator_(navigator), contextFree_(std::make_unique<Lane>()),
+      page_(std::make_unique<Lane>()) {}
+
+NoticeHost::~NoticeHost() = default;
+
+void NoticeHost::showContextFree(const ContextFreeNotice& notice) {
+    contextFree_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
+    if (!contextFree_->current)
+        showNext(*contextFree_);
+}
+
+void NoticeHost::showPageNotice(const PageNotice& notice) {
+    page_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
+    if (!page_->current)
+        showNext(*page_);
+}
+
+void NoticeHost::showNext(Lane& lane) {
+    if (lane.waiting.empty())
+        return;
+    NoticeWidget* widget = lane.waiting.front()();
+    lane.waiting.pop_front();
+    lane.current = widget;
+    connect(widget, &NoticeWidget::gone, this, [this, &lane, widget] {
+        if (lane.current == widget)
+            lane.current = nullptr;
+        showNext(lane);
+    });
+    widget->show();
+    widget->place();
+    raiseNotices();
+}
+
+bool NoticeHost::isContextFreeNoticeShowing() const {
+    return contextFree_->current && !contextFree_->current->isLeaving();
+}
+
+bool NoticeHost::closeContextFreeNotice() {
+    if (!isContextFreeNoticeShowing())
+        return false;
+    contextFree_->current->dismiss();
+    return true;
+}
+
+void NoticeHost::hideCurrentPageNotice() {
+    if (page_->current && !page_->current->isLeaving())
+        page_->current->dismiss();
+}
+
+void NoticeHost::clearPageNotices() {
+    page_->waiting.clear();
+    hideCurrentPageNotice();
+}
+
+NoticeWidget* NoticeHost::contextFreeNoticeWidget() const {
+    return contextFree_->current;
+}
+NoticeWidget* NoticeHost::pageNoticeWidget() const {
+    return page_->current;
+}
+
+void NoticeHost::raiseNotices() {
+    if (page_->current)
+        page_->current->raise();
+    if (contextFree_->current)
+        contextFree_->current->raise();
+}
+
+void NoticeHost::layoutNotices() {
+    if (page_->current)
+        page_->current->place();
+    if (contextFree_->current)
+        contextFree_->current->place();
+}
+
+void NoticeHost::setNoticesVisible(bool visible) {
+    for (NoticeWidget* widget : {contextFree_->current.data(), page_->current.data()})
+        if (widget)
+            widget->setVisible(visible);
+}
+
+NoticeWidget::NoticeWidget(const ContextFreeNotice& notice, QWidget* parent)
+    : QWidget(parent), background_(notice.background), radius_(notice.radius), margin_(notice.margin) {
+    setObjectName(QStringLiteral("contextFreeNotice"));
+    build(notice.title, notice.message, notice.textColor, notice.padding, std::nullopt);
+    start(notice.durationMs);
+}
+
+NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
+    : QWidget(parent), background_(notice.background.value_or(theme::surface)),
+      radius_(theme::pageNoticeRadius), margin_(15, 5, 15, 10), action_(notice.action) {
+    setObjectName(QStringLiteral("pageNotice"));
+    build(QString(), notice.text, notice.textColor, 0, notice.action);
+    start(notice.durationMs);
+}
+
+void NoticeWidget::build(const QString& title, const QString& message, const QColor& textColor, int padding,
+                         const std::optional<NoticeAction>& action) {
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* row = new QHBoxLayout(this);
+    if (padding > 0)
+        row->setContentsMargins(padding, padding, padding, padding);
+    else
+        row->setContentsMargins(16, 14, action ? 8 : 16, 14);
+    row->setSpacing(8);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    if (!title.isEmpty()) {
+        title_ = makeLabel(title, {16, theme::extraBold, textColor}, this, true);
+        column->addWidget(title_);
+    }
+    message_ =
+        makeLabel(message, {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
+    message_->setObjectName(QStringLiteral("noticeMessage"));
+    column->addWidget(message_);
+    row->addLayout(column, 1);
+    if (action) {
+        ButtonStyle style = textButtonStyle();
+        style.padding = QMargins(8, 6, 8, 6);
+        style.radius = 4;
+        auto* button = new Button(action->label, style, this);
+        button->setObjectName(QStringLiteral("noticeAction"));
+        connect(button, &QAbstractButton::clicked, this, &NoticeWidget::triggerAction);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+}
+
+QString NoticeWidget::titleText() const {
+    return title_ ? title_->text() : QString();
+}
+QString NoticeWidget::messageText() const {
+    return message_ ? message_->text() : QString();
+}
+
+void NoticeWidget::triggerAction() {
+    if (!action_ || leaving_)
+        return;
+    auto callback = action_->onPressed;
+    dismiss();
+    if (callback)
+        callback();
+}
+
+void NoticeWidget::start(int durationMs) {
+    animation_ = new QVariantAnimation(this);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        shown_ = v.toDouble();
+        place();
+    });
+    animate(1.0, {});
+    if (durationMs > 0)
+        QTimer::singleShot(durationMs, this, [this] { dismiss(); });
+}
+
+void NoticeWidget::animate(double to, std::function<void()> then) {
+    animation_->stop();
+    disconnect(animation_, &QVariantAnimation::finished, this, nullptr);
+    animation_->setStartValue(shown_);
+    animation_->setEndValue(to);
+    animation_->setDuration(int(250 * std::abs(to - shown_)) + 1);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    if (then)
+        connect(animation_, &QVariantAnimation::finished, this, std::move(then));
+    animation_->start();
+}
+
+void NoticeWidget::dismiss(int direction) {
+    if (leaving_)
+        return;
+    leaving_ = true;
+    emit gone();
+    if (direction != 0) {
+        // Swiped: carry on sideways out of the area.
+        drag_.setX(direction * double(parentWidget()->width()));
+        place();
+        deleteLater();
+        return;
+    }
+    animate(0.0, [this] { deleteLater(); });
+}
+
+void NoticeWidget::place() {
+    QWidget* area = parentWidget();
+    if (!area)
+        return;
+    const int width = std::max(0, area->width() - margin_.left() - margin_.right());
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int restingY = area->height() - margin_.bottom() - height;
+    const double hiddenOffset = (1.0 - shown_) * (height + margin_.bottom());
+    setGeometry(QRect(int(margin_.left() + drag_.x()),
+                      int(restingY + hiddenOffset + std::max(0.0, drag_.y())), width, height));
+}
+
+void NoticeWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    BoxStyle box;
+    box.fill = background_;
+    box.radius = radius_;
+    paintBox(painter, rect(), box);
+}
+
+void NoticeWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || leaving_)
+        return;
+    pressed_ = true;
+    pressPos_ = event->globalPosition();
+    event->accept();
+}
+
+void NoticeWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_)
+        return;
+    drag_ = event->globalPosition() - pressPos_;
+    place();
+}
+
+void NoticeWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_)
+        return;
+    pressed_ = false;
+    drag_ = event->globalPosition() - pressPos_;
+    if (std::abs(drag_.x()) > width() * 0.25) {
+        dismiss(drag_.x() > 0 ? 1 : -1);
+    } else if (drag_.y() > height() * 0.5) {
+        drag_ = {};
+        dismiss();
+    } else {
+        drag_ = {};
+        place();
+    }
+}
+
+void showContextFreeNotice(const ContextFreeNotice& notice) {
+    if (Navigator* navigator = Navigator::application())
+        navigator->notices().showContextFree(notice);
+}
+
+void showPageNotice(const QWidget* screen, const PageNotice& notice) {
+    Navigator* navigator = Navigator::of(screen);
+    if (!navigator)
+        navigator = Navigator::application();
+    if (navigator)
+        navigator->notices().showPageNotice(notice);
+}
+
+} // namespace oravel

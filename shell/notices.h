@@ -1,0 +1,148 @@
+#pragma once
+
+#include "shell/theme.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVariantAnimation;
+class QWidget;
+
+namespace oravel {
+
+class Navigator;
+class NoticeWidget;
+
+// The notice with a title and a message, shown without a screen (the language change, the saved
+// camera settings). closeDialog closes it before anything else.
+struct ContextFreeNotice {
+    QString title;
+    QString message;
+    QColor background = theme::surface;
+    QColor textColor = theme::black;
+    int durationMs = 3000;
+    QMargins margin{10, 0, 10, 0}; // from the edges of the area below the title bar
+    int radius = theme::contextFreeNoticeRadius;
+    int padding = 16;
+};
+
+// The button at the end of a page notice ("OPEN"); pressing it also dismisses the notice.
+struct NoticeAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+
+// The one-line notice of a screen, with an optional action. Colours and durations are the caller's:
+// red theme::noticeError for errors (4 s), green theme::noticeSuccess for success (2 to 5 s), orange
+// theme::noticeNotDone for things that did not happen (4 s), blue theme::noticePrompt for a prompt
+// (2 s). durationMs 0 keeps the notice until it is swiped away or its action pressed.
+struct PageNotice {
+    QString text;
+    std::optional<QColor> background; // the theme's surface when absent
+    QColor textColor = theme::white;
+    int durationMs = 4000;
+    std::optional<NoticeAction> action;
+};
+
+// The notices floating at the bottom of a navigator's area. Each kind shows one notice at a time;
+// one shown while another of its kind is up waits until that one has gone. Every notice slides in,
+// stays for its duration, can be swiped away sideways or downwards, and slides out.
+class NoticeHost : public QObject {
+    Q_OBJECT
+public:
+    explicit NoticeHost(Navigator* navigator);
+    ~NoticeHost() override;
+
+    void showContextFree(const ContextFreeNotice& notice);
+    void showPageNotice(const PageNotice& notice);
+
+    // A context-free notice is up and not yet leaving.
+    bool isContextFreeNoticeShowing() const;
+    // Sends the showing context-free notice away; false when none was showing.
+    bool closeContextFreeNotice();
+    // Sends the showing page notice away (a waiting one then follows).
+    void hideCurrentPageNotice();
+    // Drops the waiting page notices and sends the showing one away.
+    void clearPageNotices();
+
+    // The widgets of the notices on screen (tests look at them), or nullptr.
+    NoticeWidget* contextFreeNoticeWidget() const;
+    NoticeWidget* pageNoticeWidget() const;
+
+    // Used by the navigator: keep the notices above the routes and in place.
+    void raiseNotices();
+    void layoutNotices();
+    void setNoticesVisible(bool visible);
+
+private:
+    struct Lane;
+    void showNext(Lane& lane);
+
+    Navigator* navigator_;
+    std::unique_ptr<Lane> contextFree_;
+    std::unique_ptr<Lane> page_;
+};
+
+// One notice on screen.
+class NoticeWidget : public QWidget {
+    Q_OBJECT
+public:
+    NoticeWidget(const ContextFreeNotice& notice, QWidget* parent);
+    NoticeWidget(const PageNotice& notice, QWidget* parent);
+
+    bool isLeaving() const { return leaving_; }
+    const QMargins& margin() const { return margin_; }
+    QString titleText() const;
+    QString messageText() const;
+    // Pressing the action (tests); does nothing without one.
+    void triggerAction();
+
+    // Slides out (sideways when swiped) and is deleted; `gone` is emitted first.
+    void dismiss(int direction = 0);
+    void place();
+
+signals:
+    void gone();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void build(const QString& title, const QString& message, const QColor& textColor, int padding,
+               const std::optional<NoticeAction>& action);
+    void start(int durationMs);
+    void animate(double to, std::function<void()> then);
+
+    QColor background_;
+    int radius_ = 8;
+    QMargins margin_;
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
+    std::optional<NoticeAction> action_;
+    double shown_ = 0.0; // 0 below the edge, 1 in place
+    QPointF drag_;       // swipe offset
+    QPointF pressPos_;
+    bool pressed_ = false;
+    bool leaving_ = false;
+    QVariantAnimation* animation_ = nullptr;
+};
+
+// The context-free notice on the application's navigator.
+void showContextFreeNotice(const ContextFreeNotice& notice);
+// A page notice on the navigator that holds `screen` (the application's when it holds none).
+void showPageNotice(const QWidget* screen, const PageNotice& notice);
+
+} // namespace oravel

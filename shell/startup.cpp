@@ -1,0 +1,81 @@
+#include "shell/startup.h"
+
+#include "platform/known_folders.h"
+#include "platform/preference_store.h"
+#include "platform/window_manager.h"
+#include "shell/app_window.h"
+#include "shell/database_engine.h"
+#include "shell/language_controller.h"
+#include "shell/root_app.h"
+#include "shell/startup_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <exception>
+
+namespace oravel {
+
+namespace {
+
+void setupWindow(AppWindow& window) {
+    try {
+        WindowManager(&window).waitUntilReadyToShow(WindowOptions{}, [w = QPointer<QWidget>(&window)] {
+            if (w)
+                showAndFocusWindow(w);
+        });
+    } catch (const std::exception& e) {
+        writeStartupLog(QStringLiteral("Window setup error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+RunningApplication::~RunningApplication() {
+    if (registeredLanguageController() == controller_.get())
+        registerLanguageController(nullptr);
+}
+
+void setApplicationIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Oravel"));
+}
+
+std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options) {
+    const std::function<void()> initEngine =
+        options.initSqliteEngine ? options.initSqliteEngine : std::function<void()>(initializeSqliteEngine);
+
+    writeStartupLog(QStringLiteral("App starting"));
+    setUpDatabaseEngine(initEngine);
+
+    // Without the folder only the log and, later, the scan history suffer; the start goes on.
+    const QString supportFolder = applicationSupportDirectory();
+    writeStartupLog(QStringLiteral("ApplicationSupportDirectory = ") + supportFolder);
+    if (!supportFolder.isEmpty() && !QDir(supportFolder).exists() && QDir().mkpath(supportFolder))
+        writeStartupLog(QStringLiteral("Created ApplicationSupportDirectory"));
+
+    try {
+        writeStartupLog(QStringLiteral("Initializing database"));
+        initDatabaseFactory(initEngine);
+        writeStartupLog(QStringLiteral("Database initialized successfully"));
+    } catch (const std::exception& e) {
+        writeStartupLog(QStringLiteral("❌ Database initialization failed: ") + QString::fromUtf8(e.what()));
+    }
+
+    std::unique_ptr<RunningApplication> running(new RunningApplication);
+    running->window_ = std::make_unique<AppWindow>();
+    setupWindow(*running->window_);
+
+    // A desktop window has no orientation to ask for.
+
+    running->controller_ = std::make_unique<LanguageController>(
+        preferenceStore(),
+        options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));
+    registerLanguageController(running->controller_.get());
+
+    writeStartupLog(QStringLiteral("Launching UI"));
+    running->root_ = new RootApp(*running->controller_);
+    running->window_->setContent(running->root_);
+    return running;
+}
+
+} // namespace oravel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "l10n/locale.h"
+
+#include <functional>
+#include <memory>
+
+namespace oravel {
+
+class AppWindow;
+class LanguageController;
+class RootApp;
+
+// What the start-up can be given in place of the machine's own (tests).
+struct StartupOptions {
+    std::function<l10n::Locale()> deviceLocale; // the platform's locale when empty
+    std::function<void()> initSqliteEngine;     // the real SQLite set-up when empty
+};
+
+// What the start-up leaves running: the window with the root application, and the process's
+// language controller (registered as the one every screen finds).
+class RunningApplication {
+public:
+    ~RunningApplication();
+
+    AppWindow& window() const { return *window_; }
+    RootApp& root() const { return *root_; }
+    LanguageController& languageController() const { return *controller_; }
+
+private:
+    friend std::unique_ptr<RunningApplication> startApplication(const StartupOptions&);
+    RunningApplication() = default;
+
+    std::unique_ptr<LanguageController> controller_;
+    std::unique_ptr<AppWindow> window_;
+    RootApp* root_ = nullptr;
+};
+
+// Names the application, which places its folders ("Oravel").
+void setApplicationIdentity();
+
+// The start-up after the application object exists: start-up log, SQLite engine, application-support
+// folder, window, language controller, then the root application with the splash. Each step is
+// logged; nothing here fails outward.
+std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options = {});
+
+} // namespace oravel

@@ -1,0 +1,156 @@
+#include "shell/text_field.h"
+
+#include "shell/theme.h"
+#include "shell/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace oravel {
+
+// The field's box; its border follows focus and error.
+class FieldBox : public QWidget {
+public:
+    explicit FieldBox(QWidget* parent) : QWidget(parent) {}
+
+    void setFocused(bool focused) {
+        focused_ = focused;
+        update();
+    }
+    void setError(bool error) {
+        error_ = error;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        BoxStyle style;
+        style.fill = theme::surface;
+        style.radius = theme::fieldRadius;
+        if (error_) {
+            style.border = theme::error;
+            style.borderWidth = 2;
+        } else if (focused_) {
+            style.border = theme::accent;
+            style.borderWidth = 2;
+        } else {
+            style.border = theme::whiteAt(0.1);
+            style.borderWidth = 1;
+        }
+        paintBox(painter, rect(), style);
+    }
+
+private:
+    bool focused_ = false;
+    bool error_ = false;
+};
+
+namespace {
+const QString kEditorStyle = QStringLiteral(
+    "background: transparent; border: none; padding: 0; color: white; selection-background-color: #00D9FF;"
+    " selection-color: black;");
+}
+
+TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(parent) {
+    auto* column = columnIn(this, 6);
+
+    box_ = new FieldBox(this);
+    auto* row = new QHBoxLayout(box_);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(12);
+    if (prefix != 0) {
+        auto* icon = new IconLabel(prefix, 24, theme::accent, box_);
+        row->addWidget(icon, 0, lines > 1 ? Qt::AlignTop : Qt::AlignVCenter);
+        if (lines > 1)
+            row->setContentsMargins(12, 14, 12, 14);
+    }
+    const QFont font = theme::font(16);
+    if (lines > 1) {
+        multi_ = new QPlainTextEdit(box_);
+        multi_->setStyleSheet(kEditorStyle);
+        multi_->setFont(font);
+        multi_->setFrameShape(QFrame::NoFrame);
+        multi_->setTabChangesFocus(true);
+        multi_->document()->setDocumentMargin(0);
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        multi_->setFixedHeight(lineHeight * lines + 4);
+        row->addWidget(multi_, 1);
+        connect(multi_, &QPlainTextEdit::textChanged, this,
+                [this] { emit textChanged(multi_->toPlainText()); });
+        multi_->installEventFilter(this);
+    } else {
+        line_ = new QLineEdit(box_);
+        line_->setStyleSheet(kEditorStyle);
+        line_->setFont(font);
+        line_->setFrame(false);
+        row->addWidget(line_, 1);
+        box_->setFixedHeight(56);
+        connect(line_, &QLineEdit::textChanged, this, &TextField::textChanged);
+        connect(line_, &QLineEdit::returnPressed, this, &TextField::returnPressed);
+        line_->installEventFilter(this);
+    }
+    setFocusProxy(editor());
+    column->addWidget(box_);
+
+    error_ = makeLabel(QString(), {12, theme::regular, theme::error}, this, true);
+    error_->setObjectName(QStringLiteral("fieldError"));
+    error_->setContentsMargins(12, 0, 12, 0);
+    error_->hide();
+    column->addWidget(error_);
+}
+
+QWidget* TextField::editor() const {
+    if (line_)
+        return line_;
+    return multi_;
+}
+
+QString TextField::text() const {
+    return line_ ? line_->text() : multi_->toPlainText();
+}
+
+void TextField::setText(const QString& text) {
+    if (line_)
+        line_->setText(text);
+    else
+        multi_->setPlainText(text);
+}
+
+void TextField::setPlaceholderText(const QString& text) {
+    if (line_)
+        line_->setPlaceholderText(text);
+    else
+        multi_->setPlaceholderText(text);
+}
+
+QString TextField::placeholderText() const {
+    return line_ ? line_->placeholderText() : multi_->placeholderText();
+}
+
+void TextField::setErrorText(const std::optional<QString>& message) {
+    error_->setText(message.value_or(QString()));
+    error_->setVisible(message.has_value());
+    box_->setError(message.has_value());
+}
+
+std::optional<QString> TextField::errorText() const {
+    if (error_->isHidden())
+        return std::nullopt;
+    return error_->text();
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor()) {
+        if (event->type() == QEvent::FocusIn)
+            box_->setFocused(true);
+        else if (event->type() == QEvent::FocusOut)
+            box_->setFocused(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace oravel

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMargins>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// Small themed building blocks that the screens are made of.
+namespace oravel {
+
+// One Material icon at a size and colour, in a square of that size.
+class IconLabel : public QWidget {
+    Q_OBJECT
+public:
+    IconLabel(icons::Glyph glyph, int px, const QColor& color, QWidget* parent = nullptr);
+
+    icons::Glyph glyph() const { return glyph_; }
+    const QColor& color() const { return color_; }
+    void setGlyph(icons::Glyph glyph);
+    void setColor(const QColor& color);
+    void setPixelSize(int px);
+
+    QSize sizeHint() const override { return {px_, px_}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    icons::Glyph glyph_;
+    int px_;
+    QColor color_;
+};
+
+// Paints a glyph centred in `rect` at `px`.
+void paintIcon(QPainter& painter, const QRectF& rect, icons::Glyph glyph, int px, const QColor& color);
+
+// A soft glow around a shape, as a blurred copy of it spread outwards.
+struct Glow {
+    QColor color = Qt::transparent;
+    double blur = 0.0;
+    double spread = 0.0;
+
+    bool isVisible() const { return color.alpha() > 0 && (blur > 0.0 || spread > 0.0); }
+    // How far the glow reaches beyond the shape.
+    int extent() const;
+};
+
+// The look of a box: a fill (plain or a vertical gradient), a border, rounded corners or a circle,
+// a glow, and the inner spacing around its content.
+struct BoxStyle {
+    QColor fill = Qt::transparent;
+    QColor gradientTop; // with gradientBottom: a vertical gradient in place of `fill`
+    QColor gradientBottom;
+    QColor border = Qt::transparent;
+    double borderWidth = 0.0;
+    double radius = 0.0;
+    bool circle = false;
+    Glow glow;
+    QMargins padding;
+};
+
+// The tinted boxes the screens use for notes and chips: `color` at `fillOpacity` inside a 1 px
+// border of `color` at `borderOpacity`.
+BoxStyle tintedBox(const QColor& color, double fillOpacity, double borderOpacity, double radius,
+                   const QMargins& padding);
+
+// The shape of a box of that style in `rect`.
+QPainterPath boxShape(const QRectF& rect, const BoxStyle& style);
+// Fills and outlines the box's shape (no glow).
+void paintBox(QPainter& painter, const QRectF& rect, const BoxStyle& style);
+// A blurred image of the shape grown by the glow's spread; drawn at -extent, -extent of the shape's
+// top-left corner.
+QImage glowImage(const QSizeF& shapeSize, const BoxStyle& style);
+
+// A container drawn as a box. Its contents margins hold the glow and the padding, so a layout set on
+// it places the content inside the shape.
+class Box : public QWidget {
+    Q_OBJECT
+public:
+    explicit Box(const BoxStyle& style = {}, QWidget* parent = nullptr);
+
+    const BoxStyle& style() const { return style_; }
+    void setStyle(const BoxStyle& style);
+    // The area of the shape itself (the widget without the glow's margin).
+    QRect shapeRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    BoxStyle style_;
+    QImage glow_;
+};
+
+// A plain-text label with a theme text style; word-wrapped when `wrap`.
+QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* parent = nullptr,
+                  bool wrap = false);
+
+// The look of a button.
+struct ButtonStyle {
+    QColor fill = Qt::transparent;
+    QColor foreground = theme::white; // text and icon
+    QColor border = Qt::transparent;
+    double borderWidth = 0.0;
+    int radius = theme::buttonRadius;
+    QMargins padding{theme::buttonPaddingX, theme::buttonPaddingY, theme::buttonPaddingX,
+                     theme::buttonPaddingY};
+    theme::TextStyle text{16, theme::semiBold, theme::white};
+    int iconPx = 20;
+    bool iconAfterText = false;
+    bool underline = false;
+    Glow glow;
+};
+
+// The theme's three kinds: filled with the accent and black text, outlined in the accent, plain text.
+ButtonStyle filledButtonStyle();
+ButtonStyle outlinedButtonStyle();
+ButtonStyle textButtonStyle();
+
+// A button painted from a ButtonStyle, with an optional icon before (or after) its text.
+class Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    Button(const QString& text, const ButtonStyle& style, QWidget* parent = nullptr);
+    Button(icons::Glyph icon, const QString& text, const ButtonStyle& style, QWidget* parent = nullptr);
+
+    const ButtonStyle& buttonStyle() const { return style_; }
+    void setButtonStyle(const ButtonStyle& style);
+    bool hasIcon() const { return glyph_ != 0; }
+    icons::Glyph glyph() const { return glyph_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int glowExtent() const { return style_.glow.isVisible() ? style_.glow.extent() : 0; }
+
+    ButtonStyle style_;
+    icons::Glyph glyph_ = 0;
+    bool hovered_ = false;
+    QImage glow_;
+};
+
+// An on/off switch; `checked` is on. The thumb slides over 150 ms.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+
+    void setActiveColor(const QColor& color);
+    QSize sizeHint() const override { return {44, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
+
+private:
+    void animateTo(bool on);
+
+    QColor active_ = theme::accent;
+    double position_ = 0.0; // 0 off, 1 on
+    QVariantAnimation* animation_;
+};
+
+// A drop-down in the theme's look, with the arrow drawn from the icon font.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A column or row layout on `widget` with no margins, `spacing` apart.
+QVBoxLayout* columnIn(QWidget* widget, int spacing = 0);
+QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
+
+// A horizontal line of a colour, `height` tall with the line in its middle (a divider).
+QWidget* makeDivider(const QColor& color, int height = 1, QWidget* parent = nullptr);
+
+} // namespace oravel

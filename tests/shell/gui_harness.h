@@ -1,0 +1,51 @@
+#pragma once
+
+#include "l10n/locale.h"
+#include "platform/preference_store.h"
+#include "platform/url_opener.h"
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace oravel::testing {
+
+// The one application object of a GUI test program (offscreen, QStandardPaths in test mode).
+QApplication& guiApplication();
+
+// Waits until the application's navigator has settled (no transition running), then lets pending
+// events run.
+void settle();
+
+// Saves a picture of `widget` as build/screenshots/<name>.png.
+void saveScreenshot(QWidget* widget, const QString& name);
+
+// A clean machine for each test: a temporary home folder (so the start-up log, preference file and
+// Documents land there), a preference file in it, a recording URL opener, and the examination slots
+// and interface language reset. start() runs the program's start-up; stop() ends it as a quit would.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; `deviceLocale` is what the platform would report.
+    RunningApplication& start(const l10n::Locale& deviceLocale = l10n::Locale("en", "US"));
+    void stop();
+    RunningApplication& app() { return *running_; }
+
+    // Skips the 3 s splash: the home screen replaces it at once.
+    void goHome();
+    QString homePath() const { return home_->path(); }
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<SettingsPreferenceStore> preferences_;
+    RecordingUrlOpener opener_;
+    std::unique_ptr<RunningApplication> running_;
+};
+
+} // namespace oravel::testing

@@ -1,0 +1,255 @@
+// The navigator, its dialogs and the notices, on a bare window without the rest of the program.
+
+#include "tests/shell/gui_harness.h"
+
+#include "shell/app_fonts.h"
+#include "shell/navigation.h"
+#include "shell/navigator.h"
+#include "shell/notices.h"
+#include "shell/theme.h"
+
+#include <QFile>
+#include <QFontInfo>
+
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace oravel;
+using namespace oravel::testing;
+
+namespace {
+
+class PageA : public QWidget {};
+class PageB : public QWidget {};
+
+class FixedDialog : public QWidget {
+public:
+    QSize sizeHint() const override { return {300, 200}; }
+};
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guiApplication();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(500, 610);
+        navigator_ = new Navigator(window_.get());
+        navigator_->setGeometry(0, 40, 500, 570);
+        Navigator::setApplication(navigator_);
+        setHomeScreenRoute([] { return new PageA; });
+        navigator_->push(home_ = new PageA);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void TearDown() override {
+        Navigator::setApplication(nullptr);
+        setHomeScreenRoute({});
+        window_.reset();
+    }
+
+    // Records what each route's callback was given.
+    RouteResultCallback record(const QString& name) {
+        return [this, name](const QVariant& result) {
+            closed_.push_back(name + QLatin1Char('=') + result.toString());
+        };
+    }
+
+    std::unique_ptr<QWidget> window_;
+    Navigator* navigator_ = nullptr;
+    QPointer<QWidget> home_;
+    QStringList closed_;
+};
+
+TEST_F(NavigatorTest, PushAndPopHandBackTheResult) {
+    auto* page = new PageB;
+    navigator_->push(page, record(QStringLiteral("b")));
+    EXPECT_EQ(navigator_->depth(), 2);
+    EXPECT_EQ(navigator_->topRoute(), page);
+    EXPECT_EQ(Navigator::of(page), navigator_);
+
+    popRoute(page, QStringLiteral("done"));
+    EXPECT_EQ(navigator_->depth(), 1);
+    EXPECT_EQ(closed_, QStringList{QStringLiteral("b=done")});
+    // The last route stays.
+    EXPECT_FALSE(navigator_->pop());
+    EXPECT_EQ(navigator_->topRoute(), home_);
+}
+
+TEST_F(NavigatorTest, ContextFreePushOpensOnePageOfAKind) {
+    QPointer<QWidget> first = new PageB;
+    QPointer<QWidget> second = new PageB;
+    EXPECT_TRUE(pushPage(first));
+    EXPECT_FALSE(pushPage(second));
+    QApplication::processEvents();
+    EXPECT_EQ(navigator_->depth(), 2);
+    EXPECT_TRUE(second.isNull());
+    // With a screen's context there is no such guard.
+    pushPageFrom(first, new PageB);
+    EXPECT_EQ(navigator_->depth(), 3);
+}
+
+TEST_F(NavigatorTest, CoveredPagesAreHiddenButKeptAndDialogsLeaveThemVisible) {
+    auto* page = new PageB;
+    navigator_->push(page);
+    settle();
+    EXPECT_FALSE(home_->isVisible());
+    navigator_->showDialog(new FixedDialog);
+    settle();
+    EXPECT_TRUE(page->isVisible());
+    closeDialog();
+    closeDialog();
+    settle();
+    EXPECT_TRUE(home_->isVisible());
+    EXPECT_EQ(navigator_->depth(), 1);
+}
+
+TEST_F(NavigatorTest, ReplaceAndClearToHomeEndTheRoutesTheyRemove) {
+    navigator_->push(new PageB, record(QStringLiteral("b")));
+    navigator_->replace(new PageB, record(QStringLiteral("b2")));
+    EXPECT_EQ(navigator_->depth(), 2);
+    EXPECT_EQ(closed_, QStringList{QStringLiteral("b=")});
+
+    navigator_->showDialog(new FixedDialog, {}, record(QStringLiteral("dialog")));
+    clearToHome();
+    EXPECT_EQ(navigator_->depth(), 1);
+    EXPECT_NE(dynamic_cast<PageA*>(navigator_->topRoute()), nullptr);
+    EXPECT_NE(navigator_->topRoute(), home_);
+    EXPECT_EQ(closed_, (QStringList{QStringLiteral("b="), QStringLiteral("dialog="), QStringLiteral("b2=")}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(home_.isNull());
+}
+
+TEST_F(NavigatorTest, ABarrierTapClosesOnlyADismissibleDialog) {
+    auto* dialog = new FixedDialog;
+    navigator_->showDialog(dialog, {}, record(QStringLiteral("d")));
+    settle();
+    // Centred in the area below the title bar.
+    EXPECT_EQ(dialog->geometry().center(), navigator_->rect().center());
+    QWidget* barrier = dialog->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(navigator_->depth(), 1);
+    EXPECT_EQ(closed_, QStringList{QStringLiteral("d=")});
+
+    auto* fixed = new FixedDialog;
+    navigator_->showDialog(fixed, ModalOptions{.barrierDismissible = false}, record(QStringLiteral("f")));
+    settle();
+    QTest::mouseClick(fixed->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_FALSE(navigator_->handleBack());
+    EXPECT_EQ(navigator_->topRoute(), fixed);
+    // A click on the dialog itself is not a click outside.
+    QTest::mouseClick(fixed, Qt::LeftButton);
+    EXPECT_EQ(navigator_->topRoute(), fixed);
+    popRoute(fixed, true);
+    EXPECT_EQ(closed_.last(), QStringLiteral("f=true"));
+}
+
+TEST_F(NavigatorTest, ABottomSheetRunsAlongTheBottomEdge) {
+    auto* sheet = new FixedDialog;
+    navigator_->showBottomSheet(sheet);
+    settle();
+    EXPECT_EQ(sheet->geometry().bottom(), navigator_->height() - 1);
+    EXPECT_EQ(sheet->width(), navigator_->width());
+}
+
+TEST_F(NavigatorTest, ARouteBelowTheTopCanCloseItself) {
+    auto* dialog = new FixedDialog;
+    navigator_->showDialog(dialog, {}, record(QStringLiteral("lower")));
+    auto* upper = new FixedDialog;
+    navigator_->showDialog(upper);
+    EXPECT_TRUE(navigator_->removeRouteOf(dialog, 7));
+    EXPECT_EQ(navigator_->depth(), 2);
+    EXPECT_EQ(navigator_->topRoute(), upper);
+    EXPECT_EQ(closed_, QStringList{QStringLiteral("lower=7")});
+}
+
+TEST_F(NavigatorTest, ContextFreeNoticesQueueAndCloseDialogClosesTheNoticeFirst) {
+    navigator_->showDialog(new FixedDialog);
+    NoticeHost& notices = navigator_->notices();
+    showContextFreeNotice({QStringLiteral("One"), QStringLiteral("first")});
+    showContextFreeNotice({QStringLiteral("Two"), QStringLiteral("second")});
+    ASSERT_NE(notices.contextFreeNoticeWidget(), nullptr);
+    EXPECT_EQ(notices.contextFreeNoticeWidget()->titleText(), QStringLiteral("One"));
+
+    closeDialog();
+    EXPECT_EQ(navigator_->depth(), 2);
+    // The second notice follows once the first has gone.
+    ASSERT_NE(notices.contextFreeNoticeWidget(), nullptr);
+    EXPECT_EQ(notices.contextFreeNoticeWidget()->titleText(), QStringLiteral("Two"));
+    closeDialog();
+    EXPECT_FALSE(notices.isContextFreeNoticeShowing());
+    closeDialog();
+    EXPECT_EQ(navigator_->depth(), 1);
+}
+
+TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
+    NoticeHost& notices = navigator_->notices();
+    ContextFreeNotice brief{QStringLiteral("Brief"), QStringLiteral("gone soon")};
+    brief.durationMs = 50;
+    showContextFreeNotice(brief);
+    EXPECT_TRUE(notices.isContextFreeNoticeShowing());
+    QTRY_VERIFY(!notices.isContextFreeNoticeShowing());
+
+    ContextFreeNotice lasting{QStringLiteral("Swipe"), QStringLiteral("me")};
+    lasting.durationMs = 60000;
+    showContextFreeNotice(lasting);
+    settle();
+    QTest::qWait(300);
+    NoticeWidget* notice = notices.contextFreeNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    // At the bottom, 10 px from the sides.
+    EXPECT_EQ(notice->geometry().left(), 10);
+    EXPECT_EQ(notice->geometry().right(), navigator_->width() - 11);
+    EXPECT_EQ(notice->geometry().bottom(), navigator_->height() - 1);
+    const QPoint press = notice->rect().center();
+    QTest::mousePress(notice, Qt::LeftButton, Qt::NoModifier, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(220, 0)),
+                     notice->mapToGlobal(QPointF(press + QPoint(220, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(notice, &move);
+    QTest::mouseRelease(notice, Qt::LeftButton, Qt::NoModifier, press + QPoint(220, 0));
+    EXPECT_FALSE(notices.isContextFreeNoticeShowing());
+}
+
+TEST_F(NavigatorTest, APageNoticeActionRunsAndDismissesIt) {
+    int opened = 0;
+    PageNotice saved;
+    saved.text = QStringLiteral("PDF saved: /tmp/report.pdf");
+    saved.background = QColor(0x4C, 0xAF, 0x50);
+    saved.durationMs = 0;
+    saved.action = NoticeAction{QStringLiteral("OPEN"), [&] { ++opened; }};
+    showPageNotice(home_, saved);
+    NoticeHost& notices = navigator_->notices();
+    ASSERT_NE(notices.pageNoticeWidget(), nullptr);
+    EXPECT_EQ(notices.pageNoticeWidget()->messageText(), saved.text);
+    // A page notice is not the context-free kind: closeDialog leaves it alone.
+    navigator_->push(new PageB);
+    closeDialog();
+    EXPECT_NE(notices.pageNoticeWidget(), nullptr);
+    notices.pageNoticeWidget()->triggerAction();
+    EXPECT_EQ(opened, 1);
+    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+}
+
+TEST(ExitApplicationTest, EndsTheProcessAtOnceWithCodeZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitApplication(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppFontsTest, IconAndManropeFontsAreCompiledIn) {
+    guiApplication();
+    EXPECT_TRUE(loadApplicationFonts());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/fonts/manrope-bold.otf")));
+    // Manrope is not installed on the machine: only the compiled-in copy provides it.
+    EXPECT_EQ(QFontInfo(theme::manropeFont(14, theme::bold)).family(), QStringLiteral("Manrope"));
+    EXPECT_EQ(QFontInfo(iconFont(16)).family(), QStringLiteral("Material Icons"));
+}
+
+} // namespace

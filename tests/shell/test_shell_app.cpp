@@ -1,0 +1,510 @@
+// The program as a user meets it: start-up, splash, home, disclaimer, language, title bar and its
+// dialogs, driven through the real widgets offscreen.
+
+#include "tests/shell/gui_harness.h"
+
+#include "capture/capture_slots.h"
+#include "capture/person_form_screen.h"
+#include "l10n/app_localizations.h"
+#include "platform/known_folders.h"
+#include "shell/about_dialog.h"
+#include "shell/app_window.h"
+#include "shell/camera_settings_dialog.h"
+#include "shell/disclaimer_dialog.h"
+#include "shell/help_dialog.h"
+#include "shell/home_screen.h"
+#include "shell/language_controller.h"
+#include "shell/language_dialog.h"
+#include "shell/navigation.h"
+#include "shell/navigator.h"
+#include "shell/notices.h"
+#include "shell/root_app.h"
+#include "shell/splash_screen.h"
+#include "shell/startup_log.h"
+#include "shell/text_field.h"
+#include "shell/title_bar.h"
+#include "shell/widgets.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+
+using namespace oravel;
+using namespace oravel::testing;
+
+namespace {
+
+QStringList startupLogMessages() {
+    QFile file(startupLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList messages;
+    for (const QString& line :
+         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype end = line.indexOf(QStringLiteral("] "));
+        messages << (end < 0 ? line : line.mid(end + 2));
+    }
+    return messages;
+}
+
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QApplication::processEvents();
+}
+
+// Every label and button text a widget shows, for checking a whole screen's language.
+QStringList visibleTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            texts << label->text();
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(root) && !button->text().isEmpty())
+            texts << button->text();
+    return texts;
+}
+
+std::unique_ptr<l10n::AppLocalizations> catalogue(const char* code) {
+    return l10n::lookupAppLocalizations(l10n::Locale(code));
+}
+
+class ShellAppTest : public GuiTest {
+protected:
+    Navigator& navigator() { return *app().root().navigator(); }
+    TitleBar& titleBar() { return *app().root().titleBar(); }
+
+    // A machine where the disclaimer was accepted earlier.
+    void acceptDisclaimerBeforehand() { preferences_->setBool(kDisclaimerShownKey, true); }
+
+    template <typename T> T* top() {
+        settle();
+        return navigator().topRouteAs<T>();
+    }
+
+    void screenshot(const QString& name) { saveScreenshot(&app().window(), name); }
+};
+
+TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
+    start();
+    const QString folder = applicationSupportDirectory();
+    const QStringList expected{
+        QStringLiteral("App starting"), QStringLiteral("ApplicationSupportDirectory = ") + folder,
+        QStringLiteral("Initializing database"), QStringLiteral("Database initialized successfully"),
+        QStringLiteral("Launching UI")};
+    // The first line already created the folder, so "Created ApplicationSupportDirectory" never shows.
+    EXPECT_EQ(startupLogMessages(), expected);
+
+    stop();
+    start();
+    EXPECT_EQ(startupLogMessages(), expected + expected);
+}
+
+TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted) {
+    start();
+    EXPECT_NE(top<SplashScreen>(), nullptr);
+    EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel"));
+    EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel"));
+    // The picture once the logo has settled, still before the 3 s are up.
+    QTest::qWait(1600);
+    screenshot(QStringLiteral("splash_en"));
+
+    // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 2000);
+    EXPECT_EQ(navigator().depth(), 2);
+    screenshot(QStringLiteral("disclaimer_en"));
+
+    // A click outside the dialog does nothing.
+    QWidget* barrier = navigator().topRoute()->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_NE(top<DisclaimerDialog>(), nullptr);
+
+    click(top<DisclaimerDialog>()->acceptButton());
+    EXPECT_EQ(preferences_->getBool(kDisclaimerShownKey), std::optional<bool>(true));
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+    screenshot(QStringLiteral("home_en"));
+
+    // The next start shows no disclaimer; the link still opens it, and accepting again keeps it true.
+    stop();
+    start();
+    goHome();
+    QTest::qWait(50);
+    auto* home = top<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    click(home->disclaimerLink());
+    ASSERT_NE(top<DisclaimerDialog>(), nullptr);
+    click(top<DisclaimerDialog>()->acceptButton());
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+    EXPECT_EQ(preferences_->getBool(kDisclaimerShownKey), std::optional<bool>(true));
+}
+
+TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) {
+    acceptDisclaimerBeforehand();
+    start();
+    click(titleBar().aboutButton());
+    QTest::qWait(3300);
+    EXPECT_NE(top<AboutAppDialog>(), nullptr);
+    EXPECT_NE(qobject_cast<SplashScreen*>(navigator().currentPage()), nullptr);
+    closeDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(top<HomeScreen>() != nullptr, 2000);
+    EXPECT_EQ(navigator().depth(), 1);
+}
+
+TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    savedRightEyePath = QStringLiteral("/tmp/old_right.jpg");
+    currentPerson = Person{"Earlier Person", Sex::female, 40, std::nullopt};
+    capturedIrisDiameterPx = 210.0;
+
+    auto* home = top<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    click(home->startButton());
+    click(home->startButton());
+    EXPECT_EQ(navigator().depth(), 2);
+    EXPECT_NE(top<PersonFormScreen>(), nullptr);
+    EXPECT_FALSE(savedRightEyePath.has_value());
+    EXPECT_FALSE(currentPerson.has_value());
+    // Left by the auto-capture screen of an earlier examination; the start action keeps it.
+    EXPECT_EQ(capturedIrisDiameterPx, std::optional<double>(210.0));
+    capturedIrisDiameterPx.reset();
+    screenshot(QStringLiteral("person_form_en"));
+
+    // Submitting stores the person and, until the capture screens exist, stays on the form.
+    auto* form = top<PersonFormScreen>();
+    QTest::keyClicks(form->nameField()->lineEdit(), QStringLiteral("  Ada Lovelace "));
+    QTest::keyClicks(form->ageField()->lineEdit(), QStringLiteral("36"));
+    click(form->submitButton());
+    ASSERT_TRUE(currentPerson.has_value());
+    EXPECT_EQ(currentPerson->name, "Ada Lovelace");
+    EXPECT_EQ(top<PersonFormScreen>(), form);
+
+    // The back arrow returns home without storing anything more.
+    click(form->findChild<QWidget*>(QStringLiteral("backButton")));
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+    EXPECT_EQ(currentPerson->name, "Ada Lovelace");
+}
+
+TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheNextStart) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    // A page deeper in the flow keeps its entries through the change.
+    click(top<HomeScreen>()->startButton());
+    auto* form = top<PersonFormScreen>();
+    QTest::keyClicks(form->nameField()->lineEdit(), QStringLiteral("Keiko"));
+
+    click(titleBar().languageButton());
+    auto* dialog = top<LanguageDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->tiles().size(), 8u);
+    EXPECT_EQ(dialog->selectedCode(), "en");
+    screenshot(QStringLiteral("language_dialog_en"));
+
+    LanguageListTile* japanese = dialog->tiles()[5];
+    ASSERT_EQ(japanese->option().nativeName, QStringLiteral("日本語"));
+    click(japanese);
+    EXPECT_EQ(navigator().topRoute(), form);
+    // The change comes 100 ms after the dialog has gone, the title and the notice 200 ms later.
+    QTRY_COMPARE_WITH_TIMEOUT(app().languageController().currentLocale(), l10n::Locale("ja"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator().notices().isContextFreeNoticeShowing(), 1000);
+
+    EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")),
+              std::optional<QString>(QStringLiteral("ja")));
+    EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel - 研究版"));
+    EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel (JP)"));
+    NoticeWidget* notice = navigator().notices().contextFreeNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->titleText(), QStringLiteral("言語が変更されました"));
+    EXPECT_EQ(notice->messageText(), QStringLiteral("アプリの言語が設定されました： 日本語"));
+    screenshot(QStringLiteral("language_notice_ja"));
+
+    const auto ja = catalogue("ja");
+    EXPECT_EQ(form->nameField()->text(), QStringLiteral("Keiko"));
+    EXPECT_TRUE(visibleTexts(form).contains(ja->personInformation()));
+    EXPECT_TRUE(visibleTexts(form).contains(ja->continueToCapture()));
+    EXPECT_EQ(form->nameField()->placeholderText(), ja->enterPersonName());
+
+    // Every text of the home screen below is Japanese too.
+    popRoute(form);
+    auto* home = top<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    const QStringList homeTexts = visibleTexts(home);
+    const QStringList expected{ja->appTitleEyeCapture(), ja->researchEducationalTool(),
+                               ja->startNewAnalysis(), ja->viewHistory(), ja->viewResearchDisclaimer()};
+    for (const QString& text : expected)
+        EXPECT_TRUE(homeTexts.contains(text)) << text.toStdString();
+    EXPECT_EQ(homeTexts.size(), expected.size());
+
+    // Restarted: Japanese again, the window title back to "Oravel".
+    stop();
+    start();
+    goHome();
+    EXPECT_EQ(app().languageController().currentLocale(), l10n::Locale("ja"));
+    EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel (JP)"));
+    EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel"));
+    EXPECT_TRUE(visibleTexts(top<HomeScreen>()).contains(ja->startNewAnalysis()));
+    screenshot(QStringLiteral("home_ja"));
+}
+
+TEST_F(ShellAppTest, DeviceLocaleIsUsedWhenNothingWasSaved) {
+    acceptDisclaimerBeforehand();
+    start(l10n::Locale("de", "AT"));
+    goHome();
+    EXPECT_EQ(app().languageController().currentLocale(), l10n::Locale("de", "AT"));
+    EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel (DE)"));
+    EXPECT_TRUE(visibleTexts(top<HomeScreen>()).contains(catalogue("de")->startNewAnalysis()));
+    click(titleBar().languageButton());
+    EXPECT_EQ(top<LanguageDialog>()->selectedCode(), "de");
+    EXPECT_TRUE(top<LanguageDialog>()->tiles()[4]->isSelected());
+    EXPECT_FALSE(preferences_->getString(QStringLiteral("selected_language")).has_value());
+
+    // A device language that is not offered leaves English.
+    stop();
+    start(l10n::Locale("pt", "PT"));
+    EXPECT_EQ(app().languageController().currentLocale(), l10n::Locale("en"));
+}
+
+TEST_F(ShellAppTest, CameraSettingsAreSavedOnSubmitAndShownAtTheNextOpening) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    click(titleBar().cameraSettingsButton());
+    auto* dialog = top<CameraSettingsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->values(), CameraSettings{});
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("zoomValue"))->text(), QStringLiteral("1.0x"));
+    screenshot(QStringLiteral("camera_settings_en"));
+
+    click(dialog->autoSavePdfSwitch());
+    click(dialog->showZoneOverlaySwitch());
+    dialog->cameraChoice()->setCurrentIndex(1);
+    dialog->zoomSlider()->setValue(dialog->zoomSlider()->maximum());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("zoomValue"))->text(), QStringLiteral("3.0x"));
+    dialog->zoomSlider()->setValue(8);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("zoomValue"))->text(), QStringLiteral("2.5x"));
+    click(dialog->submitButton());
+
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+    NoticeWidget* notice = navigator().notices().contextFreeNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->titleText(), QStringLiteral("Settings"));
+    EXPECT_EQ(notice->messageText(), QStringLiteral("Settings saved"));
+    screenshot(QStringLiteral("settings_saved_notice_en"));
+
+    CameraSettings expected;
+    expected.autoSavePdf = false;
+    expected.showZoneOverlay = false;
+    expected.cameraType = PreferredCamera::usbCamera;
+    expected.magnification = 2.5;
+    EXPECT_EQ(readCameraSettings(*preferences_), expected);
+
+    // Opened again, even after a restart: the saved values.
+    stop();
+    start();
+    goHome();
+    click(titleBar().cameraSettingsButton());
+    dialog = top<CameraSettingsDialog>();
+    EXPECT_EQ(dialog->values(), expected);
+    EXPECT_FALSE(dialog->autoSavePdfSwitch()->isChecked());
+    EXPECT_TRUE(dialog->includeImagesSwitch()->isChecked());
+    EXPECT_EQ(dialog->cameraChoice()->currentText(), QStringLiteral("USB Camera"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("zoomValue"))->text(), QStringLiteral("2.5x"));
+
+    // Cancel closes without a notice and without saving what was changed.
+    click(dialog->includeImagesSwitch());
+    click(dialog->cancelButton());
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+    EXPECT_FALSE(navigator().notices().isContextFreeNoticeShowing());
+    EXPECT_TRUE(readCameraSettings(*preferences_).includeImages);
+}
+
+TEST_F(ShellAppTest, CameraSettingsThatCannotBeSavedKeepTheDialogOpenWithAnError) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    InMemoryPreferenceStore failing;
+    failing.failWrites = true;
+    setPreferenceStore(&failing);
+    click(titleBar().cameraSettingsButton());
+    auto* dialog = top<CameraSettingsDialog>();
+    click(dialog->includeImagesSwitch());
+    click(dialog->submitButton());
+    EXPECT_EQ(top<CameraSettingsDialog>(), dialog);
+    NoticeWidget* notice = navigator().notices().contextFreeNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->messageText().startsWith(QStringLiteral("Failed: ")))
+        << notice->messageText().toStdString();
+    setPreferenceStore(preferences_.get());
+}
+
+TEST_F(ShellAppTest, CloseDialogClosesAShowingNoticeBeforeTheDialog) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    click(titleBar().cameraSettingsButton());
+    click(top<CameraSettingsDialog>()->submitButton());
+    ASSERT_TRUE(navigator().notices().isContextFreeNoticeShowing());
+
+    click(titleBar().helpButton());
+    auto* help = top<HelpDialog>();
+    ASSERT_NE(help, nullptr);
+    click(help->closeButton());
+    EXPECT_FALSE(navigator().notices().isContextFreeNoticeShowing());
+    EXPECT_EQ(top<HelpDialog>(), help);
+    click(help->closeButton());
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+}
+
+TEST_F(ShellAppTest, DialogsSitBelowTheTitleBarWhoseButtonsKeepWorking) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    click(titleBar().languageButton());
+    QWidget* languageDialog = top<LanguageDialog>();
+    ASSERT_NE(languageDialog, nullptr);
+    QWidget* barrier = languageDialog->parentWidget();
+    const QRect barrierInWindow(barrier->mapTo(&app().window(), QPoint(0, 0)), barrier->size());
+    EXPECT_EQ(barrierInWindow.top(), 40);
+    EXPECT_EQ(barrierInWindow.bottom(), app().window().height() - 1);
+
+    // The title bar still answers: the help dialog opens on top of the language dialog.
+    click(titleBar().helpButton());
+    EXPECT_NE(top<HelpDialog>(), nullptr);
+    EXPECT_EQ(navigator().depth(), 3);
+    EXPECT_EQ(navigator().routeAt(1), languageDialog);
+
+    // Esc closes the top dialog; a click outside closes the next.
+    QTest::keyClick(&app().window(), Qt::Key_Escape);
+    EXPECT_EQ(top<LanguageDialog>(), languageDialog);
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_NE(top<HomeScreen>(), nullptr);
+}
+
+TEST_F(ShellAppTest, TitleBarOpensTheReportsFolderAndTheHelpAndAboutLinks) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    click(titleBar().reportsFolderButton());
+    const QString folder = QDir(documentsDirectory()).filePath(QStringLiteral("OravelReports"));
+    EXPECT_TRUE(QDir(folder).exists());
+    ASSERT_EQ(opener_.opened.size(), 1u);
+    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(folder));
+
+    click(titleBar().aboutButton());
+    auto* about = top<AboutAppDialog>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(),
+              QStringLiteral("Version 5.8.0"));
+    screenshot(QStringLiteral("about_en"));
+    click(about->websiteButton());
+    click(about->privacyButton());
+    click(about->closeButton());
+
+    click(titleBar().helpButton());
+    auto* help = top<HelpDialog>();
+    EXPECT_EQ(help->tabs()->currentIndex(), 0);
+    screenshot(QStringLiteral("help_quick_start_en"));
+    for (int tab = 1; tab < 4; ++tab) {
+        help->tabs()->setCurrentIndex(tab);
+        screenshot(QStringLiteral("help_tab%1_en").arg(tab + 1));
+    }
+    click(help->contactSupportButton());
+
+    ASSERT_EQ(opener_.opened.size(), 4u);
+    EXPECT_EQ(opener_.opened[1], QUrl(QStringLiteral("https://oravel.example")));
+    EXPECT_EQ(opener_.opened[2], QUrl(QStringLiteral("https://oravel.example/privacy-policy-2/")));
+    EXPECT_EQ(opener_.opened[3], QUrl(QStringLiteral("mailto:support@oravel.example")));
+}
+
+TEST_F(ShellAppTest, WindowControlsAndKeysDriveTheWindow) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    AppWindow& window = app().window();
+    EXPECT_EQ(window.size(), QSize(500, 650));
+    EXPECT_EQ(window.minimumSize(), QSize(400, 500));
+    EXPECT_EQ(window.maximumSize(), QSize(1400, 900));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    click(titleBar().maximizeButton());
+    QTRY_VERIFY(window.isMaximized());
+    click(titleBar().maximizeButton());
+    QTRY_VERIFY(!window.isMaximized());
+
+    // A press and move on the bar drags the window (by hand where the platform cannot).
+    const QPoint before = window.pos();
+    QWidget* bar = &titleBar();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(230, 35), bar->mapToGlobal(QPointF(230, 35)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(230, 35));
+    EXPECT_EQ(window.pos(), before + QPoint(30, 15));
+
+    // A drag that starts on a button is no tap of that button.
+    QWidget* language = titleBar().languageButton();
+    QTest::mousePress(language, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QMouseEvent moveOnButton(QEvent::MouseMove, QPointF(25, 20), language->mapToGlobal(QPointF(25, 20)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(language, &moveOnButton);
+    QTest::mouseRelease(language, Qt::LeftButton, Qt::NoModifier, QPoint(25, 20));
+    EXPECT_EQ(navigator().depth(), 1);
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(window.isFullScreen());
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(!window.isFullScreen());
+
+    click(titleBar().closeButton());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ShellAppTest, ScreensAndDialogsInJapanese) {
+    acceptDisclaimerBeforehand();
+    preferences_->setString(QStringLiteral("selected_language"), QStringLiteral("ja"));
+    start();
+    QTest::qWait(1600);
+    screenshot(QStringLiteral("splash_ja"));
+    goHome();
+    top<HomeScreen>()->viewDisclaimer();
+    screenshot(QStringLiteral("disclaimer_ja"));
+    closeDialog();
+    settle();
+    EXPECT_EQ(navigator().depth(), 1);
+    top<HomeScreen>()->beginNewScan();
+    screenshot(QStringLiteral("person_form_ja"));
+    click(top<PersonFormScreen>()->submitButton());
+    screenshot(QStringLiteral("person_form_errors_ja"));
+    popRoute(navigator().topRoute());
+
+    click(titleBar().languageButton());
+    screenshot(QStringLiteral("language_dialog_ja"));
+    closeDialog();
+    click(titleBar().cameraSettingsButton());
+    screenshot(QStringLiteral("camera_settings_ja"));
+    closeDialog();
+    click(titleBar().aboutButton());
+    screenshot(QStringLiteral("about_ja"));
+    closeDialog();
+    click(titleBar().helpButton());
+    auto* help = top<HelpDialog>();
+    ASSERT_NE(help, nullptr);
+    for (int tab = 0; tab < 4; ++tab) {
+        help->tabs()->setCurrentIndex(tab);
+        screenshot(QStringLiteral("help_tab%1_ja").arg(tab + 1));
+    }
+    const auto ja = catalogue("ja");
+    EXPECT_EQ(help->tabs()->tabText(0), ja->quickStart());
+    closeDialog();
+}
+
+} // namespace
