@@ -27,6 +27,7 @@ MLModelService& service(const std::string& modelPath) {
     return s;
 }
 
+// One JSON line per image file, in the order given.
 int model(const std::vector<std::string>& raw) {
     Arguments args(raw);
     const std::string eye = args.option("--eye");
@@ -34,20 +35,22 @@ int model(const std::vector<std::string>& raw) {
     const std::vector<std::string> files = args.positional();
     if (eye != "OD" && eye != "OS")
         throw UsageError{"--eye must be OD or OS"};
-    if (files.size() != 1)
-        throw UsageError{"expects one image file"};
-    const auto bytes = readFile(files[0]);
-    if (!bytes) {
-        std::cerr << "Could not read file: " << files[0] << '\n';
-        return 1;
-    }
+    if (files.empty())
+        throw UsageError{"expects an image file"};
     MLModelService& s = service(modelPath);
     if (!s.initialize())
         return 1; // the service has logged why
-    try {
-        std::cout << s.analyzeImage(*bytes, eye).toJson().dump() << '\n';
-    } catch (const std::exception&) {
-        return 1; // logged by the service as "Analysis error: ..."
+    for (const std::string& file : files) {
+        const auto bytes = readFile(file);
+        if (!bytes) {
+            std::cerr << "Could not read file: " << file << '\n';
+            return 1;
+        }
+        try {
+            std::cout << s.analyzeImage(*bytes, eye).toJson().dump() << '\n';
+        } catch (const std::exception&) {
+            return 1; // logged by the service as "Analysis error: ..."
+        }
     }
     return 0;
 }
@@ -106,7 +109,7 @@ int modelInput(const std::vector<std::string>& raw) {
     return 0;
 }
 
-const Registration modelReg{{"model", "--eye OD|OS [--model F.onnx] FILE",
+const Registration modelReg{{"model", "--eye OD|OS [--model F.onnx] FILE...",
                              "runs the eye model on an image and prints its MLAnalysisResult", model}};
 const Registration inputReg{{"model-input", "--out F.bin [--floats] [--list FILES.txt] [FILE...]",
                              "writes the 224x224 RGB bytes (or normalised floats) the model is given",
