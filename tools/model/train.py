@@ -31,7 +31,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-BIN = ROOT / "build" / "bin"
+BIN = pathlib.Path(os.environ.get("ORAVEL_BIN", ROOT / "build" / "bin"))
 MEAN = np.array([0.485, 0.456, 0.406], dtype=np.float64)
 STD = np.array([0.229, 0.224, 0.225], dtype=np.float64)
 SIZE = 224
@@ -188,7 +188,7 @@ def predict(model, images, batch=64):
     outs = []
     with torch.no_grad():
         for i in range(0, len(images), batch):
-            outs.append(model(normalise(np.asarray(images[i:i + batch]))).double().numpy())
+            outs.append(model(normalise(np.array(images[i:i + batch]))).double().numpy())
     return np.concatenate(outs)
 
 
