@@ -177,11 +177,16 @@ void MLModelService::setImageCodec(ImageDecoder decode, ImageResizer resize) {
     options_.resize = std::move(resize);
 }
 
+void MLModelService::setLogSink(ModelLogSink log) {
+    const std::lock_guard lock(mutex_);
+    options_.log = std::move(log);
+}
+
 void MLModelService::log(const std::string& line) const {
     if (options_.log)
         options_.log(line);
     else
-        std::cerr << line << '\n';
+        std::cerr << (line + '\n'); // one write, so lines of different threads stay whole
 }
 
 bool MLModelService::initialize() {

@@ -58,7 +58,8 @@ public:
     };
 
     // The process-wide service, created on first use with the delivered model file; the
-    // application hands it the image codec once (setImageCodec) before the first analysis.
+    // application hands it the image codec and the console log once (platform/model_platform.h)
+    // before the first analysis.
     static MLModelService& instance();
 
     // "assets/ml/halvek_model.onnx" beside the installed executable (or one folder up), else in
@@ -71,6 +72,7 @@ public:
     MLModelService& operator=(const MLModelService&) = delete;
 
     void setImageCodec(ImageDecoder decode, ImageResizer resize);
+    void setLogSink(ModelLogSink log);
 
     // Loads the model once; true when ready. A failure is logged and a later call tries again.
     bool initialize();

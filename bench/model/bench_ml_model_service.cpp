@@ -2,7 +2,7 @@
 // decoding, scaling and normalisation included. Run from build/bin/ after the model is in assets/.
 #include "engine/ml_model_service.h"
 #include "platform/image_codec.h"
-#include "platform/model_image_codec.h"
+#include "platform/model_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ BENCHMARK(BM_Initialize)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AnalyzeImage1280x720(benchmark::State& state) {
     MLModelService service(options(static_cast<int>(state.range(0))));
-    oravel::useImageCodec(service);
+    service.setImageCodec(oravel::imageDecoder(), oravel::modelImageResizer());
     if (!service.initialize()) {
         state.SkipWithError("the model could not be loaded");
         return;
@@ -68,7 +68,7 @@ BENCHMARK(BM_AnalyzeImage1280x720)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchma
 
 void BM_PreprocessImage1280x720(benchmark::State& state) {
     MLModelService service(options(0));
-    oravel::useImageCodec(service);
+    service.setImageCodec(oravel::imageDecoder(), oravel::modelImageResizer());
     const std::vector<std::uint8_t> jpeg = eyeLikeJpeg(1280, 720);
     for (auto _ : state)
         benchmark::DoNotOptimize(service.preprocessImage(jpeg));

@@ -2,7 +2,7 @@
 // drawn one. Needs assets/ml/halvek_model.onnx (tools/model/train.py makes it).
 #include "engine/ml_model_service.h"
 #include "platform/image_codec.h"
-#include "platform/model_image_codec.h"
+#include "platform/model_platform.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,12 @@ namespace oravel {
 namespace {
 
 TEST(DeliveredModel, EstimatesThePupilIrisRatioOfSyntheticEyes) {
-    const std::filesystem::path model = std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
+    const std::filesystem::path model =
+        std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
     if (!std::filesystem::exists(model))
         GTEST_SKIP() << "no trained model at " << model << " (build it with tools/model/train.py all)";
     MLModelService service(MLModelService::Options{model, {}, {}, [](const std::string&) {}, 0});
-    useImageCodec(service);
+    service.setImageCodec(imageDecoder(), modelImageResizer());
     ASSERT_TRUE(service.initialize());
 
     // Eyes that show their nasal corner, the cue that tells a right eye from a left one.

@@ -1,6 +1,6 @@
 #include "engine/ml_model_service.h"
 #include "platform/image_codec.h"
-#include "platform/model_image_codec.h"
+#include "platform/model_platform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ struct LogLines {
 
 std::unique_ptr<MLModelService> makeService(const std::filesystem::path& model, LogLines& log) {
     auto service = std::make_unique<MLModelService>(MLModelService::Options{model, {}, {}, log.sink(), 1});
-    useImageCodec(*service);
+    service->setImageCodec(imageDecoder(), modelImageResizer());
     return service;
 }
 

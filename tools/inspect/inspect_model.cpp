@@ -1,5 +1,5 @@
 #include "engine/ml_model_service.h"
-#include "platform/model_image_codec.h"
+#include "platform/model_platform.h"
 #include "tools/inspect/command.h"
 
 #include <fstream>
@@ -20,10 +20,10 @@ MLModelService& service(const std::string& modelPath) {
     MLModelService& s = MLModelService::instance();
     if (!modelPath.empty()) {
         static MLModelService custom(MLModelService::Options{modelPath, {}, {}, {}, 0});
-        useImageCodec(custom);
+        usePlatform(custom);
         return custom;
     }
-    useImageCodec(s);
+    usePlatform(s);
     return s;
 }
 
@@ -77,7 +77,7 @@ int modelInput(const std::vector<std::string>& raw) {
     if (out.empty() || files.empty())
         throw UsageError{"expects --out F.bin and at least one image file"};
     MLModelService s(MLModelService::Options{});
-    useImageCodec(s);
+    usePlatform(s);
     std::ofstream sink(out, std::ios::binary);
     if (!sink) {
         std::cerr << "Could not write: " << out << '\n';
