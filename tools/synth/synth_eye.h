@@ -1,0 +1,153 @@
+#pragma once
+
+#include "engine/image.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oravel {
+
+// Synthetic close-up eye photographs with known geometry, for tests, benchmarks and model training.
+//
+// Coordinates: pixel (x, y) has its centre at (x, y), x to the right, y downwards, so the centroid of a
+// drawn disc is its centre. Angles follow the engine: degrees counterclockwise from 3 o'clock with y
+// up (90 = 12 o'clock). Clock hours: 0 = 12 o'clock at the top, 3 = the image's right side.
+
+enum class SynthEyeSide { OD, OS };
+
+std::string eyeSideName(SynthEyeSide side); // "OD" or "OS"
+std::optional<SynthEyeSide> parseEyeSide(std::string_view text);
+
+enum class SynthBumpKind { flattening, protrusion };
+
+std::string bumpKindName(SynthBumpKind kind);
+std::optional<SynthBumpKind> parseBumpKind(std::string_view text);
+
+// A local change of the pupil border: a raised-cosine dent (flattening) or bulge (protrusion) of the
+// border radius, centred on a clock hour.
+struct SynthBorderBump {
+    SynthBumpKind kind = SynthBumpKind::flattening;
+    double clockHour = 0;     // 0 to 12, fractions allowed
+    double depthPercent = 10; // of the ellipse's radius in that direction
+    double widthDegrees = 60; // full width of the profile around the pupil centre
+
+    bool operator==(const SynthBorderBump&) const = default;
+};
+
+// Everything that decides one image. The defaults draw a centred brown eye on 640 x 480;
+// defaultParams scales them to other sizes.
+struct SynthEyeParams {
+    int width = 640;
+    int height = 480;
+    SynthEyeSide eyeSide = SynthEyeSide::OD;
+    std::uint64_t seed = 1; // iris texture, crypts and noise
+
+    // Iris disc.
+    double irisCenterX = 319.5;
+    double irisCenterY = 239.5;
+    double irisRadius = 224;
+
+    // Pupil ellipse: centre = iris centre + offset in the direction pupilOffsetAngle (engine angle).
+    double pupilOffset = 0;
+    double pupilOffsetAngle = 0;
+    double pupilMajorAxis = 134.4; // full lengths, pixels
+    double pupilMinorAxis = 134.4;
+    double pupilAngle = 0; // direction of the major axis, engine angle
+    std::vector<SynthBorderBump> borderBumps;
+
+    // Collarette (nerve wreath): a lighter ring concentric with the iris; radius 0 draws none. The
+    // bulge pushes the ring outwards by bulgePercent around one clock hour.
+    double collaretteRadius = 112;
+    double collaretteBrightness = 24; // grey levels added on the ring
+    double collaretteBulgePercent = 0;
+    double collaretteBulgeClockHour = 0;
+    double collaretteBulgeWidthDegrees = 60;
+
+    // Iris look: base colour of the ciliary zone as hue (degrees), saturation and value (0 to 1).
+    double irisHue = 25;
+    double irisSaturation = 0.6;
+    double irisValue = 0.38;
+    double pupillaryZoneFactor = 0.85; // brightness inside the collarette relative to outside
+    double textureStrength = 0.7;      // 0 gives a flat iris
+    int cryptCount = 6;
+    double limbusDarkness = 0.35; // darkening at the iris border, 0 to 1
+    double limbusWidth = 0.08;    // fraction of the iris radius
+
+    double pupilBrightness = 14; // grey level
+    double scleraBrightness = 225;
+    double vignette = 0.15; // brightness lost in the image corners, 0 to 1
+    double skinTint = 0;    // how far the periphery turns towards skin colour, 0 to 1
+    double skinTone = 0.4;  // 0 light to 1 dark (eyelids, periphery, caruncle)
+
+    // Eyelids: fraction of the iris radius covered at the iris centre's column; 0 draws no lid unless
+    // the nasal corner needs one.
+    double upperLidCover = 0;
+    double lowerLidCover = 0;
+    bool nasalCorner = false; // caruncle and canthus on the nasal side (OD: image right, OS: left)
+
+    // Specular highlight; radius 0 draws none.
+    double highlightX = 0;
+    double highlightY = 0;
+    double highlightRadius = 0;
+    double highlightIntensity = 0.9;
+
+    // Camera.
+    double noiseSigma = 2; // grey levels, per channel
+    double blurSigma = 0;  // pixels
+    double brightness = 0; // grey levels added
+    double contrast = 1;   // gain around mid grey
+    double warmth = 0;     // -1 (cool) to 1 (warm) white balance
+
+    bool operator==(const SynthEyeParams&) const = default;
+};
+
+// What an analysis should find in the image, derived from the parameters alone.
+struct SynthEyeTruth {
+    SynthEyeSide eyeSide = SynthEyeSide::OD;
+    int width = 0;
+    int height = 0;
+    double irisCenterX = 0;
+    double irisCenterY = 0;
+    double irisRadius = 0;
+    double pupilCenterX = 0;
+    double pupilCenterY = 0;
+    double pupilMajorAxis = 0;
+    double pupilMinorAxis = 0;
+    double pupilAngle = 0;        // engine angle of the major axis, [0, 180)
+    double collaretteRadius = 0;  // 0 when none is drawn
+    double pupilIrisRatio = 0;    // mean pupil diameter / iris diameter * 100
+    double decentration = 0;      // pupil centre offset / iris radius * 100
+    double decentrationAngle = 0; // engine angle of the offset, [0, 360)
+    double ellipseness = 0;       // minor / major * 100
+    std::vector<SynthBorderBump> flattenings;
+    std::vector<SynthBorderBump> protrusions;
+    bool nasalCorner = false;
+};
+
+// The default eye scaled to the given size.
+SynthEyeParams defaultParams(int width, int height, SynthEyeSide eyeSide);
+
+// A varied but realistic eye; the same arguments always give the same parameters.
+SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height);
+
+// Throws std::invalid_argument naming the first parameter that cannot be drawn.
+void validateParams(const SynthEyeParams& params);
+
+// Renders the eye; threads 0 picks a number from the image size and the machine. The bytes depend on
+// the parameters only, never on the number of threads.
+RgbImage renderSynthEye(const SynthEyeParams& params, int threads = 0);
+
+SynthEyeTruth truthOf(const SynthEyeParams& params);
+
+nlohmann::ordered_json toJson(const SynthEyeTruth& truth);
+nlohmann::ordered_json toJson(const SynthEyeParams& params);
+// Reads a parameter object; keys left out keep defaultParams(width, height, eyeSide), unknown keys
+// and values out of range throw std::invalid_argument.
+SynthEyeParams paramsFromJson(const nlohmann::json& json);
+
+} // namespace oravel
