@@ -1,0 +1,139 @@
+#include "platform/preference_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace oravel {
+
+namespace {
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+// QSettings' INI files keep every value as text, so a boolean or number comes back as a string;
+// these conversions accept exactly what QSettings wrote and what a person would type.
+std::optional<QString> asString(const QString& key, const QVariant& value) {
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    throw PreferenceError("preference " + text(key) + " is not a text");
+}
+
+std::optional<bool> asBool(const QString& key, const QVariant& value) {
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed().toLower();
+        if (s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("false"))
+            return false;
+    }
+    throw PreferenceError("preference " + text(key) + " is not a boolean");
+}
+
+std::optional<double> asDouble(const QString& key, const QVariant& value) {
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+        value.typeId() == QMetaType::LongLong)
+        return value.toDouble();
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    throw PreferenceError("preference " + text(key) + " is not a number");
+}
+
+QString defaultPreferencesPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("preferences.ini"));
+}
+
+PreferenceStore* installedStore = nullptr;
+
+} // namespace
+
+SettingsPreferenceStore::SettingsPreferenceStore() : SettingsPreferenceStore(defaultPreferencesPath()) {}
+
+SettingsPreferenceStore::SettingsPreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}
+
+QVariant SettingsPreferenceStore::read(const QString& key) const {
+    QSettings settings(filePath_, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        throw PreferenceError("preferences file " + text(filePath_) + " cannot be read");
+    return settings.value(key);
+}
+
+void SettingsPreferenceStore::write(const QString& key, const QVariant& value) {
+    // QSettings creates the folder itself but reports a failed write only through status() after sync.
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QSettings settings(filePath_, QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw PreferenceError("preference " + text(key) + " could not be written to " + text(filePath_));
+}
+
+std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
+    return asString(key, read(key));
+}
+std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
+    return asBool(key, read(key));
+}
+std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
+    return asDouble(key, read(key));
+}
+void SettingsPreferenceStore::setString(const QString& key, const QString& value) { write(key, value); }
+void SettingsPreferenceStore::setBool(const QString& key, bool value) { write(key, value); }
+void SettingsPreferenceStore::setDouble(const QString& key, double value) { write(key, value); }
+
+QVariant InMemoryPreferenceStore::read(const QString& key) const {
+    if (failReads)
+        throw PreferenceError("preference " + text(key) + " cannot be read");
+    return raw(key);
+}
+
+QVariant InMemoryPreferenceStore::raw(const QString& key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? QVariant() : it->second;
+}
+
+void InMemoryPreferenceStore::write(const QString& key, const QVariant& value) {
+    if (failWrites)
+        throw PreferenceError("preference " + text(key) + " could not be written");
+    values_[key] = value;
+    ++writeCount;
+}
+
+std::optional<QString> InMemoryPreferenceStore::getString(const QString& key) const {
+    return asString(key, read(key));
+}
+std::optional<bool> InMemoryPreferenceStore::getBool(const QString& key) const {
+    return asBool(key, read(key));
+}
+std::optional<double> InMemoryPreferenceStore::getDouble(const QString& key) const {
+    return asDouble(key, read(key));
+}
+void InMemoryPreferenceStore::setString(const QString& key, const QString& value) { write(key, value); }
+void InMemoryPreferenceStore::setBool(const QString& key, bool value) { write(key, value); }
+void InMemoryPreferenceStore::setDouble(const QString& key, double value) { write(key, value); }
+
+PreferenceStore& preferenceStore() {
+    if (installedStore)
+        return *installedStore;
+    static SettingsPreferenceStore userStore;
+    return userStore;
+}
+
+void setPreferenceStore(PreferenceStore* store) { installedStore = store; }
+
+} // namespace oravel
