@@ -191,6 +191,15 @@ sqlite3* ScanDatabase::database() {
     }
     try {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // Listing the history reads every row's result texts (several kilobytes each); memory-mapped
+        // reads and a larger page cache keep that from turning into one system call per page.
+        execute(db, "PRAGMA mmap_size = 268435456");
+        execute(db, "PRAGMA cache_size = -32768");
+        // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page instead
+        // of an overflow chain. Only a new, empty file takes the setting, and only before WAL mode.
+        execute(db, "PRAGMA page_size = 16384");
+        execute(db, "PRAGMA journal_mode = WAL");
+        execute(db, "PRAGMA synchronous = NORMAL");
         migrate(db);
     } catch (...) {
         sqlite3_close_v2(db);
