@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <deque>
+#include <iterator>
 #include <memory>
 
 namespace oravel {
@@ -234,13 +236,15 @@ std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::ve
     int index = 1;
     for (const std::string& argument : arguments)
         bindValue(db, statement.get(), index++, RowValue(argument));
-    std::vector<ScanRecord> scans;
+    // Collected in chunks first: growing one vector of records would move every record each time it
+    // doubles, which dominated listing a large history.
+    std::deque<ScanRecord> rows;
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        scans.push_back(fromMap(readRow(statement.get())));
+        rows.push_back(fromMap(readRow(statement.get())));
     if (rc != SQLITE_DONE)
         fail(db);
-    return scans;
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
 }
 
 std::vector<ScanRecord> ScanDatabase::getAllScans() {

@@ -1,4 +1,5 @@
 // The history screen lists and searches every stored scan; an examination inserts one.
+#include "platform/memory_tuning.h"
 #include "storage/scan_database.h"
 
 #include <benchmark/benchmark.h>
@@ -74,4 +75,11 @@ BENCHMARK(BM_SearchScans10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the application does at start-up.
+    keepFreedHeapMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
