@@ -51,9 +51,10 @@ public:
     virtual QString versionNumber(const QString& version) const;
     virtual QString deleteScanQuestion(const QString& name, const QString& date) const;
 
-    // The stored template of a message, placeholders included ("Delete scan for {0} from {1}?").
+    // The stored template of a message, placeholders included ("Delete scan for {0} from {1}?");
+    // empty for MessageKey::Count.
     std::string_view text(MessageKey key) const {
-        return texts()[messageIndex(key)];
+        return messageIndex(key) < kMessageCount ? texts()[messageIndex(key)] : std::string_view();
     }
 
     // Any message by key, with its arguments in operation order and the outside addresses filled

@@ -166,6 +166,18 @@ const std::set<std::pair<std::string_view, std::string_view>> kSameAsEnglish = {
     {"fr", "ellipseLabel"},
     {"fr", "patients"},
     {"fr", "dateLabel"},
+    // The clinical term is spelt the same in Italian and Portuguese.
+    {"it", "anisocoriaLabel"},
+    {"pt", "anisocoriaLabel"},
+    // Portuguese words spelt as in English: the status "normal" and the pupil forms "Circular",
+    // "Irregular", "Oval" and its three orientations (vertical, horizontal and diagonal are Portuguese too).
+    {"pt", "normalLabel"},
+    {"pt", "circular"},
+    {"pt", "irregularLabel"},
+    {"pt", "ovalLabel"},
+    {"pt", "ovalVerticalLabel"},
+    {"pt", "ovalHorizontalLabel"},
+    {"pt", "ovalDiagonalLabel"},
 };
 
 TEST_P(EveryLanguage, NoEnglishLeftBehind) {
