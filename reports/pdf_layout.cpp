@@ -17,7 +17,8 @@ QFont Context::font(const TextStyle& style) const {
     font.setItalic(style.italic);
     // Outlines measured without hinting, so what is laid out is what the PDF shows at any zoom.
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferOutline);
+    // Latin text without shaping: no ligatures, so the PDF's text searches and copies as typed.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return font;
 }
 

@@ -49,12 +49,10 @@ QString reportsDirectory() {
 }
 
 QString reportFileName(const std::string& personName, LocalDateTime time, const QString& extension) {
-    QString name = QString::fromStdString(personName);
-    for (QChar& c : name) {
-        const char16_t u = c.unicode();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!keep)
-            c = u'_';
+    QString name;
+    for (const char32_t c : QString::fromStdString(personName).toUcs4()) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += keep ? QChar(static_cast<char16_t>(c)) : QChar(u'_');
     }
     return name + u'_' + QString::fromStdString(formatDatePattern(time, "yyyy-MM-dd_HH-mm-ss")) + extension;
 }

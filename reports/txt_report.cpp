@@ -163,10 +163,8 @@ void writeTxtObservations(QStringList& lines, const ReportData& data, const Inte
         writeEyeObservations(lines, *data.leftResult, false, texts);
     if (data.anisocoria && data.anisocoria->severity != AnisocoriaSeverity::none) {
         const bool rightLarger = data.anisocoria->largerPupil == "Right (OD)";
-        lines << QStringLiteral("ANISOCORIA (%1>%2) = ")
-                         .arg(rightLarger ? u'D' : u'S')
-                         .arg(rightLarger ? u'S' : u'D') +
-                     fixed(data.anisocoria->absoluteDiff, 0) + "%.";
+        const QString order = rightLarger ? QStringLiteral("D>S") : QStringLiteral("S>D");
+        lines << "ANISOCORIA (" + order + ") = " + fixed(data.anisocoria->absoluteDiff, 0) + "%.";
     }
     if (hasBilateralAnw(data)) {
         const ANWAssessment& right = *data.rightResult->anwAssessment;
