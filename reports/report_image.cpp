@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <span>
 
 namespace oravel {
@@ -23,6 +24,20 @@ QByteArray loadReportImage(const QString& path) {
         throw ReportError("Cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " +
                           file.errorString().toStdString());
     return prepareReportImage(bytes);
+}
+
+ReportImages loadReportImages(const QString& rightPath, const QString& leftPath) {
+    std::future<QByteArray> left =
+        std::async(std::launch::async, [leftPath] { return loadReportImage(leftPath); });
+    ReportImages images;
+    try {
+        images.right = loadReportImage(rightPath);
+    } catch (...) {
+        left.wait();
+        throw;
+    }
+    images.left = left.get();
+    return images;
 }
 
 QByteArray prepareReportImage(const QByteArray& bytes) {

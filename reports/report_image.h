@@ -15,6 +15,15 @@ inline constexpr int kReportImageJpegQuality = 85;
 // be read.
 QByteArray loadReportImage(const QString& path);
 
+// Both eye images of a report, right then left. The two are prepared at the same time (each is a
+// decode of a camera-sized picture), and a failure is reported as the sequential order would: the
+// right image's first.
+struct ReportImages {
+    QByteArray right;
+    QByteArray left;
+};
+ReportImages loadReportImages(const QString& rightPath, const QString& leftPath);
+
 // The same preparation for bytes already read.
 QByteArray prepareReportImage(const QByteArray& bytes);
 

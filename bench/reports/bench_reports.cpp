@@ -73,9 +73,8 @@ void BM_PdfReportFromTwo4000x3000Images(benchmark::State& state) {
     Inputs& in = inputs();
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray right = loadReportImage(in.right);
-        const QByteArray left = loadReportImage(in.left);
-        const QByteArray pdf = buildPdfReport(in.data, english, right, left);
+        const ReportImages images = loadReportImages(in.right, in.left);
+        const QByteArray pdf = buildPdfReport(in.data, english, images.right, images.left);
         bytes = pdf.size();
         benchmark::DoNotOptimize(pdf.data());
     }
@@ -83,6 +82,17 @@ void BM_PdfReportFromTwo4000x3000Images(benchmark::State& state) {
     state.counters["input_kB"] = static_cast<double>(QFile(in.right).size()) / 1024.0;
 }
 BENCHMARK(BM_PdfReportFromTwo4000x3000Images)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the two images prepared one after the other.
+void BM_PdfReportFromTwo4000x3000ImagesInSequence(benchmark::State& state) {
+    Inputs& in = inputs();
+    for (auto _ : state) {
+        const QByteArray right = loadReportImage(in.right);
+        const QByteArray left = loadReportImage(in.left);
+        benchmark::DoNotOptimize(buildPdfReport(in.data, english, right, left).data());
+    }
+}
+BENCHMARK(BM_PdfReportFromTwo4000x3000ImagesInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadReportImage4000x3000(benchmark::State& state) {
     Inputs& in = inputs();

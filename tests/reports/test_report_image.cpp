@@ -2,6 +2,7 @@
 #include "reports/report_files.h"
 #include "reports/report_image.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -82,6 +83,32 @@ TEST(LoadReportImage, ReadsTheFileAndFailsWhenItCannot) {
     EXPECT_TRUE(loadReportImage(path).startsWith("\xFF\xD8"));
     EXPECT_THROW(loadReportImage(dir.path() + "/missing.jpg"), ReportError);
     EXPECT_THROW(loadReportImage(dir.path()), ReportError);
+}
+
+TEST(LoadReportImages, PreparesBothAndReportsTheRightImageFirst) {
+    QTemporaryDir dir;
+    const QString right = dir.path() + "/right.png";
+    const QString left = dir.path() + "/left.png";
+    for (const auto& [path, width] : {std::pair{right, 40}, std::pair{left, 30}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytesOf(encodePng(gradient(width, 20))));
+    }
+    const ReportImages images = loadReportImages(right, left);
+    EXPECT_EQ(decodeImage(spanOf(images.right))->width, 40);
+    EXPECT_EQ(decodeImage(spanOf(images.left))->width, 30);
+
+    const auto failure = [](const QString& r, const QString& l) {
+        try {
+            loadReportImages(r, l);
+        } catch (const ReportError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_THAT(failure(dir.path() + "/no-right.jpg", dir.path() + "/no-left.jpg"),
+                ::testing::HasSubstr("no-right"));
+    EXPECT_THAT(failure(right, dir.path() + "/no-left.jpg"), ::testing::HasSubstr("no-left"));
 }
 
 } // namespace

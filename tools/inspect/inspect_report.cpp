@@ -136,9 +136,9 @@ int report(const std::vector<std::string>& raw) {
         } else if (format == "txt") {
             content = buildTxtReport(data, InterpretationTexts(*localizations)).toUtf8();
         } else {
-            const QByteArray right = loadReportImage(QString::fromStdString(rightImage));
-            const QByteArray left = loadReportImage(QString::fromStdString(leftImage));
-            content = buildPdfReport(data, *localizations, right, left);
+            const ReportImages images =
+                loadReportImages(QString::fromStdString(rightImage), QString::fromStdString(leftImage));
+            content = buildPdfReport(data, *localizations, images.right, images.left);
         }
         writeReportFile(QString::fromStdString(out), content);
         return 0;
