@@ -7,15 +7,6 @@ namespace {
 
 using json_fields::FieldReader;
 
-template <typename T> Json optionalJson(const std::optional<T>& value) {
-    if (!value)
-        return nullptr;
-    if constexpr (requires { value->toJson(); })
-        return value->toJson();
-    else
-        return *value;
-}
-
 template <typename T> Json listJson(const std::vector<T>& items) {
     Json list = Json::array();
     for (const T& item : items)
@@ -117,14 +108,14 @@ Json ANWAssessment::toJson() const {
     json["formType"] = valueName(formType);
     json["formTypeName"] = formTypeName;
     json["isFormNormal"] = isFormNormal;
-    json["primaryShift"] = optionalJson(primaryShift);
+    json["primaryShift"] = jsonOrNull(primaryShift);
     json["allShifts"] = listJson(allShifts);
     json["frontalConstricted"] = frontalConstricted;
     json["basalConstricted"] = basalConstricted;
     json["temporalConstricted"] = temporalConstricted;
     json["nasalConstricted"] = nasalConstricted;
     json["constrictions"] = listJson(constrictions);
-    json["tonicState"] = optionalJson(tonicState);
+    json["tonicState"] = jsonOrNull(tonicState);
     json["tonicStateDescription"] = tonicStateDescription;
     json["kestrinFindings"] = kestrinFindings;
     json["isOverallNormal"] = isOverallNormal();
@@ -234,10 +225,10 @@ Json EyeAnalysisResult::toJson() const {
         ellipseAssessment.has_value() && ellipseAssessment->formType != PupilFormType::circle;
     json["flattenings"] = listJson(flattenings);
     json["protrusions"] = listJson(protrusions);
-    json["decentrationAssessment"] = optionalJson(decentrationAssessment);
-    json["ellipseAssessment"] = optionalJson(ellipseAssessment);
-    json["anwRatio"] = optionalJson(anwRatio);
-    json["anwAssessment"] = optionalJson(anwAssessment);
+    json["decentrationAssessment"] = jsonOrNull(decentrationAssessment);
+    json["ellipseAssessment"] = jsonOrNull(ellipseAssessment);
+    json["anwRatio"] = jsonOrNull(anwRatio);
+    json["anwAssessment"] = jsonOrNull(anwAssessment);
     json["confidence"] = confidence;
     json["qualityGrade"] = qualityGrade;
     json["grade"] = qualityGrade;

@@ -58,52 +58,36 @@ const Json* FieldReader::first(std::initializer_list<std::string_view> keys,
     return nullptr;
 }
 
-double FieldReader::number(std::initializer_list<std::string_view> keys, double fallback) const {
+template <typename T>
+std::optional<T> FieldReader::typed(std::initializer_list<std::string_view> keys,
+                                    bool (Json::*hasType)() const noexcept, const char* expected) const {
     std::string_view key;
     const Json* value = first(keys, &key);
     if (value == nullptr)
-        return fallback;
-    if (!value->is_number())
-        wrongType(key, "a number", *value);
-    return value->get<double>();
+        return std::nullopt;
+    if (!(value->*hasType)())
+        wrongType(key, expected, *value);
+    return value->get<T>();
+}
+
+double FieldReader::number(std::initializer_list<std::string_view> keys, double fallback) const {
+    return typed<double>(keys, &Json::is_number, "a number").value_or(fallback);
 }
 
 std::optional<double> FieldReader::optionalNumber(std::string_view key) const {
-    const Json* value = first({key});
-    if (value == nullptr)
-        return std::nullopt;
-    if (!value->is_number())
-        wrongType(key, "a number", *value);
-    return value->get<double>();
+    return typed<double>({key}, &Json::is_number, "a number");
 }
 
 std::string FieldReader::text(std::initializer_list<std::string_view> keys, std::string fallback) const {
-    std::string_view key;
-    const Json* value = first(keys, &key);
-    if (value == nullptr)
-        return fallback;
-    if (!value->is_string())
-        wrongType(key, "text", *value);
-    return value->get<std::string>();
+    return typed<std::string>(keys, &Json::is_string, "text").value_or(std::move(fallback));
 }
 
 std::optional<std::string> FieldReader::optionalText(std::string_view key) const {
-    const Json* value = first({key});
-    if (value == nullptr)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(key, "text", *value);
-    return value->get<std::string>();
+    return typed<std::string>({key}, &Json::is_string, "text");
 }
 
 bool FieldReader::boolean(std::initializer_list<std::string_view> keys, bool fallback) const {
-    std::string_view key;
-    const Json* value = first(keys, &key);
-    if (value == nullptr)
-        return fallback;
-    if (!value->is_boolean())
-        wrongType(key, "a boolean", *value);
-    return value->get<bool>();
+    return typed<bool>(keys, &Json::is_boolean, "a boolean").value_or(fallback);
 }
 
 std::vector<std::string> FieldReader::textList(std::string_view key) const {

@@ -71,6 +71,9 @@ public:
     }
 
 private:
+    template <typename T>
+    std::optional<T> typed(std::initializer_list<std::string_view> keys,
+                           bool (Json::*hasType)() const noexcept, const char* expected) const;
     static void expectArray(std::string_view key, const Json& value);
 
     const Json& json_;

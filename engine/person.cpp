@@ -11,7 +11,7 @@ Json Person::toJson() const {
     json["name"] = name;
     json["sex"] = sexLabel(sex);
     json["age"] = age;
-    json["mainComplaints"] = mainComplaints ? Json(*mainComplaints) : Json(nullptr);
+    json["mainComplaints"] = jsonOrNull(mainComplaints);
     return json;
 }
 

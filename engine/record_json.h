@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,16 @@ class RecordReadError : public std::runtime_error {
 public:
     explicit RecordReadError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A record's own map, or the value itself, for a present optional; JSON null for an absent one.
+template <typename T> Json jsonOrNull(const std::optional<T>& value) {
+    if (!value)
+        return nullptr;
+    if constexpr (requires { value->toJson(); })
+        return value->toJson();
+    else
+        return Json(*value);
+}
 
 // Compact JSON text: no spaces or line breaks, keys in map order, doubles in their shortest round-trip
 // form with ".0" kept for integral values. Non-ASCII text is written as UTF-8, not escaped.

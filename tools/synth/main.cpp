@@ -187,14 +187,17 @@ SynthEyeParams readParamsFile(const std::string& path) {
 }
 
 int run(const Options& o) {
+    // Parameters are checked before anything is created, so a bad file leaves no trace.
+    const std::optional<SynthEyeParams> explicitParams =
+        o.params.empty() ? std::nullopt : std::optional(readParamsFile(o.params));
     const fs::path dir(o.out);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir))
         throw std::runtime_error("could not create the folder " + o.out);
 
-    if (!o.params.empty()) {
-        const SynthEyeParams params = readParamsFile(o.params);
+    if (explicitParams) {
+        const SynthEyeParams& params = *explicitParams;
         const std::string name = o.name.empty() ? fs::path(o.params).stem().string() + "_synth" : o.name;
         writeEye(params, dir, name, o, 0);
         return 0;

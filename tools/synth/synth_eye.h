@@ -60,10 +60,11 @@ struct SynthEyeParams {
     double pupilAngle = 0; // direction of the major axis, engine angle
     std::vector<SynthBorderBump> borderBumps;
 
-    // Collarette (nerve wreath): a lighter ring concentric with the iris; radius 0 draws none. The
-    // bulge pushes the ring outwards by bulgePercent around one clock hour.
+    // Collarette (nerve wreath): a lighter, slightly zigzag ring concentric with the iris; radius 0
+    // draws none. The bulge pushes the ring outwards by bulgePercent around one clock hour.
     double collaretteRadius = 112;
-    double collaretteBrightness = 24; // grey levels added on the ring
+    double collaretteBrightness = 24;     // grey levels added on the ring
+    double collaretteIrregularity = 0.03; // peak zigzag of the radius, fraction; the mean stays put
     double collaretteBulgePercent = 0;
     double collaretteBulgeClockHour = 0;
     double collaretteBulgeWidthDegrees = 60;
@@ -77,15 +78,19 @@ struct SynthEyeParams {
     int cryptCount = 6;
     double limbusDarkness = 0.35; // darkening at the iris border, 0 to 1
     double limbusWidth = 0.08;    // fraction of the iris radius
+    // Pupillary ruff: a dark pigment band just outside the pupil border, following its shape.
+    double ruffWidth = 0.03;   // fraction of the iris radius, 0 draws none
+    double ruffDarkness = 0.3; // 0 to 1
 
     double pupilBrightness = 14; // grey level
     double scleraBrightness = 225;
-    double vignette = 0.15; // brightness lost in the image corners, 0 to 1
-    double skinTint = 0;    // how far the periphery turns towards skin colour, 0 to 1
-    double skinTone = 0.4;  // 0 light to 1 dark (eyelids, periphery, caruncle)
+    double scleraVessels = 0.4; // opacity of the sclera's blood vessels, 0 draws none
+    double vignette = 0.15;     // brightness lost in the image corners, 0 to 1
+    double skinTint = 0;        // how far the periphery turns towards skin colour, 0 to 1
+    double skinTone = 0.4;      // 0 light to 1 dark (eyelids, periphery, caruncle)
 
     // Eyelids: fraction of the iris radius covered at the iris centre's column; 0 draws no lid unless
-    // the nasal corner needs one.
+    // the nasal corner needs one, and then the lid passes clear above (below) the iris.
     double upperLidCover = 0;
     double lowerLidCover = 0;
     bool nasalCorner = false; // caruncle and canthus on the nasal side (OD: image right, OS: left)
@@ -118,8 +123,12 @@ struct SynthEyeTruth {
     double pupilCenterY = 0;
     double pupilMajorAxis = 0;
     double pupilMinorAxis = 0;
-    double pupilAngle = 0;        // engine angle of the major axis, [0, 180)
-    double collaretteRadius = 0;  // 0 when none is drawn
+    // Engine angle of the major axis (y up), [0, 180); second moments taken with image rows growing
+    // downwards give its negative.
+    double pupilAngle = 0;
+    double collaretteRadius = 0;       // mean radius around the iris centre, 0 when none is drawn
+    double collaretteBulgePercent = 0; // outward shift at the bulge's centre, 0 when none
+    double collaretteBulgeClockHour = 0;
     double pupilIrisRatio = 0;    // mean pupil diameter / iris diameter * 100
     double decentration = 0;      // pupil centre offset / iris radius * 100
     double decentrationAngle = 0; // engine angle of the offset, [0, 360)

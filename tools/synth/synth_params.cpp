@@ -18,22 +18,32 @@ double wrapDegrees(double a, double period) {
     return r >= period ? 0 : r;
 }
 
-// Largest distance of the pupil border from the iris centre, protrusions included.
+// An upper bound of the pupil border's distance from the iris centre: the largest protrusion, plus the
+// outward shift with which the renderer makes up for the area that flattenings take away.
 double pupilReach(const SynthEyeParams& p) {
-    double protrusion = 0;
-    for (const SynthBorderBump& b : p.borderBumps)
+    double protrusion = 0, makeUp = 0;
+    for (const SynthBorderBump& b : p.borderBumps) {
         if (b.kind == SynthBumpKind::protrusion)
             protrusion = std::max(protrusion, b.depthPercent / 100);
-    return p.pupilOffset + p.pupilMajorAxis / 2 * (1 + protrusion);
+        else
+            makeUp += b.depthPercent / 100 * b.widthDegrees / 720;
+    }
+    return p.pupilOffset + p.pupilMajorAxis / 2 * (1 + protrusion + makeUp);
 }
 
 [[noreturn]] void invalid(const std::string& name, const std::string& why) {
     throw std::invalid_argument(name + ": " + why);
 }
 
+std::string numberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return std::to_string(static_cast<long long>(v));
+    return nlohmann::json(v).dump();
+}
+
 void requireRange(const std::string& name, double v, double lo, double hi) {
     if (!std::isfinite(v) || v < lo || v > hi)
-        invalid(name, "must be between " + nlohmann::json(lo).dump() + " and " + nlohmann::json(hi).dump());
+        invalid(name, "must be between " + numberText(lo) + " and " + numberText(hi));
 }
 
 // One list of every parameter with its JSON key, so writing and reading cannot drift apart.
@@ -53,6 +63,7 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("borderBumps", p.borderBumps);
     v("collaretteRadius", p.collaretteRadius);
     v("collaretteBrightness", p.collaretteBrightness);
+    v("collaretteIrregularity", p.collaretteIrregularity);
     v("collaretteBulgePercent", p.collaretteBulgePercent);
     v("collaretteBulgeClockHour", p.collaretteBulgeClockHour);
     v("collaretteBulgeWidthDegrees", p.collaretteBulgeWidthDegrees);
@@ -64,8 +75,11 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("cryptCount", p.cryptCount);
     v("limbusDarkness", p.limbusDarkness);
     v("limbusWidth", p.limbusWidth);
+    v("ruffWidth", p.ruffWidth);
+    v("ruffDarkness", p.ruffDarkness);
     v("pupilBrightness", p.pupilBrightness);
     v("scleraBrightness", p.scleraBrightness);
+    v("scleraVessels", p.scleraVessels);
     v("vignette", p.vignette);
     v("skinTint", p.skinTint);
     v("skinTone", p.skinTone);
@@ -263,7 +277,7 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     p.pupilOffsetAngle = r.uniform(0, 360);
 
     p.borderBumps.clear();
-    const int bumps = r.chance(0.25) ? (r.chance(0.3) ? 2 : 1) : 0;
+    const int bumps = r.chance(0.2) ? (r.chance(0.3) ? 2 : 1) : 0;
     for (int i = 0; i < bumps; ++i) {
         SynthBorderBump b;
         b.kind = r.chance(0.5) ? SynthBumpKind::flattening : SynthBumpKind::protrusion;
@@ -284,14 +298,16 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
 
     // The collarette lies a fraction of the way from the pupil border to the iris border.
     const double reach = pupilReach(p);
+    p.collaretteIrregularity = r.uniform(0, 0.05);
     const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
-    p.collaretteRadius = std::max(collarette, reach + 0.04 * radius);
+    p.collaretteRadius = std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
     p.collaretteBrightness = r.uniform(14, 34);
     p.collaretteBulgePercent = 0;
     if (r.chance(0.3)) {
         p.collaretteBulgeClockHour = r.below(12);
         p.collaretteBulgeWidthDegrees = r.uniform(40, 90);
-        p.collaretteBulgePercent = std::min(r.uniform(8, 20), (0.9 * radius / p.collaretteRadius - 1) * 100);
+        p.collaretteBulgePercent = std::min(
+            r.uniform(8, 20), (0.95 * radius / p.collaretteRadius - 1 - p.collaretteIrregularity) * 100);
         if (p.collaretteBulgePercent < 3)
             p.collaretteBulgePercent = 0;
     }
@@ -319,16 +335,19 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     p.cryptCount = r.below(14);
     p.limbusDarkness = r.uniform(0.2, 0.5);
     p.limbusWidth = r.uniform(0.05, 0.12);
+    p.ruffWidth = r.chance(0.8) ? r.uniform(0.015, 0.04) : 0;
+    p.ruffDarkness = r.uniform(0.15, 0.35);
     p.pupilBrightness = r.uniform(5, 20);
     p.scleraBrightness = r.uniform(195, 240);
+    p.scleraVessels = r.chance(0.7) ? r.uniform(0.3, 0.9) : 0;
     p.vignette = r.uniform(0, 0.35);
     p.skinTint = r.chance(0.5) ? r.uniform(0.1, 0.6) : 0;
     p.skinTone = r.uniform(0, 1);
 
     // Lids may cover the iris but stay clear of the pupil.
     const double maxCover = std::max(0.0, 1 - (reach + 0.12 * radius) / radius);
-    p.upperLidCover = r.chance(0.5) ? std::min(r.uniform(0.02, 0.3), maxCover) : 0;
-    p.lowerLidCover = r.chance(0.35) ? std::min(r.uniform(0.02, 0.2), maxCover) : 0;
+    p.upperLidCover = r.chance(0.35) ? std::min(r.uniform(0.02, 0.22), maxCover) : 0;
+    p.lowerLidCover = r.chance(0.25) ? std::min(r.uniform(0.02, 0.14), maxCover) : 0;
 
     p.highlightRadius = 0;
     if (r.chance(0.85)) {
@@ -359,8 +378,8 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("irisCenterX", p.irisCenterX, 0, p.width - 1);
     requireRange("irisCenterY", p.irisCenterY, 0, p.height - 1);
     requireRange("irisRadius", p.irisRadius, 4, 2.0 * std::max(p.width, p.height));
-    requireRange("pupilMajorAxis", p.pupilMajorAxis, 2, 2 * p.irisRadius);
-    requireRange("pupilMinorAxis", p.pupilMinorAxis, 2, p.pupilMajorAxis);
+    requireRange("pupilMajorAxis", p.pupilMajorAxis, 1, 2 * p.irisRadius);
+    requireRange("pupilMinorAxis", p.pupilMinorAxis, 1, p.pupilMajorAxis);
     requireRange("pupilOffset", p.pupilOffset, 0, p.irisRadius);
     requireRange("pupilOffsetAngle", p.pupilOffsetAngle, -3600, 3600);
     requireRange("pupilAngle", p.pupilAngle, -3600, 3600);
@@ -371,14 +390,19 @@ void validateParams(const SynthEyeParams& p) {
         requireRange(name + ".widthDegrees", p.borderBumps[i].widthDegrees, 1, 360);
     }
     if (pupilReach(p) > 0.95 * p.irisRadius)
-        invalid("pupilMajorAxis",
-                "the pupil (offset, half axis and protrusions) must stay within 0.95 of the iris radius");
+        invalid(
+            "pupilOffset",
+            "the pupil (offset, half major axis and protrusions) must stay within 0.95 of the iris radius");
     if (p.collaretteRadius != 0) {
-        requireRange("collaretteRadius", p.collaretteRadius, pupilReach(p), p.irisRadius);
+        // The zigzag and the bulge must keep the ring between pupil and iris border.
+        const double irregularity = std::clamp(p.collaretteIrregularity, 0.0, 0.2);
+        requireRange("collaretteRadius", p.collaretteRadius, pupilReach(p) / (1 - irregularity),
+                     p.irisRadius / (1 + irregularity));
         requireRange("collaretteBulgePercent", p.collaretteBulgePercent, 0,
-                     (p.irisRadius / p.collaretteRadius - 1) * 100);
+                     (p.irisRadius / p.collaretteRadius - 1 - irregularity) * 100);
     }
     requireRange("collaretteBrightness", p.collaretteBrightness, -100, 100);
+    requireRange("collaretteIrregularity", p.collaretteIrregularity, 0, 0.2);
     requireRange("collaretteBulgeClockHour", p.collaretteBulgeClockHour, 0, 12);
     requireRange("collaretteBulgeWidthDegrees", p.collaretteBulgeWidthDegrees, 1, 360);
     requireRange("irisHue", p.irisHue, -3600, 3600);
@@ -389,8 +413,11 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("cryptCount", p.cryptCount, 0, 200);
     requireRange("limbusDarkness", p.limbusDarkness, 0, 1);
     requireRange("limbusWidth", p.limbusWidth, 0.01, 0.5);
+    requireRange("ruffWidth", p.ruffWidth, 0, 0.2);
+    requireRange("ruffDarkness", p.ruffDarkness, 0, 1);
     requireRange("pupilBrightness", p.pupilBrightness, 0, 255);
     requireRange("scleraBrightness", p.scleraBrightness, 0, 255);
+    requireRange("scleraVessels", p.scleraVessels, 0, 1);
     requireRange("vignette", p.vignette, 0, 1);
     requireRange("skinTint", p.skinTint, 0, 1);
     requireRange("skinTone", p.skinTone, 0, 1);
@@ -422,6 +449,10 @@ SynthEyeTruth truthOf(const SynthEyeParams& p) {
     t.pupilMinorAxis = p.pupilMinorAxis;
     t.pupilAngle = wrapDegrees(p.pupilAngle, 180);
     t.collaretteRadius = p.collaretteRadius;
+    if (p.collaretteRadius > 0 && p.collaretteBulgePercent > 0) {
+        t.collaretteBulgePercent = p.collaretteBulgePercent;
+        t.collaretteBulgeClockHour = p.collaretteBulgeClockHour;
+    }
     t.pupilIrisRatio = (p.pupilMajorAxis + p.pupilMinorAxis) / 2 / (2 * p.irisRadius) * 100;
     t.decentration = p.pupilOffset / p.irisRadius * 100;
     t.decentrationAngle = p.pupilOffset > 0 ? wrapDegrees(p.pupilOffsetAngle, 360) : 0;
@@ -445,6 +476,8 @@ nlohmann::ordered_json toJson(const SynthEyeTruth& t) {
             {"pupilMinorAxis", t.pupilMinorAxis},
             {"pupilAngle", t.pupilAngle},
             {"collaretteRadius", t.collaretteRadius},
+            {"collaretteBulgePercent", t.collaretteBulgePercent},
+            {"collaretteBulgeClockHour", t.collaretteBulgeClockHour},
             {"pupilIrisRatio", t.pupilIrisRatio},
             {"decentration", t.decentration},
             {"decentrationAngle", t.decentrationAngle},

@@ -108,6 +108,17 @@ public:
         return a + (b - a) * frac;
     }
     int size() const { return static_cast<int>(values_.size()); }
+    float mean() const {
+        double sum = 0;
+        for (float v : values_)
+            sum += v;
+        return static_cast<float>(sum / static_cast<double>(values_.size()));
+    }
+    float max() const { return *std::max_element(values_.begin(), values_.end()); }
+    void shift(float by) {
+        for (float& v : values_)
+            v += by;
+    }
     float& operator[](int i) { return values_[i & mask_]; }
 
     // Adds amplitude * raised cosine of full width widthTurns centred on centreTurn.
@@ -127,6 +138,25 @@ private:
     int mask_;
 };
 
+// Zero-mean zigzag of the given peak amplitude: a few whole angular frequencies, so the mean radius
+// over the turn stays where it was.
+void addWobble(AngularTable& table, double amplitude, std::uint64_t seed) {
+    SynthRandom rnd(seed);
+    const int n = table.size();
+    std::vector<double> wobble(n, 0.0);
+    for (int k = 0; k < 6; ++k) {
+        const int freq = 4 + rnd.below(16);
+        const double phase = rnd.uniform(0, 2 * kPi), amp = rnd.uniform(0.5, 1.0);
+        for (int i = 0; i < n; ++i)
+            wobble[i] += amp * std::cos(2 * kPi * freq * i / n + phase);
+    }
+    double peak = 1e-9;
+    for (double v : wobble)
+        peak = std::max(peak, std::fabs(v));
+    for (int i = 0; i < n; ++i)
+        table[i] += static_cast<float>(amplitude * wobble[i] / peak);
+}
+
 int powerOfTwoAtLeast(int n) {
     int p = 1;
     while (p < n)
@@ -134,16 +164,45 @@ int powerOfTwoAtLeast(int n) {
     return p;
 }
 
+// A function of the angle (a power-of-two count of bins, periodic) and of a relative radius 0..1,
+// stored row by row per radius and read with bilinear interpolation.
+class PolarMap {
+public:
+    bool empty() const { return values_.empty(); }
+
+    float at(float turn, float rho) const {
+        const float fa = turn * static_cast<float>(na_);
+        const float fr = std::min(rho, 1.0f) * static_cast<float>(nr_ - 1);
+        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
+        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
+        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
+        const float* r1 = r0 + na_;
+        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
+        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
+        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
+        return top + (bottom - top) * tr;
+    }
+
+protected:
+    void allocate(int angles, int radii) {
+        na_ = angles;
+        nr_ = radii;
+        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+    }
+
+    int na_ = 0, nr_ = 0;
+    std::vector<float> values_;
+};
+
 // Iris relief in polar form (angle x relative radius 0..1), values around -1..1: radial fibres that
 // twist slowly, broad pigment blotches, contraction furrows near the border and crypts. Polar storage
 // keeps the look the same at every image size and makes the per-pixel cost one bilinear read.
-class IrisTexture {
+class IrisTexture : public PolarMap {
 public:
     IrisTexture(const SynthEyeParams& p) {
         const double radius = p.irisRadius;
-        na_ = powerOfTwoAtLeast(std::clamp(static_cast<int>(2 * kPi * radius / 1.5), 256, 4096));
-        nr_ = std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512);
-        values_.assign(static_cast<std::size_t>(na_) * nr_, 0.0f);
+        allocate(powerOfTwoAtLeast(std::clamp(static_cast<int>(2 * kPi * radius / 1.5), 256, 4096)),
+                 std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512));
         if (p.textureStrength <= 0)
             return;
         SynthRandom rnd(mixSeed(p.seed, 11));
@@ -155,7 +214,7 @@ public:
             v = static_cast<float>(rnd.uniform(-1, 1));
 
         const double twistPhase = rnd.uniform(0, 2 * kPi), mixPhase = rnd.uniform(0, 2 * kPi);
-        const double twistTurns = rnd.uniform(0.01, 0.03);
+        const double twistTurns = rnd.uniform(0.002, 0.008);
         for (int ir = 0; ir < nr_; ++ir) {
             const double rho = static_cast<double>(ir) / (nr_ - 1);
             const double shift = twistTurns * std::sin(2 * kPi * 1.3 * rho + twistPhase) * na_;
@@ -187,18 +246,21 @@ public:
         const int furrows = 2 + rnd.below(3);
         for (int k = 0; k < furrows; ++k) {
             const double rho0 = rnd.uniform(0.72, 0.92), t0 = rnd.uniform(0, 1);
-            const double width = 0.008, depth = rnd.uniform(0.4, 0.8);
+            const double width = 0.012, depth = rnd.uniform(0.2, 0.45);
+            std::vector<float> arc(na_); // each furrow runs along part of the circle only
+            for (int ia = 0; ia < na_; ++ia)
+                arc[ia] = static_cast<float>(
+                    depth * std::clamp(0.5 + 1.5 * std::cos(2 * kPi * (static_cast<double>(ia) / na_ - t0)),
+                                       0.0, 1.0));
             for (int ir = 0; ir < nr_; ++ir) {
                 const double rho = static_cast<double>(ir) / (nr_ - 1);
-                const double radial = std::exp(-((rho - rho0) / width) * ((rho - rho0) / width));
-                if (radial < 1e-3)
+                const float radial =
+                    static_cast<float>(std::exp(-((rho - rho0) / width) * ((rho - rho0) / width)));
+                if (radial < 1e-3f)
                     continue;
                 float* row = values_.data() + static_cast<std::size_t>(ir) * na_;
-                for (int ia = 0; ia < na_; ++ia) {
-                    const double arc = std::clamp(
-                        0.5 + 1.5 * std::cos(2 * kPi * (static_cast<double>(ia) / na_ - t0)), 0.0, 1.0);
-                    row[ia] -= static_cast<float>(depth * radial * arc);
-                }
+                for (int ia = 0; ia < na_; ++ia)
+                    row[ia] -= radial * arc[ia];
             }
         }
 
@@ -226,26 +288,17 @@ public:
             v = std::clamp(v, -1.5f, 1.5f);
     }
 
-    float at(float turn, float rho) const {
-        const float fa = turn * static_cast<float>(na_);
-        const float fr = std::min(rho, 1.0f) * static_cast<float>(nr_ - 1);
-        const int ia = static_cast<int>(fa), ir = std::min(static_cast<int>(fr), nr_ - 2);
-        const float ta = fa - static_cast<float>(ia), tr = fr - static_cast<float>(ir);
-        const float* r0 = values_.data() + static_cast<std::size_t>(ir) * na_;
-        const float* r1 = r0 + na_;
-        const int a0 = ia & (na_ - 1), a1 = (ia + 1) & (na_ - 1);
-        const float top = r0[a0] + (r0[a1] - r0[a0]) * ta;
-        const float bottom = r1[a0] + (r1[a1] - r1[a0]) * ta;
-        return top + (bottom - top) * tr;
-    }
-
 private:
     // Streaks: many integer angular frequencies with random phases, sharpened a little.
     std::vector<float> fibres(SynthRandom& rnd) const {
         std::vector<double> sum(na_, 0.0);
-        for (int k = 0; k < 24; ++k) {
-            const int freq = 12 + rnd.below(150);
+        for (int k = 0; k < 40; ++k) {
+            // Fine fibres only show on large irises; the draws stay the same either way so a seed
+            // gives the same coarse pattern at every size.
+            const int freq = k < 24 ? 12 + rnd.below(150) : 160 + rnd.below(500);
             const double amp = 1.0 / std::sqrt(static_cast<double>(freq)), phase = rnd.uniform(0, 2 * kPi);
+            if (freq > na_ / 4)
+                continue;
             for (int i = 0; i < na_; ++i)
                 sum[i] += amp * std::cos(2 * kPi * freq * static_cast<double>(i) / na_ + phase);
         }
@@ -259,9 +312,48 @@ private:
         }
         return out;
     }
+};
 
-    int na_ = 0, nr_ = 0;
-    std::vector<float> values_;
+// Blood vessels of the sclera in polar form around the iris centre: angle x distance from the iris
+// border out to one more iris radius, values the vessel's opacity. They wander in from the periphery
+// and thin out towards the limbus.
+class ScleraVessels : public PolarMap {
+public:
+    explicit ScleraVessels(const SynthEyeParams& p) {
+        if (p.scleraVessels <= 0)
+            return;
+        const double radius = p.irisRadius;
+        allocate(powerOfTwoAtLeast(std::clamp(static_cast<int>(4 * kPi * radius), 512, 8192)),
+                 std::clamp(static_cast<int>(std::ceil(radius / 2)), 32, 512));
+        SynthRandom rnd(mixSeed(p.seed, 23));
+        const double pixelScale = std::max(1.0, radius / 220);
+        const int count = 6 + rnd.below(10);
+        for (int k = 0; k < count; ++k) {
+            const double t0 = rnd.uniform(0, 1), amp = rnd.uniform(0.004, 0.025),
+                         freq = rnd.uniform(0.8, 3.5);
+            const double phase = rnd.uniform(0, 2 * kPi), inner = rnd.uniform(0.02, 0.25),
+                         outer = rnd.uniform(0.5, 1.0);
+            const double width = rnd.uniform(0.7, 2.2) * pixelScale, opacity = rnd.uniform(0.35, 0.9);
+            for (int ir = 0; ir < nr_; ++ir) {
+                const double sr = static_cast<double>(ir) / (nr_ - 1);
+                if (sr < inner || sr > outer)
+                    continue;
+                const double along = (sr - inner) / (outer - inner); // 0 at the limbus end
+                const double w = width * (0.4 + 0.6 * along);
+                const double turns = w / (2 * kPi * radius * (1 + sr));
+                const double centre = t0 + amp * std::sin(2 * kPi * freq * sr + phase);
+                const double fade = std::min(1.0, along * 6); // the limbus end fades out
+                const int ia0 = static_cast<int>(std::floor((centre - 2 * turns) * na_));
+                const int ia1 = static_cast<int>(std::ceil((centre + 2 * turns) * na_));
+                for (int ia = ia0; ia <= ia1; ++ia) {
+                    const double q = (static_cast<double>(ia) / na_ - centre) / turns;
+                    const float v = static_cast<float>(opacity * fade * std::exp(-q * q));
+                    float& cell = values_[static_cast<std::size_t>(ir) * na_ + (ia & (na_ - 1))];
+                    cell = std::max(cell, v);
+                }
+            }
+        }
+    }
 };
 
 // Runs fn(y0, y1) over blocks of rows on up to `threads` threads. Every row is computed the same way
@@ -291,7 +383,7 @@ template <typename Fn> void forEachRowBlock(int height, int threads, Fn&& fn, in
 class Renderer {
 public:
     explicit Renderer(const SynthEyeParams& p)
-        : p_(p), texture_(p), bulge_(1024, 1.0f), pupilScale_(1024, 1.0f) {
+        : p_(p), texture_(p), vessels_(p), bulge_(1024, 1.0f), pupilScale_(1024, 1.0f) {
         const SynthEyeTruth truth = truthOf(p);
         cx_ = static_cast<float>(p.irisCenterX);
         cy_ = static_cast<float>(p.irisCenterY);
@@ -304,18 +396,26 @@ public:
         invA_ = static_cast<float>(2 / p.pupilMajorAxis);
         invB_ = static_cast<float>(2 / p.pupilMinorAxis);
 
-        double maxProtrusion = 0;
         hasBumps_ = !p.borderBumps.empty();
         for (const SynthBorderBump& bump : p.borderBumps) {
             const double sign = bump.kind == SynthBumpKind::protrusion ? 1 : -1;
             pupilScale_.addRaisedCosine(clockHourTurn(bump.clockHour), bump.widthDegrees / 360,
                                         sign * bump.depthPercent / 100);
-            if (sign > 0)
-                maxProtrusion = std::max(maxProtrusion, bump.depthPercent / 100);
         }
-        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * (1 + maxProtrusion) + 2);
+        // Bumps keep the border's mean radius, so the pupil/iris ratio of the ellipse stays the drawn
+        // one: the rest of the border gives back what a bump takes or adds.
+        const float meanScale = pupilScale_.mean(), maxScale = pupilScale_.max() - meanScale + 1;
+        pupilScale_.shift(1 - meanScale);
+        ruffWidth_ = static_cast<float>(p.ruffWidth * p.irisRadius);
+        ruffDarkness_ = ruffWidth_ > 0 ? static_cast<float>(p.ruffDarkness) : 0.0f;
+        pupilReach_ = static_cast<float>(p.pupilMajorAxis / 2 * maxScale + 2) + ruffWidth_;
+        // Beyond this normalised radius neither the pupil nor its ruff reaches.
+        const float outer = 1 + (ruffWidth_ + 2) * invB_;
+        qCutoff2_ = outer * outer;
 
         collarette_ = static_cast<float>(p.collaretteRadius);
+        if (p.collaretteIrregularity > 0)
+            addWobble(bulge_, p.collaretteIrregularity, mixSeed(p.seed, 17));
         if (p.collaretteBulgePercent > 0)
             bulge_.addRaisedCosine(clockHourTurn(p.collaretteBulgeClockHour),
                                    p.collaretteBulgeWidthDegrees / 360, p.collaretteBulgePercent / 100);
@@ -337,6 +437,9 @@ public:
         skin_ = mix({232, 188, 165}, {122, 82, 62}, tone);
         caruncleColour_ = scaled({214, 118, 124}, 1 - 0.3f * tone);
         tint_ = static_cast<float>(p.skinTint);
+        hasVessels_ = !vessels_.empty();
+        vesselStrength_ = static_cast<float>(std::min(1.0, p.scleraVessels));
+        vessel_ = scaled({178, 52, 56}, s / 225);
 
         setUpLids();
         setUpVignette();
@@ -364,7 +467,7 @@ public:
         }
         const bool pupilRow = std::fabs(fy - pcy_) < pupilReach_;
         const bool highlightRow = highlightRadius_ > 0 && std::fabs(fy - highlightY_) < highlightRadius_;
-        const bool caruncleRow = hasCaruncle_ && std::fabs(fy - caruncleY_) < caruncleB_ * 1.2f;
+        const bool caruncleRow = hasCaruncle_ && std::fabs(fy - caruncleY_) < caruncleB_ * 1.4f;
 
         for (int x = 0; x < w; ++x) {
             const float fx = static_cast<float>(x);
@@ -372,11 +475,16 @@ public:
             const float d = std::sqrt(dx * dx + dy2);
 
             Rgb c = sclera_;
+            if (hasVessels_ && d > r_ - 1 && d < 2 * r_) {
+                const float v = vessels_.at(turnOf(dx, -dy), (d - r_) / r_);
+                if (v > 0.004f)
+                    c = mix(c, vessel_, v * vesselStrength_);
+            }
             if (tint_ > 0) {
                 const float t = clamp01((d - 1.1f * r_) / (0.9f * r_));
                 c = mix(c, skin_, tint_ * t * t);
             }
-            if (caruncleRow && std::fabs(fx - caruncleX_) < caruncleA_ * 1.2f)
+            if (caruncleRow && std::fabs(fx - caruncleX_) < caruncleA_ * 1.4f)
                 c = caruncle(fx, fy, c);
             if (x >= irisX0 && x <= irisX1) {
                 const float coverage = clamp01(r_ - d + 0.5f);
@@ -425,7 +533,7 @@ private:
         const float u = (x * cosPhi_ + y * sinPhi_) * invA_;
         const float v = (-x * sinPhi_ + y * cosPhi_) * invB_;
         const float q2 = u * u + v * v;
-        if (!hasBumps_ && q2 > 1.6f)
+        if (!hasBumps_ && q2 > qCutoff2_)
             return iris;
         float q = std::sqrt(q2);
         // |grad q| in pixels^-1 turns the normalised radius into a signed distance in pixels.
@@ -436,7 +544,12 @@ private:
             q /= scale;
             grad /= scale;
         }
-        const float coverage = clamp01(0.5f - (q - 1) / grad);
+        const float outside = (q - 1) / grad; // pixels beyond the border
+        if (ruffDarkness_ > 0 && outside > -1 && outside < ruffWidth_) {
+            const float t = std::max(outside, 0.0f) / ruffWidth_;
+            iris = scaled(iris, 1 - ruffDarkness_ * (1 - t * t));
+        }
+        const float coverage = clamp01(0.5f - outside);
         return coverage > 0 ? mix(iris, pupil_, coverage) : iris;
     }
 
@@ -449,16 +562,26 @@ private:
         return {c.r + (255 - c.r) * h, c.g + (255 - c.g) * h, c.b + (255 - c.b) * h};
     }
 
+    // The caruncle fills the tip of the nasal corner (the lids drawn over it shape its outline), with the
+    // pale crescent of the conjunctival fold on its temporal side.
     Rgb caruncle(float fx, float fy, Rgb c) const {
         const float u = (fx - caruncleX_) / caruncleA_, v = (fy - caruncleY_) / caruncleB_;
         const float q = std::sqrt(u * u + v * v);
-        const float coverage = clamp01((1 - q) / 0.25f);
+        if (q >= 1.4f)
+            return c;
+        if (q > 0.9f && u * nasalDir_ < 0.3f) {
+            const float fold = clamp01(1 - std::fabs(q - 1.12f) / 0.22f);
+            c = mix(c, {232, 178, 172}, 0.45f * fold);
+        }
+        const float coverage = clamp01((1 - q) / 0.2f);
         if (coverage <= 0)
             return c;
-        // Darker and redder towards the middle, like the moist fold it is.
+        // Darker and redder towards the middle, and bumpy, like the moist tissue it is.
         const float core = clamp01(1 - q);
-        const Rgb pink = {caruncleColour_.r * (0.9f + 0.1f * core), caruncleColour_.g * (1 - 0.25f * core),
-                          caruncleColour_.b * (1 - 0.2f * core)};
+        const float bumps = 0.95f + 0.05f * std::sin(u * 7.0f + v * 5.0f) * std::sin(v * 11.0f - u * 3.0f);
+        const Rgb pink = {caruncleColour_.r * (0.92f + 0.08f * core) * bumps,
+                          caruncleColour_.g * (1 - 0.25f * core) * bumps,
+                          caruncleColour_.b * (1 - 0.2f * core) * bumps};
         return mix(c, pink, coverage);
     }
 
@@ -480,7 +603,8 @@ private:
         Rgb lid = skin_;
         if (inUpper >= inLower) {
             const float lash = clamp01(1 + toUpper / lashWidth_);
-            lid = scaled(lid, 1 - 0.75f * lash);
+            const float fold = clamp01(1 + toUpper / (4 * shadowWidth_));
+            lid = scaled(lid, (1 - 0.75f * lash) * (1 - 0.12f * fold));
         } else {
             const float margin = clamp01(1 + toLower / lashWidth_);
             lid = mix(lid, {200, 120, 115}, 0.35f * margin);
@@ -507,8 +631,10 @@ private:
         double rightX = p_.irisCenterX + 1.7 * p_.irisRadius, leftX = p_.irisCenterX - 1.7 * p_.irisRadius;
         if (p_.nasalCorner)
             (nasalDir > 0 ? rightX : leftX) = nasalX;
-        const double top = p_.irisCenterY - p_.irisRadius * (1 - p_.upperLidCover);
-        const double bottom = p_.irisCenterY + p_.irisRadius * (1 - p_.lowerLidCover);
+        const double top =
+            p_.irisCenterY - p_.irisRadius * (p_.upperLidCover > 0 ? 1 - p_.upperLidCover : 1.25);
+        const double bottom =
+            p_.irisCenterY + p_.irisRadius * (p_.lowerLidCover > 0 ? 1 - p_.lowerLidCover : 1.25);
         for (int x = 0; x < w; ++x) {
             const double dx = x - p_.irisCenterX;
             const double span = dx >= 0 ? rightX - p_.irisCenterX : p_.irisCenterX - leftX;
@@ -521,11 +647,12 @@ private:
         if (p_.nasalCorner) {
             const double irisEdge = p_.irisCenterX + nasalDir * p_.irisRadius;
             const double gap = std::fabs(nasalX - irisEdge);
-            const double size = std::clamp(0.55 * gap, 0.02 * w, 0.16 * w);
+            const double size = std::clamp(0.6 * gap, 0.03 * w, 0.16 * w);
             hasCaruncle_ = true;
-            caruncleA_ = static_cast<float>(0.5 * size);
-            caruncleB_ = static_cast<float>(0.42 * size);
-            caruncleX_ = static_cast<float>(nasalX - nasalDir * 0.6 * size);
+            nasalDir_ = static_cast<float>(nasalDir);
+            caruncleA_ = static_cast<float>(0.6 * size);
+            caruncleB_ = static_cast<float>(0.32 * size);
+            caruncleX_ = static_cast<float>(nasalX - nasalDir * 0.45 * size);
             caruncleY_ = static_cast<float>(cornerY);
         }
     }
@@ -544,17 +671,21 @@ private:
 
     const SynthEyeParams& p_;
     IrisTexture texture_;
+    ScleraVessels vessels_;
     AngularTable bulge_, pupilScale_;
     float cx_ = 0, cy_ = 0, r_ = 0, pcx_ = 0, pcy_ = 0, cosPhi_ = 1, sinPhi_ = 0, invA_ = 1, invB_ = 1;
-    float pupilReach_ = 0;
+    float pupilReach_ = 0, ruffWidth_ = 0, ruffDarkness_ = 0, qCutoff2_ = 1.6f;
     bool hasBumps_ = false;
     float collarette_ = 0, ringHalfWidth_ = 1, ringLevel_ = 0;
     Rgb ciliary_, pupillary_, pupil_, sclera_, skin_, caruncleColour_;
+    bool hasVessels_ = false;
+    float vesselStrength_ = 0;
+    Rgb vessel_;
     float textureGain_ = 0, limbusStart_ = 1, invLimbusWidth_ = 1, limbusDarkness_ = 0, tint_ = 0;
     bool hasLids_ = false, hasCaruncle_ = false;
     std::vector<float> upperEdge_, lowerEdge_;
     float lashWidth_ = 1, shadowWidth_ = 1;
-    float caruncleX_ = 0, caruncleY_ = 0, caruncleA_ = 1, caruncleB_ = 1;
+    float caruncleX_ = 0, caruncleY_ = 0, caruncleA_ = 1, caruncleB_ = 1, nasalDir_ = 1;
     float highlightX_ = 0, highlightY_ = 0, highlightRadius_ = 0, highlightIntensity_ = 0;
     std::vector<float> vigCol_, vigRow_;
     float vignette_ = 0;
