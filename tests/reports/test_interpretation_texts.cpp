@@ -1,3 +1,5 @@
+#include "engine/border_deformation.h"
+#include "engine/eye_analysis.h"
 #include "l10n/app_localizations.h"
 #include "reports/interpretation_fallbacks.h"
 #include "reports/interpretation_texts.h"
@@ -96,6 +98,37 @@ TEST(InterpretationFallbacks, DecodeToTheEnglishCatalogueTexts) {
               english.sympatheticHyperactivityDetected());
     EXPECT_EQ(InterpretationFallbacks::defaultFlatteningDescription(),
               english.autonomicPatternVariationDetected());
+}
+
+// The fallbacks are also the texts the analysis itself writes into the records.
+TEST(InterpretationFallbacks, AreTheAnalysisTexts) {
+    const InterpretationTexts fromTables(unreadable);
+    for (const bool right : {true, false}) {
+        for (const DecentrationPattern pattern : allValues<DecentrationPattern>())
+            EXPECT_EQ(fromTables.describeDecentration(pattern, right).toStdString(),
+                      decentrationPatternText(pattern, right))
+                << valueName(pattern);
+        for (const char* zone : kZones)
+            EXPECT_EQ(fromTables.describeFlattening(zone, right).toStdString(),
+                      flatteningAssociation(zone, right))
+                << zone;
+    }
+    for (const DecentrationPattern pattern : allValues<DecentrationPattern>())
+        EXPECT_EQ(fromTables.decentrationLabel(pattern).toStdString(), decentrationPatternName(pattern));
+    for (const PupilFormType form : allValues<PupilFormType>()) {
+        EXPECT_EQ(fromTables.pupilFormLabel(form).toStdString(), pupilFormName(form)) << valueName(form);
+        EXPECT_EQ(fromTables.describePupilForm(form).toStdString(), pupilFormText(form)) << valueName(form);
+    }
+    // Where the analysis writes its default protrusion text, the lookup has a text of the zone's own.
+    for (const char* zone :
+         {"upper-central", "frontal", "middle-temporal", "lower-temporal", "lower-basal", "basal"})
+        for (const bool right : {true, false})
+            EXPECT_EQ(fromTables.describeProtrusion(zone, right).toStdString(),
+                      protrusionAssociation(zone, right));
+    EXPECT_EQ(fromTables.describeProtrusion("lower-nasal", true).toStdString(),
+              protrusionAssociation("lower-nasal", true));
+    EXPECT_NE(fromTables.describeProtrusion("middle-nasal", true).toStdString(),
+              protrusionAssociation("middle-nasal", true));
 }
 
 TEST(InterpretationTexts, TakeTheCatalogueOfTheInterfaceLanguage) {

@@ -1,9 +1,12 @@
 #include "engine/age_norm.h"
 #include "engine/anisocoria.h"
 #include "engine/capture_distance.h"
+#include "engine/engine_error.h"
+#include "engine/eye_analysis.h"
 #include "engine/eye_analysis_result.h"
 #include "engine/ml_model_service.h"
 #include "l10n/app_localizations.h"
+#include "platform/image_codec.h"
 #include "platform/model_platform.h"
 #include "reports/interpretation_texts.h"
 #include "reports/json_report.h"
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 namespace oravel::inspect {
 namespace {
@@ -72,6 +76,16 @@ std::optional<MLAnalysisResult> modelEstimate(const std::string& modelPath, cons
                                 eyeCode);
 }
 
+EyeAnalysisResult analyze(const std::string& image, bool isRightEye) {
+    try {
+        return EyeImageAnalyzer().analyzeEyeFile(image, isRightEye, imageDecoder());
+    } catch (const EngineError& e) {
+        throw InputError{image + ": " + e.text()};
+    } catch (const std::system_error& e) {
+        throw InputError{e.what()};
+    }
+}
+
 int report(const std::vector<std::string>& raw) {
     Arguments args(raw);
     const std::string format = args.option("--format");
@@ -98,9 +112,9 @@ int report(const std::vector<std::string>& raw) {
         throw UsageError{"--age is required"};
     if (out.empty())
         throw UsageError{"--out is required"};
-    if (rightJson.empty() || leftJson.empty())
+    if ((rightImage.empty() && rightJson.empty()) || (leftImage.empty() && leftJson.empty()))
         throw UsageError{
-            "--right-json and --left-json are required: this build has no classical analysis of images"};
+            "each eye needs its image (--right, --left) or its result file (--right-json, --left-json)"};
     if (format == "pdf" && (rightImage.empty() || leftImage.empty()))
         throw UsageError{"a PDF report embeds both eye images: --right and --left are required"};
 
@@ -119,12 +133,13 @@ int report(const std::vector<std::string>& raw) {
         data.person.age = parseAge(ageText);
         if (!complaints.empty())
             data.person.mainComplaints = complaints;
-        data.rightResult = readEyeResult(rightJson);
-        data.leftResult = readEyeResult(leftJson);
-        if (!rightImage.empty() && !leftImage.empty()) {
+        // As the analysis run does it: the right eye, then the left, each classical then by the model.
+        data.rightResult = rightJson.empty() ? analyze(rightImage, true) : readEyeResult(rightJson);
+        if (!rightImage.empty())
             data.rightMlResult = modelEstimate(modelPath, rightImage, "OD");
+        data.leftResult = leftJson.empty() ? analyze(leftImage, false) : readEyeResult(leftJson);
+        if (!leftImage.empty())
             data.leftMlResult = modelEstimate(modelPath, leftImage, "OS");
-        }
         data.anisocoria = computeAnisocoria(*data.leftResult, *data.rightResult);
         data.ageNorm = evaluateAgeNorm(data.leftResult, data.rightResult, data.person.age);
         data.captureMetrics = CaptureDistanceMetrics(std::nullopt);
@@ -152,11 +167,13 @@ int report(const std::vector<std::string>& raw) {
 
 const Registration reg{
     {"report",
-     "--format pdf|txt|json --right-json R.json --left-json L.json [--right R.jpg --left L.jpg] --name NAME "
-     "--sex male|female --age N [--complaints TEXT] [--locale CODE] [--model FILE.onnx] --out FILE",
-     "writes the PDF, text or JSON report of two per-eye results (the images are embedded in the PDF and, "
-     "when "
-     "the model file is present, given to the model)",
+     "--format pdf|txt|json --right R.jpg --left L.jpg --name NAME --sex male|female --age N "
+     "[--complaints TEXT] [--locale CODE] [--model FILE.onnx] [--right-json R.json] [--left-json L.json] "
+     "--out FILE",
+     "analyses both eye images (classically, and by the model when its file is present), compares them, "
+     "rates the "
+     "pupil size for the age and writes the PDF, text or JSON report; --right-json/--left-json take an eye's "
+     "result from a file instead of analysing its image (the PDF still embeds both images)",
      report}};
 
 } // namespace
