@@ -75,50 +75,46 @@ QString decodeBase64Text(std::string_view base64) {
     return text;
 }
 
-// Function-local statics: each table is decoded by the first lookup that needs it.
-const FallbackTable& InterpretationFallbacks::leftDecentrationDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kLeftDecentrationDescriptions);
+// One function-local static per stored table: each is decoded by the first lookup that needs it.
+template <const auto& entries> const FallbackTable& builtTable() {
+    static const FallbackTable table = decodeTable(entries);
     return table;
+}
+
+const FallbackTable& InterpretationFallbacks::leftDecentrationDescriptions() {
+    return builtTable<fallback_data::kLeftDecentrationDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::rightDecentrationDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kRightDecentrationDescriptions);
-    return table;
+    return builtTable<fallback_data::kRightDecentrationDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::decentrationNames() {
-    static const FallbackTable table = decodeTable(fallback_data::kDecentrationNames);
-    return table;
+    return builtTable<fallback_data::kDecentrationNames>();
 }
 
 const FallbackTable& InterpretationFallbacks::pupilFormDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kPupilFormDescriptions);
-    return table;
+    return builtTable<fallback_data::kPupilFormDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::pupilFormNames() {
-    static const FallbackTable table = decodeTable(fallback_data::kPupilFormNames);
-    return table;
+    return builtTable<fallback_data::kPupilFormNames>();
 }
 
 const FallbackTable& InterpretationFallbacks::leftProtrusionDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kLeftProtrusionDescriptions);
-    return table;
+    return builtTable<fallback_data::kLeftProtrusionDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::rightProtrusionDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kRightProtrusionDescriptions);
-    return table;
+    return builtTable<fallback_data::kRightProtrusionDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::leftFlatteningDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kLeftFlatteningDescriptions);
-    return table;
+    return builtTable<fallback_data::kLeftFlatteningDescriptions>();
 }
 
 const FallbackTable& InterpretationFallbacks::rightFlatteningDescriptions() {
-    static const FallbackTable table = decodeTable(fallback_data::kRightFlatteningDescriptions);
-    return table;
+    return builtTable<fallback_data::kRightFlatteningDescriptions>();
 }
 
 QString InterpretationFallbacks::defaultProtrusionDescription() {

@@ -25,17 +25,6 @@ Json ageNormReportJson(const std::optional<AgeNormResult>& ageNorm) {
     return json;
 }
 
-// The sentence of the constriction flags, fixed English like the rest of the document.
-std::string constrictionString(const ANWAssessment& assessment) {
-    if (assessment.frontalConstricted && assessment.basalConstricted)
-        return "Frontal and basal zones of pupillary belt are constricted.";
-    if (assessment.frontalConstricted)
-        return "Frontal zone of pupillary belt is constricted.";
-    if (assessment.basalConstricted)
-        return "Basal zone of pupillary belt is constricted.";
-    return "";
-}
-
 Json bilateralAnwJson(const ReportData& data) {
     if (!hasBilateralAnw(data))
         return nullptr;
@@ -75,7 +64,7 @@ Json anwAssessmentFullJson(const std::optional<ANWAssessment>& assessment) {
     json["hasConstrictions"] = a.frontalConstricted || a.basalConstricted;
     json["frontalConstricted"] = a.frontalConstricted;
     json["basalConstricted"] = a.basalConstricted;
-    json["constrictionString"] = constrictionString(a);
+    json["constrictionString"] = constrictionSentence(a);
     json["kestrinFindings"] = a.kestrinFindings;
     json["isOverallNormal"] = a.isOverallNormal();
     return json;

@@ -39,4 +39,16 @@ inline bool isFunctionalFrustration(ANWRatioStatus right, ANWRatioStatus left) {
            (right == ANWRatioStatus::atonic && left == ANWRatioStatus::spastic);
 }
 
+// The fixed English sentence of the two constriction flags that the JSON and text reports write; ""
+// when neither sector is constricted.
+inline const char* constrictionSentence(const ANWAssessment& assessment) {
+    if (assessment.frontalConstricted && assessment.basalConstricted)
+        return "Frontal and basal zones of pupillary belt are constricted.";
+    if (assessment.frontalConstricted)
+        return "Frontal zone of pupillary belt is constricted.";
+    if (assessment.basalConstricted)
+        return "Basal zone of pupillary belt is constricted.";
+    return "";
+}
+
 } // namespace oravel

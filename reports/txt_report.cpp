@@ -28,16 +28,6 @@ QString eyePrefix(bool isRightEye) {
     return isRightEye ? QStringLiteral("D") : QStringLiteral("S");
 }
 
-QString constrictionSentence(const ANWAssessment& assessment) {
-    if (assessment.frontalConstricted && assessment.basalConstricted)
-        return QStringLiteral("Frontal and basal zones of pupillary belt are constricted.");
-    if (assessment.frontalConstricted)
-        return QStringLiteral("Frontal zone of pupillary belt is constricted.");
-    if (assessment.basalConstricted)
-        return QStringLiteral("Basal zone of pupillary belt is constricted.");
-    return {};
-}
-
 void writeAnomalies(QStringList& lines, const std::vector<BorderAnomaly>& anomalies, bool isRightEye,
                     const InterpretationTexts& texts) {
     for (const BorderAnomaly& anomaly : anomalies) {
@@ -85,7 +75,7 @@ void writeAnw(QStringList& lines, const ANWAssessment& anw, const QString& prefi
     if (anw.frontalConstricted || anw.basalConstricted)
         lines << ""
               << "CONSTRICTION DETECTED:"
-              << "  " + prefix + ": " + constrictionSentence(anw);
+              << "  " + prefix + ": " + QString::fromLatin1(constrictionSentence(anw));
 }
 
 void writeEyeObservations(QStringList& lines, const EyeAnalysisResult& result, bool isRightEye,
