@@ -72,6 +72,15 @@ TEST_F(ReportFolderTest, SavesIntoTheReportsFolderCreatingIt) {
     EXPECT_EQ(reportsDirectory(), reports);
 }
 
+TEST_F(ReportFolderTest, ANameOfSlashesOrOtherScriptsStaysInsideTheReportsFolder) {
+    for (const std::string& name : {std::string("../../../tmp/x"), std::string("/"), std::string("山田")}) {
+        const QString path = saveReport("r\n", name, kSaved, ".txt");
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(reports).absoluteFilePath()) << name;
+        EXPECT_TRUE(QFileInfo::exists(path)) << name;
+    }
+    EXPECT_EQ(entries(reports).size(), 3);
+}
+
 TEST_F(ReportFolderTest, ASaveInTheSameSecondReplacesTheEarlierFile) {
     saveReport("first, and longer than the second\n", "Ann", kSaved, ".txt");
     const QString path = saveReport("second\n", "Ann", kSaved, ".txt");
