@@ -241,23 +241,27 @@ TEST_F(PdfReportTest, AShortReportIsOnePage) {
     EXPECT_THAT(pages[0], HasSubstr("Page 1/1"));
 }
 
-TEST_F(PdfReportTest, DrawsJapaneseTextsWithAFontThatHasThem) {
+TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     const l10n::AppLocalizationsJa japanese;
-    ReportData data = testing::sampleReportData();
-    data.person.name = "山田 花子";
-    const std::string text = wholeText(build(data, japanese));
+    const l10n::AppLocalizationsKo korean;
     const auto compact = [](QString s) {
         return s.normalized(QString::NormalizationForm_KC)
             .remove(QRegularExpression(QStringLiteral("\\s")))
             .toStdString();
     };
-    const std::string all = compact(QString::fromStdString(text));
-    EXPECT_THAT(all, HasSubstr(compact("Name: 山田 花子")));
-    EXPECT_THAT(all, HasSubstr(compact(japanese.rightEyeOd())));
-    EXPECT_THAT(all, HasSubstr(compact("Pupil Form: " + japanese.ovalVerticalLabel())));
-    EXPECT_THAT(all, HasSubstr(compact(japanese.verticalOvalPattern())));
-    EXPECT_THAT(all, HasSubstr(compact(japanese.functionalFrustration())));
-    EXPECT_THAT(all, HasSubstr("PERSONINFORMATION")) << "headings stay English";
+    for (const auto& [localizations, name] :
+         {std::pair<const l10n::AppLocalizations*, const char*>{&japanese, "山田 花子"},
+          std::pair<const l10n::AppLocalizations*, const char*>{&korean, "김민지"}}) {
+        ReportData data = testing::sampleReportData();
+        data.person.name = name;
+        const std::string all = compact(QString::fromStdString(wholeText(build(data, *localizations))));
+        EXPECT_THAT(all, HasSubstr(compact(QStringLiteral("Name: ") + QString::fromUtf8(name))));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->rightEyeOd())));
+        EXPECT_THAT(all, HasSubstr(compact("Pupil Form: " + localizations->ovalVerticalLabel())));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->verticalOvalPattern())));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->functionalFrustration())));
+        EXPECT_THAT(all, HasSubstr("PERSONINFORMATION")) << "headings stay English";
+    }
 }
 
 TEST_F(PdfReportTest, ImageBytesThePdfWriterCannotReadFailTheReport) {
