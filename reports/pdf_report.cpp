@@ -66,8 +66,6 @@ TextStyle bold(double size, const QColor& color = Qt::black) {
     return style(size, color, true);
 }
 
-const TextStyle kDefault{};
-
 QString fixed(double value, int decimals) {
     return QString::fromStdString(formatWithDecimals(value, decimals));
 }
