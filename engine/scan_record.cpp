@@ -1,6 +1,7 @@
 #include "engine/scan_record.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace oravel {
 namespace {
@@ -33,9 +34,11 @@ const char* storageClassName(const RowValue& value) {
                           (found == nullptr ? "no such column" : storageClassName(*found)));
 }
 
+// Reads the columns of a row it owns for the duration of fromMap; texts are moved out, not copied,
+// since a history listing carries several kilobytes of result JSON per row.
 class RowReader {
 public:
-    explicit RowReader(const RowMap& row) : row_(row) {}
+    explicit RowReader(RowMap& row) : row_(row) {}
 
     std::int64_t requiredInteger(std::string_view column) const {
         const RowValue* value = row_.find(column);
@@ -45,10 +48,10 @@ public:
     }
 
     std::string requiredText(std::string_view column) const {
-        const RowValue* value = row_.find(column);
+        RowValue* value = row_.find(column);
         if (value == nullptr || !std::holds_alternative<std::string>(*value))
             wrongColumn(column, "text", value);
-        return std::get<std::string>(*value);
+        return std::move(std::get<std::string>(*value));
     }
 
     std::optional<std::int64_t> optionalInteger(std::string_view column) const {
@@ -61,12 +64,12 @@ public:
     }
 
     std::optional<std::string> optionalText(std::string_view column) const {
-        const RowValue* value = row_.find(column);
+        RowValue* value = row_.find(column);
         if (value == nullptr || std::holds_alternative<std::monostate>(*value))
             return std::nullopt;
         if (!std::holds_alternative<std::string>(*value))
             wrongColumn(column, "text or null", value);
-        return std::get<std::string>(*value);
+        return std::move(std::get<std::string>(*value));
     }
 
     bool isOne(std::string_view column) const {
@@ -81,7 +84,7 @@ public:
     }
 
 private:
-    const RowMap& row_;
+    RowMap& row_;
 };
 
 } // namespace
@@ -104,6 +107,10 @@ const RowValue* RowMap::find(std::string_view column) const {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == column; });
     return it == entries_.end() ? nullptr : &it->second;
+}
+
+RowValue* RowMap::find(std::string_view column) {
+    return const_cast<RowValue*>(std::as_const(*this).find(column));
 }
 
 ScanRecord buildScanRecord(const Person& person, LocalDateTime scanDate,
@@ -148,7 +155,9 @@ RowMap toMap(const ScanRecord& record) {
     };
 }
 
-ScanRecord fromMap(const RowMap& row) {
+ScanRecord fromMap(const RowMap& row) { return fromMap(RowMap(row)); }
+
+ScanRecord fromMap(RowMap&& row) {
     const RowReader in(row);
     ScanRecord record;
     record.id = in.optionalInteger("id");

@@ -32,6 +32,7 @@ public:
     void set(std::string_view column, RowValue value);
     // Null when the row has no such column.
     const RowValue* find(std::string_view column) const;
+    RowValue* find(std::string_view column);
     const std::vector<Entry>& entries() const { return entries_; }
 
     bool operator==(const RowMap&) const = default;
@@ -76,5 +77,7 @@ RowMap toMap(const ScanRecord& record);
 // column has the wrong storage class, or scan_date is not ISO-8601 text. Missing optional columns read as
 // null; is_synced is true exactly when it holds 1.
 ScanRecord fromMap(const RowMap& row);
+// The same, taking the texts out of a row the caller no longer needs.
+ScanRecord fromMap(RowMap&& row);
 
 } // namespace oravel

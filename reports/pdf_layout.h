@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTextLayout;
+
+// A small box layout for the PDF report: text, gaps, columns, rows, framed boxes, chips, a table,
+// images and rules, laid out in points, split across pages where a page ends. A block measures
+// itself for a given width and paints at a given origin; nothing here knows about reports.
+namespace oravel::pdf {
+
+struct TextStyle {
+    double size = 12; // points; the writer's default size
+    bool bold = false;
+    bool italic = false;
+    QColor color = Qt::black;
+};
+
+// The paint device the layout measures on and the font families of every text.
+class Context {
+public:
+    Context(QPaintDevice* device, QStringList families) : device_(device), families_(std::move(families)) {}
+
+    QPaintDevice* device() const { return device_; }
+    QFont font(const TextStyle& style) const;
+
+private:
+    QPaintDevice* device_;
+    QStringList families_;
+};
+
+class Block;
+using BlockPtr = std::shared_ptr<const Block>;
+
+class Block {
+public:
+    virtual ~Block() = default;
+
+    // The width the block takes when it is not stretched, at most maxWidth.
+    virtual double preferredWidth(const Context& context, double maxWidth) const = 0;
+    virtual double height(const Context& context, double width) const = 0;
+    virtual void paint(const Context& context, QPainter& painter, QPointF origin, double width) const = 0;
+
+    // A first part no higher than `available` and the rest, or nothing when no useful first part fits.
+    virtual std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
+                                                               double available) const;
+
+    // Blank vertical space, dropped at the top of a page.
+    virtual bool isGap() const { return false; }
+};
+
+enum class Align { start, center, end };
+
+// Wrapped text of one style; line breaks in the text are kept.
+BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);
+
+// Empty space: `height` points in a column, `width` points in a row.
+BlockPtr gap(double height, double width = 0);
+
+// Children one under the other; each child is stretched to the column's width, or keeps its own
+// width aligned by `align` when that is not `stretch`.
+enum class CrossAlign { stretch, start, center, end };
+BlockPtr column(std::vector<BlockPtr> children, CrossAlign align = CrossAlign::stretch);
+
+// Children side by side. A child with flex 0 keeps its own width; the rest share what is left in
+// proportion to their flex. Free space goes where `spacing` says.
+enum class Spacing { start, end, between, around, evenly };
+struct RowChild {
+    BlockPtr block;
+    double flex = 0;
+};
+BlockPtr row(std::vector<RowChild> children, Spacing spacing = Spacing::start,
+             Align vertical = Align::center);
+
+struct BoxStyle {
+    std::optional<QColor> fill;
+    std::optional<QColor> border;
+    double borderWidth = 1;
+    double padding = 10;
+    double horizontalPadding = -1; // negative: the same as padding
+    double radius = 4;
+    bool shrink = false; // as wide as its content instead of the available width
+};
+// A framed box around one child. A box that does not fit on a page is split between its child's
+// parts, each part framed on its own page.
+BlockPtr box(BlockPtr child, const BoxStyle& style);
+
+// A small filled label.
+BlockPtr chip(const QString& label, const TextStyle& style, const QColor& fill);
+
+// A horizontal line `thickness` thick with `space` points above and below.
+BlockPtr rule(double thickness, const QColor& color, double space);
+
+struct TableCell {
+    QString text;
+    TextStyle style;
+};
+struct TableStyle {
+    std::vector<double> columnFlex;
+    QColor lineColor;
+    double lineWidth = 0.5;
+    double cellPadding = 4;
+    std::optional<QColor> headerFill; // of the first row
+};
+BlockPtr table(std::vector<std::vector<TableCell>> rows, TableStyle style);
+
+// A picture scaled to cover a size x size frame (cut at the edges) with a border on top.
+BlockPtr coverImage(QImage image, double size, const QColor& border, double borderWidth);
+
+// Blocks laid out over pages: each page holds the blocks (or parts of blocks) that fit its height.
+std::vector<std::vector<BlockPtr>> paginate(const Context& context, const std::vector<BlockPtr>& blocks,
+                                            double width, double pageHeight);
+
+} // namespace oravel::pdf

@@ -1,0 +1,98 @@
+#include "reports/report_files.h"
+
+#include "platform/console_log.h"
+#include "platform/known_folders.h"
+#include "platform/process_runner.h"
+#include "platform/url_opener.h"
+#include "reports/date_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace oravel {
+
+namespace {
+
+const QString kReportsFolderName = QStringLiteral("OravelReports");
+
+QString documentsOrThrow() {
+    const QString documents = documentsDirectory();
+    if (documents.isEmpty())
+        throw ReportError("The Documents folder could not be found");
+    return documents;
+}
+
+void createFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        throw ReportError("Could not create the folder " + QDir::toNativeSeparators(folder).toStdString());
+}
+
+// The program that shows a folder: Windows' file explorer, the Finder, or the desktop's default.
+QString fileManagerProgram() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("explorer");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("open");
+#else
+    return QStringLiteral("xdg-open");
+#endif
+}
+
+} // namespace
+
+QString reportsDirectory() {
+    const QString folder = documentsOrThrow() + u'/' + kReportsFolderName;
+    createFolder(folder);
+    return folder;
+}
+
+QString reportFileName(const std::string& personName, LocalDateTime time, const QString& extension) {
+    QString name;
+    for (const char32_t c : QString::fromStdString(personName).toUcs4()) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += keep ? QChar(static_cast<char16_t>(c)) : QChar(u'_');
+    }
+    return name + u'_' + QString::fromStdString(formatDatePattern(time, "yyyy-MM-dd_HH-mm-ss")) + extension;
+}
+
+void writeReportFile(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    const auto fail = [&](const QString& reason) {
+        throw ReportError("Could not write " + QDir::toNativeSeparators(path).toStdString() + ": " +
+                          reason.toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+QString saveReport(const QByteArray& content, const std::string& personName, LocalDateTime time,
+                   const QString& extension) {
+    const QString path = reportsDirectory() + u'/' + reportFileName(personName, time, extension);
+    writeReportFile(path, content);
+    return path;
+}
+
+void openReportFile(const QString& path) {
+    urlOpener().openUrl(QUrl::fromLocalFile(path));
+}
+
+void openReportsFolder() {
+    try {
+        const QString folder = QDir::toNativeSeparators(documentsOrThrow() + u'/' + kReportsFolderName);
+        createFolder(folder);
+        processRunner().run(fileManagerProgram(), {folder});
+    } catch (const std::exception& e) {
+        consoleLog(std::string("Error opening reports folder: ") + e.what());
+    }
+}
+
+} // namespace oravel

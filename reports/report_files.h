@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/local_date_time.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+namespace oravel {
+
+// Why a report could not be made or saved; what() is the text shown after "Failed: ".
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The reports folder, "OravelReports" in the user's Documents folder, created with any missing
+// parents. Throws ReportError when the Documents folder is unknown or the folder cannot be made.
+QString reportsDirectory();
+
+// The person's name with every character outside a-z, A-Z and 0-9 replaced by "_", then "_", the
+// time as yyyy-MM-dd_HH-mm-ss and the extension (".pdf", ".txt", ".json"). The name can therefore
+// never leave the reports folder or name a hidden file.
+QString reportFileName(const std::string& personName, LocalDateTime time, const QString& extension);
+
+// Writes the whole file or nothing: the bytes go to a temporary file beside the target, which then
+// replaces it, so a failure (full disk, no permission) leaves any earlier file as it was and no
+// partial report. Throws ReportError with the reason.
+void writeReportFile(const QString& path, const QByteArray& content);
+
+// Resolves the reports folder, names the file and writes it; returns the full path (folder, "/",
+// name). An existing file of the same name is replaced.
+QString saveReport(const QByteArray& content, const std::string& personName, LocalDateTime time,
+                   const QString& extension);
+
+// Opens a saved report with its default program; the outcome is not examined.
+void openReportFile(const QString& path);
+
+// Shows the reports folder (created first if missing) in the platform's file manager; failures are
+// written to the console only.
+void openReportsFolder();
+
+} // namespace oravel

@@ -1,0 +1,269 @@
+#include "storage/scan_database.h"
+
+#include "platform/console_log.h"
+#include "platform/known_folders.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <iterator>
+#include <memory>
+
+namespace oravel {
+
+namespace {
+
+constexpr const char* kCreateTable = "CREATE TABLE scans ("
+                                     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                     "patient_name TEXT NOT NULL, "
+                                     "patient_sex TEXT NOT NULL, "
+                                     "patient_age INTEGER NOT NULL, "
+                                     "complaints TEXT, "
+                                     "scan_date TEXT NOT NULL, "
+                                     "right_eye_path TEXT, "
+                                     "left_eye_path TEXT, "
+                                     "right_eye_json TEXT, "
+                                     "left_eye_json TEXT, "
+                                     "anisocoria_json TEXT, "
+                                     "age_norm_json TEXT, "
+                                     "is_synced INTEGER DEFAULT 0)";
+
+// How long a statement waits for another process (a second running Oravel) to release the file.
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void fail(sqlite3* db) { throw DatabaseError(db ? sqlite3_errmsg(db) : "out of memory"); }
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        fail(db);
+    return Statement(statement);
+}
+
+void execute(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw DatabaseError(text);
+    }
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* statement, int index, const RowValue& value) {
+    const int rc = std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return sqlite3_bind_null(statement, index);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return sqlite3_bind_int64(statement, index, v);
+            else if constexpr (std::is_same_v<T, double>)
+                return sqlite3_bind_double(statement, index, v);
+            else
+                return sqlite3_bind_text(statement, index, v.data(), static_cast<int>(v.size()),
+                                         SQLITE_TRANSIENT);
+        },
+        value);
+    if (rc != SQLITE_OK)
+        fail(db);
+}
+
+// Steps through a statement that yields no rows.
+void run(sqlite3* db, sqlite3_stmt* statement) {
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(db);
+}
+
+int userVersion(sqlite3* db) {
+    const Statement statement = prepare(db, "PRAGMA user_version");
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        fail(db);
+    return sqlite3_column_int(statement.get(), 0);
+}
+
+void onCreate(sqlite3* db, int /*version*/) {
+    execute(db, kCreateTable);
+    execute(db, "CREATE INDEX idx_patient_name ON scans(patient_name)");
+    execute(db, "CREATE INDEX idx_scan_date ON scans(scan_date)");
+}
+
+void onUpgrade(sqlite3* /*db*/, int oldVersion, int newVersion) {
+    consoleLog("Database upgrade from " + std::to_string(oldVersion) + " to " + std::to_string(newVersion));
+}
+
+// Brings the file to the schema version inside one transaction, as the creation step of an opening.
+void migrate(sqlite3* db) {
+    const int stored = userVersion(db);
+    if (stored == ScanDatabase::kSchemaVersion)
+        return;
+    if (stored > ScanDatabase::kSchemaVersion) {
+        // A newer program wrote this file; leave it untouched rather than guess at its layout.
+        throw DatabaseError("database version " + std::to_string(stored) + " is newer than the supported " +
+                            std::to_string(ScanDatabase::kSchemaVersion));
+    }
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        // Another instance may have created the file while this one waited for the lock.
+        const int current = userVersion(db);
+        if (current == 0)
+            onCreate(db, ScanDatabase::kSchemaVersion);
+        else if (current < ScanDatabase::kSchemaVersion)
+            onUpgrade(db, current, ScanDatabase::kSchemaVersion);
+        if (current != ScanDatabase::kSchemaVersion)
+            execute(db, ("PRAGMA user_version = " + std::to_string(ScanDatabase::kSchemaVersion)).c_str());
+        execute(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+RowMap readRow(sqlite3_stmt* statement) {
+    RowMap row;
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        switch (sqlite3_column_type(statement, i)) {
+        case SQLITE_INTEGER:
+            row.set(name, static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+            break;
+        case SQLITE_FLOAT:
+            row.set(name, sqlite3_column_double(statement, i));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            row.set(name, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
+            break;
+        }
+        case SQLITE_NULL:
+            row.set(name, std::monostate{});
+            break;
+        default:
+            throw RecordReadError(std::string(name) + ": expected text or a number, found a blob");
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+ScanDatabase& ScanDatabase::instance() {
+    static ScanDatabase* store = new ScanDatabase(&ScanDatabase::defaultDatabasePath); // never released
+    return *store;
+}
+
+ScanDatabase::ScanDatabase(std::function<std::string()> databasePath) : databasePath_(std::move(databasePath)) {}
+
+ScanDatabase::~ScanDatabase() {
+    if (handle_)
+        sqlite3_close_v2(handle_);
+}
+
+std::string ScanDatabase::defaultDatabasePath() {
+    const QString folder = applicationSupportDirectory();
+    if (folder.isEmpty())
+        throw DatabaseError("The application-support folder is not available");
+    if (!QDir().mkpath(folder))
+        throw DatabaseError("Could not create folder " + folder.toStdString());
+    return QDir::toNativeSeparators(folder + QDir::separator() + QString::fromLatin1(kFileName)).toStdString();
+}
+
+sqlite3* ScanDatabase::database() {
+    if (handle_)
+        return handle_;
+    const std::string path = databasePath_();
+    consoleLog("Opening/creating database at: " + path);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw DatabaseError(message);
+    }
+    try {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // Listing the history reads every row's result texts (several kilobytes each); memory-mapped
+        // reads and a larger page cache keep that from turning into one system call per page.
+        execute(db, "PRAGMA mmap_size = 268435456");
+        execute(db, "PRAGMA cache_size = -32768");
+        // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page instead
+        // of an overflow chain. Only a new, empty file takes the setting, and only before WAL mode.
+        execute(db, "PRAGMA page_size = 16384");
+        execute(db, "PRAGMA journal_mode = WAL");
+        execute(db, "PRAGMA synchronous = NORMAL");
+        migrate(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    handle_ = db;
+    return handle_;
+}
+
+std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const RowMap row = toMap(record);
+    std::string columns, placeholders;
+    for (const auto& [name, value] : row.entries()) {
+        columns += (columns.empty() ? "" : ", ") + name;
+        placeholders += placeholders.empty() ? "?" : ", ?";
+    }
+    const std::string sql = "INSERT INTO scans (" + columns + ") VALUES (" + placeholders + ")";
+    const Statement statement = prepare(db, sql.c_str());
+    int index = 1;
+    for (const auto& entry : row.entries())
+        bindValue(db, statement.get(), index++, entry.second);
+    run(db, statement.get());
+    return sqlite3_last_insert_rowid(db);
+}
+
+std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const Statement statement = prepare(db, sql);
+    int index = 1;
+    for (const std::string& argument : arguments)
+        bindValue(db, statement.get(), index++, RowValue(argument));
+    // Collected in chunks first: growing one vector of records would move every record each time it
+    // doubles, which dominated listing a large history.
+    std::deque<ScanRecord> rows;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        rows.push_back(fromMap(readRow(statement.get())));
+    if (rc != SQLITE_DONE)
+        fail(db);
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
+}
+
+std::vector<ScanRecord> ScanDatabase::getAllScans() {
+    return selectScans("SELECT * FROM scans ORDER BY scan_date DESC", {});
+}
+
+std::vector<ScanRecord> ScanDatabase::searchScans(std::string_view query) {
+    const std::string pattern = "%" + std::string(query) + "%";
+    return selectScans("SELECT * FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC",
+                       {pattern, pattern});
+}
+
+int ScanDatabase::deleteScan(std::int64_t id) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const Statement statement = prepare(db, "DELETE FROM scans WHERE id = ?");
+    bindValue(db, statement.get(), 1, RowValue(id));
+    run(db, statement.get());
+    return sqlite3_changes(db);
+}
+
+} // namespace oravel

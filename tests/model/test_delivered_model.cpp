@@ -1,0 +1,43 @@
+// The delivered model on synthetic eyes it has never seen: its pupil/iris ratio must be close to the
+// drawn one. Needs assets/ml/halvek_model.onnx (tools/model/train.py makes it).
+#include "engine/ml_model_service.h"
+#include "platform/image_codec.h"
+#include "platform/model_platform.h"
+#include "tools/synth/synth_eye.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace oravel {
+namespace {
+
+TEST(DeliveredModel, EstimatesThePupilIrisRatioOfSyntheticEyes) {
+    const std::filesystem::path model =
+        std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << "no trained model at " << model << " (build it with tools/model/train.py all)";
+    MLModelService service(MLModelService::Options{model, {}, {}, [](const std::string&) {}, 0});
+    service.setImageCodec(imageDecoder(), modelImageResizer());
+    ASSERT_TRUE(service.initialize());
+
+    // Eyes that show their nasal corner, the cue that tells a right eye from a left one.
+    int checked = 0;
+    for (std::uint64_t seed = 4242; checked < 6; ++seed) {
+        const SynthEyeSide side = checked % 2 == 0 ? SynthEyeSide::OD : SynthEyeSide::OS;
+        const SynthEyeParams params = randomParams(seed, side, 800, 600);
+        if (!params.nasalCorner)
+            continue;
+        const SynthEyeTruth truth = truthOf(params);
+        const std::vector<std::uint8_t> jpeg = encodeJpeg(renderSynthEye(params), 92);
+        const MLAnalysisResult result = service.analyzeImage(jpeg, eyeSideName(side));
+        SCOPED_TRACE("seed " + std::to_string(seed) + " " + eyeSideName(side));
+        EXPECT_EQ(result.isLeftEye, side == SynthEyeSide::OS);
+        EXPECT_NEAR(result.piRatio, std::clamp(truth.pupilIrisRatio, 10.0, 50.0), 3.0);
+        ++checked;
+    }
+}
+
+} // namespace
+} // namespace oravel

@@ -1,0 +1,275 @@
+#include "l10n/app_localizations.h"
+#include "platform/image_codec.h"
+#include "reports/pdf_report.h"
+#include "reports/report_files.h"
+#include "reports/report_image.h"
+#include "tests/reports/report_fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace oravel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const l10n::AppLocalizationsEn english;
+
+// The report's text as pdftotext reads it, one entry per page, with ligatures and compatibility
+// forms folded (NFKC) and every run of white space made one blank, so wrapped lines compare as text.
+std::vector<std::string> pageTexts(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/report.pdf";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString all =
+        QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QStringList pages = all.split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    std::vector<std::string> texts;
+    for (const QString& page : pages)
+        texts.push_back(page.simplified().toStdString());
+    return texts;
+}
+
+std::string wholeText(const QByteArray& pdf) {
+    std::string all;
+    for (const std::string& page : pageTexts(pdf))
+        all += page + " ";
+    return all;
+}
+
+QByteArray eyeImage(int width, int height, std::uint8_t shade) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width) * height * 3, shade);
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(image, 90);
+    return prepareReportImage(
+        QByteArray(reinterpret_cast<const char*>(jpeg.data()), static_cast<qsizetype>(jpeg.size())));
+}
+
+class PdfReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_pdf_report";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv); // kept for the whole run: fonts need it
+    }
+
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+
+    QByteArray build(const ReportData& data, const l10n::AppLocalizations& localizations = english) const {
+        return buildPdfReport(data, localizations, right, left);
+    }
+
+    QByteArray right = eyeImage(640, 480, 90);
+    QByteArray left = eyeImage(480, 640, 160);
+};
+
+TEST_F(PdfReportTest, RepeatsTheHeaderOnEveryPageAndNumbersThePages) {
+    const QByteArray pdf = build(testing::sampleReportData());
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    const std::vector<std::string> pages = pageTexts(pdf);
+    ASSERT_GE(pages.size(), 2u) << "the fixture examination fills more than one page";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        EXPECT_THAT(pages[i], HasSubstr("PUPIL ANALYSIS REPORT"));
+        EXPECT_THAT(pages[i], HasSubstr("v5.3.0-research"));
+        EXPECT_THAT(pages[i],
+                    HasSubstr("RESEARCH/EDUCATIONAL TOOL ONLY Results are NOT medical diagnoses. Consult "
+                              "healthcare professional."));
+        EXPECT_THAT(pages[i], HasSubstr("Date: March 03, 2026 14:05"));
+        EXPECT_THAT(pages[i],
+                    HasSubstr("Page " + std::to_string(i + 1) + "/" + std::to_string(pages.size())));
+    }
+}
+
+TEST_F(PdfReportTest, HoldsEverySectionOfTheExamination) {
+    const std::string text = wholeText(build(testing::sampleReportData()));
+    for (const char* expected :
+         {"PERSON INFORMATION",
+          "Name: Anna-Maria O'Neil",
+          "Sex: Female",
+          "Age: 42 years",
+          "Group: Adult (40-59)",
+          "Complaints: Headaches, fatigue",
+          "Right Eye (OD)",
+          "Left Eye (OS)",
+          "Pupil Size Difference",
+          "% diff",
+          "P/I Ratio: 31.3%",
+          "Ellipseness: 93.1%",
+          "Circularity: 91.4%",
+          "Decentral.: 6.8%",
+          "Confidence: 83%",
+          "Grade B",
+          "Grade A",
+          "Pupil Form: Oval-vertical",
+          "Pupil Form: Circle (Normal)",
+          "Nasal decentralization (6.8%)",
+          "Flattenings (2)",
+          "UPPER-NASAL 4.5% (1:30 - 3:30)",
+          "Protrusions (1)",
+          "MIDDLE-TEMPORAL 1.5% (8:00 - 10:00)",
+          "AUTONOMIC NERVE WREATH (ANW)",
+          "Diameter: 742 px",
+          "Perimeter: 2332 px",
+          "Parameter Value Status",
+          "Ratio 22.5% Spastic",
+          "Asymmetry 7.3% Elevated",
+          "Form Type Drawn In Abnormal",
+          "Tonic State: Parasympathotonic",
+          "Liminal sensitivity increased. Reflex activity accelerated.",
+          "SHIFT: D: Middle-temporal shift (8:00 - 10:00)",
+          "Respiratory and cardiac autonomic patterns.",
+          "SHIFT: S: Middle-temporal shift (2:00 - 4:00)",
+          "Overloads of the left ventricle. Cardiac stress.",
+          "CONSTRICTION: D: Frontal zone of pupillary belt is constricted.",
+          "CONSTRICTION: S: Basal zone of pupillary belt is constricted.",
+          "Findings: D: Middle-temporal shift.",
+          "BILATERAL ANW COMPARISON",
+          "Difference",
+          "14.3%",
+          "Functional frustration in correlation between sympathetic and parasympathetic nervous systems.",
+          "Reference Values (Halvek Research Protocol)",
+          "Pupil/Iris Ratio: Normal 20-30%",
+          "Pupil Size Diff: <2% Normal, 2-4% Mild, >4% Significant",
+          "Ratio: <25% Spastic, 25-35% normal, >35% Atonic",
+          "Asymmetry: normal 0-5%"})
+        EXPECT_THAT(text, HasSubstr(expected));
+    // Without a model result the ratio line ends after the classical ratio; without capture metrics
+    // of the right eye there is no metrics box.
+    EXPECT_THAT(text, Not(HasSubstr("(ML:")));
+    EXPECT_THAT(text, Not(HasSubstr("Capture Distance Metrics")));
+}
+
+TEST_F(PdfReportTest, ShowsTheModelEstimateBesideTheRatio) {
+    ReportData data = testing::sampleReportData();
+    data.rightMlResult = MLAnalysisResult{false, 29.84, 3.0, 96.0, 1.0};
+    data.leftMlResult = MLAnalysisResult{true, 36.25, 2.0, 97.0, 1.0};
+    const std::string text = wholeText(build(data));
+    EXPECT_THAT(text, HasSubstr("P/I Ratio: 31.3% (ML: 29.8%)"));
+    EXPECT_THAT(text, HasSubstr("P/I Ratio: 35.0% (ML: 36.3%)"));
+}
+
+TEST_F(PdfReportTest, LeavesOutWhatTheExaminationDidNotFind) {
+    ReportData data = testing::sampleReportData();
+    data.person.mainComplaints.reset();
+    data.anisocoria->severity = AnisocoriaSeverity::none;
+    data.ageNorm.reset();
+    data.leftResult.reset();
+    const std::string text = wholeText(build(data));
+    EXPECT_THAT(text, Not(HasSubstr("Complaints:")));
+    EXPECT_THAT(text, Not(HasSubstr("Size Difference")));
+    EXPECT_THAT(text, Not(HasSubstr("SIZE DIFFERENCE")));
+    EXPECT_THAT(text, HasSubstr("Group: N/A"));
+    EXPECT_THAT(text, Not(HasSubstr("Grade A")));
+    EXPECT_THAT(text, Not(HasSubstr("BILATERAL ANW COMPARISON")));
+    EXPECT_THAT(text, HasSubstr("Reference Values"));
+}
+
+TEST_F(PdfReportTest, ASignificantSizeDifferenceAndCaptureMetricsGetTheirBoxes) {
+    ReportData data = testing::sampleReportData();
+    data.anisocoria->severity = AnisocoriaSeverity::severe;
+    data.anisocoria->tbi = true;
+    data.captureMetrics = CaptureDistanceMetrics(1180.5);
+    const std::string text = wholeText(build(data));
+    EXPECT_THAT(text, HasSubstr("SIGNIFICANT SIZE DIFFERENCE"));
+    // Laid out as four labelled columns, which pdftotext reads row by row.
+    EXPECT_THAT(
+        text,
+        HasSubstr("Capture Distance Metrics OD Iris Diff OS Iris Match 1181px N/A N/A N/A Incomplete data"));
+}
+
+struct BilateralCase {
+    double right;
+    double left;
+    ANWRatioStatus rightStatus;
+    ANWRatioStatus leftStatus;
+    QString message;
+};
+
+TEST_F(PdfReportTest, BilateralBoxNamesSymmetryAsymmetryOrFrustration) {
+    const BilateralCase cases[] = {
+        {30, 25, ANWRatioStatus::normal, ANWRatioStatus::normal, english.anwSymmetryNormal()},
+        {31, 25, ANWRatioStatus::normal, ANWRatioStatus::normal, english.anwAsymmetryDetected()},
+        {24, 36, ANWRatioStatus::spastic, ANWRatioStatus::atonic, english.functionalFrustration()},
+        {36, 35, ANWRatioStatus::atonic, ANWRatioStatus::spastic, english.functionalFrustration()},
+    };
+    for (const BilateralCase& c : cases) {
+        ReportData data = testing::sampleReportData();
+        data.rightResult->anwAssessment->ratio = c.right;
+        data.rightResult->anwAssessment->ratioStatus = c.rightStatus;
+        data.leftResult->anwAssessment->ratio = c.left;
+        data.leftResult->anwAssessment->ratioStatus = c.leftStatus;
+        const std::string text = wholeText(build(data));
+        EXPECT_THAT(text, HasSubstr(c.message.toStdString())) << c.right << " " << c.left;
+    }
+}
+
+TEST_F(PdfReportTest, AShortReportIsOnePage) {
+    ReportData data;
+    data.person.name = "Ann";
+    data.time = makeLocalDateTime(2026, 3, 3, 14, 5, 9);
+    data.rightResult = EyeAnalysisResult{};
+    const std::vector<std::string> pages = pageTexts(build(data));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_THAT(pages[0], HasSubstr("Page 1/1"));
+}
+
+TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
+    const l10n::AppLocalizationsJa japanese;
+    const l10n::AppLocalizationsKo korean;
+    const auto compact = [](QString s) {
+        return s.normalized(QString::NormalizationForm_KC)
+            .remove(QRegularExpression(QStringLiteral("\\s")))
+            .toStdString();
+    };
+    for (const auto& [localizations, name] :
+         {std::pair<const l10n::AppLocalizations*, const char*>{&japanese, "山田 花子"},
+          std::pair<const l10n::AppLocalizations*, const char*>{&korean, "김민지"}}) {
+        ReportData data = testing::sampleReportData();
+        data.person.name = name;
+        const std::string all = compact(QString::fromStdString(wholeText(build(data, *localizations))));
+        EXPECT_THAT(all, HasSubstr(compact(QStringLiteral("Name: ") + QString::fromUtf8(name))));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->rightEyeOd())));
+        EXPECT_THAT(all, HasSubstr(compact("Pupil Form: " + localizations->ovalVerticalLabel())));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->verticalOvalPattern())));
+        EXPECT_THAT(all, HasSubstr(compact(localizations->functionalFrustration())));
+        EXPECT_THAT(all, HasSubstr("PERSONINFORMATION")) << "headings stay English";
+    }
+}
+
+TEST_F(PdfReportTest, ImageBytesThePdfWriterCannotReadFailTheReport) {
+    const QByteArray notAnImage = prepareReportImage("not a picture"); // handed on unchanged
+    EXPECT_EQ(notAnImage, "not a picture");
+    EXPECT_THROW(buildPdfReport(testing::sampleReportData(), english, right, notAnImage), ReportError);
+    EXPECT_THROW(buildPdfReport(testing::sampleReportData(), english, QByteArray(), left), ReportError);
+}
+
+} // namespace
+} // namespace oravel

@@ -1,0 +1,200 @@
+#include "storage/scan_database.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace oravel;
+
+namespace {
+
+ScanRecord scan(std::string name, std::optional<std::string> complaints, LocalDateTime date) {
+    ScanRecord r;
+    r.patient_name = std::move(name);
+    r.patient_sex = "Female";
+    r.patient_age = 40;
+    r.complaints = std::move(complaints);
+    r.scan_date = date;
+    r.right_eye_path = "/tmp/usb_right_1.jpg";
+    r.right_eye_json = R"({"pupilIrisRatio":31.5})";
+    return r;
+}
+
+LocalDateTime day(unsigned d, int hour = 9) { return makeLocalDateTime(2024, 5, d, hour, 0, 0, 0); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs raw SQL against the file, as another program (or a damaged disk) would.
+void tamper(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> names(const std::vector<ScanRecord>& scans) {
+    std::vector<std::string> out;
+    for (const ScanRecord& s : scans)
+        out.push_back(s.patient_name);
+    return out;
+}
+
+class ScanDatabaseTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path = dir.filePath("nested/folder/kestrin_scans.db").toStdString();
+    ScanDatabase db{[this] {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        return path;
+    }};
+};
+
+} // namespace
+
+TEST_F(ScanDatabaseTest, FirstUseCreatesTheSchemaAndLogsTheOpeningOnce) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(db.getAllScans().empty());
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    db.getAllScans();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Opening/creating database at: " + path + "\n");
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name", -1, &statement,
+                       nullptr);
+    std::vector<std::string> indexes;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &statement, nullptr);
+    sqlite3_step(statement);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    EXPECT_EQ(indexes, (std::vector<std::string>{"idx_patient_name", "idx_scan_date"}));
+}
+
+TEST_F(ScanDatabaseTest, InsertListAndDeleteRoundTrip) {
+    const ScanRecord older = scan("Older", std::nullopt, day(1));
+    const ScanRecord newer = scan("Newer", "Headaches", day(3));
+    const std::int64_t first = db.insertScan(older);
+    const std::int64_t second = db.insertScan(newer);
+    EXPECT_GT(second, first);
+
+    const auto all = db.getAllScans();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"Newer", "Older"}));
+    ScanRecord expected = older;
+    expected.id = first;
+    EXPECT_EQ(all[1], expected); // null complaints stay null, is_synced reads false
+    EXPECT_FALSE(all[1].complaints.has_value());
+
+    EXPECT_EQ(db.deleteScan(second), 1);
+    EXPECT_EQ(db.deleteScan(second), 0);
+    EXPECT_EQ(db.deleteScan(9999), 0);
+    // AUTOINCREMENT: a freed id is never handed out again
+    EXPECT_GT(db.insertScan(newer), second);
+}
+
+TEST_F(ScanDatabaseTest, SearchFollowsLikeWithBoundArguments) {
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    db.insertScan(scan("JOANNA", "none", day(2)));
+    db.insertScan(scan("Bob", "after scanning", day(3)));
+    db.insertScan(scan("Carl", std::nullopt, day(4)));
+    db.insertScan(scan("Ärzte", "50% better", day(5)));
+    db.insertScan(scan("O'Brien", "", day(6)));
+
+    const struct {
+        const char* query;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"ann", {"Bob", "JOANNA", "Anna"}}, // ASCII letters match without regard to case, newest first
+        {"", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
+        {"%", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
+        {"B_b", {"Bob"}},     // "_" is a wildcard
+        {"ärzte", {}},        // non-ASCII letters only match exactly
+        {"Ärzte", {"Ärzte"}},
+        {"O'Brien", {"O'Brien"}},
+        {"x' OR '1'='1", {}}, // the query is an argument, never part of the statement
+        {"'; DROP TABLE scans; --", {}},
+        {"0% b", {"Ärzte"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(names(db.searchScans(c.query)), c.expected);
+    }
+    EXPECT_EQ(db.getAllScans().size(), 6u);
+}
+
+TEST_F(ScanDatabaseTest, AnUnreadableRowFailsTheWholeList) {
+    db.insertScan(scan("Good", std::nullopt, day(1)));
+    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                 "VALUES ('Bad', 'Male', 30, 'yesterday')");
+    EXPECT_THROW(db.getAllScans(), RecordReadError);
+    EXPECT_THROW(db.searchScans("a"), RecordReadError);
+    tamper(path, "UPDATE scans SET scan_date = '2024-05-09T10:00:00.000', patient_age = 'old' "
+                 "WHERE patient_name = 'Bad'");
+    EXPECT_THROW(db.getAllScans(), RecordReadError);
+    tamper(path, "DELETE FROM scans WHERE patient_name = 'Bad'");
+    EXPECT_EQ(db.getAllScans().size(), 1u);
+}
+
+TEST_F(ScanDatabaseTest, AFileThatIsNotADatabaseFailsEveryOperationAndStaysUntouched) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string garbage(4096, 'x');
+    std::ofstream(path, std::ios::binary) << garbage;
+
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(db.getAllScans(), DatabaseError);
+    EXPECT_THROW(db.searchScans("a"), DatabaseError);
+    EXPECT_THROW(db.insertScan(scan("Anna", std::nullopt, day(1))), DatabaseError);
+    EXPECT_THROW(db.deleteScan(1), DatabaseError);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), garbage);
+    try {
+        db.getAllScans();
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "file is not a database");
+    }
+}
+
+TEST_F(ScanDatabaseTest, ANewerSchemaVersionIsRefusedWithoutChangingTheFile) {
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    tamper(path, "PRAGMA user_version = 2");
+    ScanDatabase other([this] { return path; });
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(other.getAllScans(), DatabaseError);
+    testing::internal::GetCapturedStderr();
+    tamper(path, "PRAGMA user_version = 1");
+    EXPECT_EQ(other.getAllScans().size(), 1u);
+}
+
+TEST_F(ScanDatabaseTest, TwoStoresOnOneFileSeeEachOthersRows) {
+    ScanDatabase second([this] { return path; });
+    testing::internal::CaptureStderr();
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    second.insertScan(scan("Bob", std::nullopt, day(2)));
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"Bob", "Anna"}));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(ScanDatabaseFolder, AMissingFolderThatCannotBeCreatedFailsTheOperation) {
+    ScanDatabase db([] { return std::string("/proc/oravel-no-such-dir/kestrin_scans.db"); });
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(db.getAllScans(), DatabaseError);
+    testing::internal::GetCapturedStderr();
+}

@@ -1,0 +1,145 @@
+#include "engine/record_json.h"
+#include "platform/image_codec.h"
+#include "tools/synth/synth_eye.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace oravel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+struct CommandRun {
+    int exitCode;
+    std::string errors;
+};
+
+// Two synthetic eyes rendered once for every test of the suite.
+class InspectReport : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+        dir_ = fs::temp_directory_path() / ("oravel_report_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        const auto render = [](SynthEyeSide side, const char* file) {
+            const std::vector<std::uint8_t> jpeg =
+                encodeJpeg(renderSynthEye(randomParams(11, side, 640, 480)), 92);
+            std::ofstream(dir_ / file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        };
+        render(SynthEyeSide::OD, "right.jpg");
+        render(SynthEyeSide::OS, "left.jpg");
+        std::ofstream(dir_ / "broken.jpg") << "not a picture";
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+    // File names never hold quotes here.
+    static CommandRun run(const std::string& arguments) {
+        const fs::path errors = dir_ / "stderr.txt";
+        const std::string command = std::string(ORAVEL_BINARY_DIR) + "/bin/oravel-inspect report " +
+                                    arguments + " >/dev/null 2>'" + errors.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(errors)};
+    }
+
+    static std::string person() { return "--name 'Ann Lee' --sex female --age 42 --complaints 'Headaches'"; }
+    static std::string eyes() {
+        return "--right '" + path("right.jpg") + "' --left '" + path("left.jpg") + "'";
+    }
+
+    static fs::path dir_;
+};
+
+fs::path InspectReport::dir_;
+
+TEST_F(InspectReport, AnalysesBothImagesIntoTheJsonReport) {
+    const CommandRun r = run("--format json " + eyes() + " " + person() + " --out '" + path("r.json") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const Json json = Json::parse(readText(path("r.json")));
+    EXPECT_EQ(json["person"]["name"], "Ann Lee");
+    EXPECT_EQ(json["person"]["mainComplaints"], "Headaches");
+    EXPECT_TRUE(json["rightEye"].is_object());
+    EXPECT_TRUE(json["leftEye"].is_object());
+    EXPECT_TRUE(json["anisocoria"].is_object());
+    EXPECT_TRUE(json["ageNorm"].is_object());
+    EXPECT_EQ(json["captureMetrics"]["distanceMatchStatus"], "Incomplete data");
+}
+
+TEST_F(InspectReport, WritesTheTextReportInTheChosenLanguage) {
+    const CommandRun r =
+        run("--format txt " + eyes() + " " + person() + " --locale ja --out '" + path("r.txt") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const std::string text = readText(path("r.txt"));
+    EXPECT_THAT(text, HasSubstr("--- RIGHT EYE (OD) ---\nGrade: "));
+    EXPECT_THAT(text, HasSubstr("\nName: Ann Lee\n"));
+    EXPECT_TRUE(
+        text.ends_with("END OF REPORT\n============================================================\n"));
+}
+
+TEST_F(InspectReport, WritesThePdfReport) {
+    const CommandRun r = run("--format pdf " + eyes() + " " + person() + " --out '" + path("r.pdf") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(readText(path("r.pdf")).starts_with("%PDF-"));
+}
+
+TEST_F(InspectReport, TakesAnEyeResultFromAFileInsteadOfItsImage) {
+    std::ofstream(path("left-result.json")) << R"({"pupilIrisRatio":32.5,"qualityGrade":"B"})";
+    const CommandRun r =
+        run("--format json --right '" + path("right.jpg") + "' --left-json '" + path("left-result.json") +
+            "' " + person() + " --out '" + path("mixed.json") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const Json json = Json::parse(readText(path("mixed.json")));
+    EXPECT_EQ(json["leftEye"]["pupilIrisRatio"], 32.5);
+    EXPECT_EQ(json["leftEye"]["qualityGrade"], "B");
+}
+
+TEST_F(InspectReport, AnUndecodableImageFailsWithTheEngineMessageAndWritesNothing) {
+    const CommandRun r = run("--format json --right '" + path("broken.jpg") + "' --left '" +
+                             path("left.jpg") + "' " + person() + " --out '" + path("broken.json") + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.errors, HasSubstr("Exception: Could not decode image"));
+    EXPECT_FALSE(fs::exists(path("broken.json")));
+}
+
+TEST_F(InspectReport, AnOutputThatCannotBeWrittenIsAnError) {
+    const CommandRun r =
+        run("--format txt " + eyes() + " " + person() + " --out '" + path("missing/r.txt") + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.errors, HasSubstr("Could not write"));
+    EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+TEST_F(InspectReport, BadArgumentsAreUsageErrors) {
+    for (const std::string& arguments :
+         {"--format doc " + eyes() + " " + person() + " --out x",
+          "--format txt " + eyes() + " --sex male --age 3 --out x",
+          "--format txt " + eyes() + " --name A --sex other --age 3 --out x",
+          "--format txt " + eyes() + " --name A --sex male --age 121 --out x",
+          "--format txt " + eyes() + " " + person() + " --locale zz --out x",
+          "--format pdf --right-json a --left-json b " + person() + " --out x"}) {
+        EXPECT_EQ(run(arguments).exitCode, 2) << arguments;
+    }
+}
+
+} // namespace
+} // namespace oravel

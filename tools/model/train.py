@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""Builds Oravel's eye model (assets/ml/halvek_model.onnx) from the project's synthetic eyes.
+
+Steps, each a subcommand (`all` runs them in order):
+  data      render eyes with oravel-synth, turn each JPEG into the model's 224 x 224 input with
+            oravel-inspect model-input (the application's own decode and resize), keep a compact
+            uint8 .npy per split plus the targets
+  train     ResNet18 (torchvision, no pretrained weights) on the training split
+  export    ONNX, opset 13, input [1, 3, 224, 224] float32, output [1, 4]
+  evaluate  held-out errors, through the exported model and oravel-inspect (the C++ path the
+            application takes), and of the classical analysis when oravel-inspect has `analyze`
+
+Targets (o0..o3 are the model's four outputs; the application's parse turns them into numbers):
+  o0 = (ratio - 30) / 18.87 for a right eye, (ratio - 25) / 18.87 for a left eye
+  o1 = decentration / 2
+  o2 = (ellipseness - 96.86) / 1.09
+  o3 = (ratio - 32) / 4, so anisoScore = 20 * sigmoid(o3) rates the pupil size against a mid-sized
+       pupil: 10 at a pupil/iris ratio of 32 %, about 2.4 at 24 % (small), about 17.6 at 40 % (large)
+"""
+import argparse
+import json
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BIN = pathlib.Path(os.environ.get("ORAVEL_BIN", ROOT / "build" / "bin"))
+MEAN = np.array([0.485, 0.456, 0.406], dtype=np.float64)
+STD = np.array([0.229, 0.224, 0.225], dtype=np.float64)
+SIZE = 224
+
+# Picture sizes of the data set: 4:3 and 16:9 cameras, so the squeeze to 224 x 224 varies.
+SIZES = [(640, 480), (800, 600), (1024, 768), (1600, 1200), (1280, 720), (1920, 1080)]
+QUALITIES = [85, 90, 95]
+# Seed ranges of oravel-synth runs: training and held-out never share one.
+TRAIN_SEED_BASE = 100_000
+TEST_SEED_BASE = 900_000
+
+RATIO_OFFSET = {"OD": 30.0, "OS": 25.0}
+ANISO_CENTER, ANISO_SCALE = 32.0, 4.0
+# Converts each output into the application's unit (percentage points), for the loss and the errors.
+UNIT = np.array([18.87, 2.0, 1.09, ANISO_SCALE])
+
+
+def log(*args):
+    print(time.strftime("%H:%M:%S"), *args, flush=True)
+
+
+def targets_of(truth):
+    ratio, dec, ell = truth["pupilIrisRatio"], truth["decentration"], truth["ellipseness"]
+    return [(ratio - RATIO_OFFSET[truth["eyeSide"]]) / 18.87, dec / 2.0, (ell - 96.86) / 1.09,
+            (ratio - ANISO_CENTER) / ANISO_SCALE]
+
+
+def parse_output(o, sides):
+    """The application's parse of o0..o3 (clamps included), for arrays of rows."""
+    offset = np.where(np.asarray(sides) == "OS", 25.0, 30.0)
+    pi = np.clip(o[:, 0] * 18.87 + offset, 10, 50)
+    dec = np.clip(o[:, 1] * 2, 0, 30)
+    ell = np.clip(o[:, 2] * 1.09 + 96.86, 80, 100)
+    aniso = 20 / (1 + np.exp(-o[:, 3]))
+    return np.stack([pi, dec, ell, aniso], axis=1)
+
+
+def normalise(batch_uint8):
+    """The application's normalisation: /255, minus mean, over deviation, in double, kept as float.
+    Input N x 224 x 224 x 3 (numpy or torch uint8), output N x 3 x 224 x 224 float32."""
+    import torch
+    x = torch.as_tensor(batch_uint8).to(torch.float64) / 255.0
+    x = (x - torch.as_tensor(MEAN)) / torch.as_tensor(STD)
+    return x.permute(0, 3, 1, 2).to(torch.float32).contiguous()
+
+
+# --- data ----------------------------------------------------------------------------------------
+
+def render_split(out, name, seed_base, per_size, corner_only, jobs):
+    split = out / name
+    raw = split / "raw"
+    raw.mkdir(parents=True, exist_ok=True)
+    records = []
+    for g, (w, h) in enumerate(SIZES):
+        seed = seed_base + g
+        q = QUALITIES[g % len(QUALITIES)]
+        folder = raw / f"{w}x{h}"
+        made = 0
+        part = 0
+        # oravel-synth draws the nasal corner in only part of its eyes; render more until enough.
+        while made < per_size:
+            run_seed = seed + 1000 * part
+            need = per_size - made
+            count = int(need * (2.8 if corner_only else 1.0)) + 8
+            dest = folder / f"s{run_seed}"
+            if dest.exists():
+                shutil.rmtree(dest)
+            subprocess.run([str(BIN / "oravel-synth"), "--out", str(dest), "--count", str(count), "--seed",
+                            str(run_seed), "--width", str(w), "--height", str(h), "--eye", "both", "--format",
+                            "jpg", "--quality", str(q), "--jobs", str(jobs)], check=True)
+            for i in range(count):
+                if made >= per_size:
+                    break
+                base = dest / f"synth_{run_seed}_{i}"
+                truth = json.loads(base.with_suffix(".json").read_text())
+                if corner_only and not truth["nasalCorner"]:
+                    continue
+                records.append({"file": str(base.with_suffix(".jpg")), "seed": run_seed, "index": i,
+                                "width": w, "height": h, "quality": q, **{k: truth[k] for k in (
+                                    "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")}})
+                made += 1
+            part += 1
+        log(f"{name}: {w}x{h} {made} eyes")
+    return records
+
+
+def model_inputs(records, out_file, jobs):
+    """oravel-inspect model-input over all files, in parallel chunks, into one uint8 array."""
+    chunks = [records[i::jobs] for i in range(jobs)]
+    tmp = out_file.parent / "chunks"
+    tmp.mkdir(exist_ok=True)
+
+    def run(k):
+        lst = tmp / f"chunk{k}.txt"
+        lst.write_text("\n".join(r["file"] for r in chunks[k]) + "\n")
+        subprocess.run([str(BIN / "oravel-inspect"), "model-input", "--list", str(lst), "--out",
+                        str(tmp / f"chunk{k}.bin")], check=True)
+        return np.fromfile(tmp / f"chunk{k}.bin", dtype=np.uint8).reshape(-1, SIZE, SIZE, 3)
+
+    with ThreadPoolExecutor(jobs) as pool:
+        parts = list(pool.map(run, range(jobs)))
+    images = np.empty((len(records), SIZE, SIZE, 3), dtype=np.uint8)
+    for k in range(jobs):
+        images[k::jobs] = parts[k]
+    np.save(out_file, images)
+    shutil.rmtree(tmp)
+    return images
+
+
+def check_normalisation(records, images, work):
+    """The floats the application computes must equal this script's normalisation bit for bit."""
+    files = [r["file"] for r in records[:3]]
+    out = work / "check.bin"
+    subprocess.run([str(BIN / "oravel-inspect"), "model-input", "--floats", "--out", str(out), *files], check=True)
+    cpp = np.fromfile(out, dtype=np.float32).reshape(len(files), 3, SIZE, SIZE)
+    ours = normalise(images[:len(files)]).numpy()
+    out.unlink()
+    if not np.array_equal(cpp, ours):
+        raise SystemExit(f"normalisation differs from the application's: max {np.abs(cpp - ours).max()}")
+    log("normalisation matches the application's bit for bit")
+
+
+def cmd_data(a):
+    out = pathlib.Path(a.work)
+    for name, base, per_size in (("train", TRAIN_SEED_BASE, a.train_per_size), ("test", TEST_SEED_BASE,
+                                                                                  a.test_per_size)):
+        records = render_split(out, name, base, per_size, not a.all_eyes, a.jobs)
+        images = model_inputs(records, out / name / "inputs.npy", a.jobs)
+        (out / name / "records.json").write_text(json.dumps(records))
+        if name == "train":
+            check_normalisation(records, images, out)
+        if not a.keep_images and name == "train":
+            shutil.rmtree(out / name / "raw")
+        log(f"{name}: {len(records)} eyes, inputs {images.shape}")
+
+
+# --- train -----------------------------------------------------------------------------------------
+
+def load_split(work, name):
+    records = json.loads((work / name / "records.json").read_text())
+    images = np.load(work / name / "inputs.npy", mmap_mode="r")
+    targets = np.array([targets_of(r) for r in records], dtype=np.float32)
+    return records, images, targets
+
+
+def make_model():
+    import torchvision
+    return torchvision.models.resnet18(weights=None, num_classes=4)
+
+
+def predict(model, images, batch=64):
+    import torch
+    model.eval()
+    outs = []
+    with torch.no_grad():
+        for i in range(0, len(images), batch):
+            outs.append(model(normalise(np.array(images[i:i + batch]))).double().numpy())
+    return np.concatenate(outs)
+
+
+def errors(outputs, records):
+    sides = [r["eyeSide"] for r in records]
+    got = parse_output(outputs, sides)
+    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
+    # The parse can only express its own ranges: compare with the truth held to those ranges.
+    truth_c = np.stack([np.clip(truth[:, 0], 10, 50), np.clip(truth[:, 1], 0, 30), np.clip(truth[:, 2], 80, 100)], 1)
+    err = np.abs(got[:, :3] - truth_c)
+    aniso_truth = 20 / (1 + np.exp(-(truth[:, 0] - ANISO_CENTER) / ANISO_SCALE))
+    return {"piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
+            "ellipseness": float(err[:, 2].mean()), "anisoScore": float(np.abs(got[:, 3] - aniso_truth).mean()),
+            "piRatio_p95": float(np.percentile(err[:, 0], 95)), "n": len(records)}
+
+
+def cmd_train(a):
+    import torch
+    import torch.nn.functional as F
+    torch.set_num_threads(a.threads)
+    torch.manual_seed(a.seed)
+    rng = np.random.default_rng(a.seed)
+    work = pathlib.Path(a.work)
+    records, images, targets = load_split(work, "train")
+    images = np.ascontiguousarray(images)  # into memory once
+    n = len(records)
+    val_n = min(a.val, n // 10)
+    order = rng.permutation(n)
+    val_idx, train_idx = order[:val_n], order[val_n:]
+    log(f"training on {len(train_idx)} eyes, validating on {val_n}")
+
+    model = make_model().to(memory_format=torch.channels_last)
+    opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
+    steps_per_epoch = len(train_idx) // a.batch
+    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=steps_per_epoch * a.epochs,
+                                                pct_start=0.15)
+    unit = torch.tensor(UNIT, dtype=torch.float32)
+    tgt_all = torch.from_numpy(targets)
+    started = time.time()
+    for epoch in range(a.epochs):
+        res = a.low_res if epoch < a.epochs - a.full_res_epochs else SIZE
+        model.train()
+        perm = rng.permutation(train_idx)
+        total, seen = 0.0, 0
+        for s in range(steps_per_epoch):
+            idx = np.sort(perm[s * a.batch:(s + 1) * a.batch])
+            x = normalise(images[idx])
+            # Mild camera-like changes: brightness and contrast, in the normalised space per channel.
+            gain = torch.empty(len(idx), 1, 1, 1).uniform_(0.9, 1.1)
+            shift = torch.empty(len(idx), 1, 1, 1).uniform_(-0.15, 0.15)
+            x = x * gain + shift
+            if res != SIZE:
+                x = F.interpolate(x, size=(res, res), mode="bilinear", antialias=True, align_corners=False)
+            x = x.contiguous(memory_format=torch.channels_last)
+            y = tgt_all[idx]
+            with torch.autocast("cpu", dtype=torch.bfloat16, enabled=a.bf16):
+                out = model(x)
+            loss = F.smooth_l1_loss(out.float() * unit, y * unit, beta=1.0)
+            opt.zero_grad(set_to_none=True)
+            loss.backward()
+            opt.step()
+            sched.step()
+            total += float(loss) * len(idx)
+            seen += len(idx)
+            if s % 50 == 0:
+                log(f"epoch {epoch + 1}/{a.epochs} res {res} step {s}/{steps_per_epoch} loss {total / seen:.4f} "
+                    f"{seen / max(time.time() - started, 1e-9):.1f} img/s" if epoch == 0 else
+                    f"epoch {epoch + 1}/{a.epochs} res {res} step {s}/{steps_per_epoch} loss {total / seen:.4f}")
+        val = errors(predict(model, images[np.sort(val_idx)]), [records[i] for i in np.sort(val_idx)])
+        log(f"epoch {epoch + 1} done, loss {total / max(seen, 1):.4f}, validation {val}, "
+            f"{(time.time() - started) / 60:.1f} min")
+        torch.save(model.state_dict(), work / "model.pt")
+    (work / "train_time.txt").write_text(f"{time.time() - started:.0f}\n")
+
+
+# --- export and evaluate -----------------------------------------------------------------------------
+
+def cmd_export(a):
+    import torch
+    work = pathlib.Path(a.work)
+    model = make_model()
+    model.load_state_dict(torch.load(work / "model.pt"))
+    model.eval()
+    dest = pathlib.Path(a.output)
+    dest.parent.mkdir(parents=True, exist_ok=True)
+    torch.onnx.export(model, torch.zeros(1, 3, SIZE, SIZE), str(dest), input_names=["input"],
+                      output_names=["output"], opset_version=13, do_constant_folding=True)
+    log(f"exported {dest} ({dest.stat().st_size / 1e6:.1f} MB)")
+
+
+def run_inspect_json(args):
+    p = subprocess.run([str(BIN / "oravel-inspect"), *args], capture_output=True, text=True)
+    return [json.loads(line) for line in p.stdout.splitlines() if line.strip()], p
+
+
+def cmd_evaluate(a):
+    import torch
+    torch.set_num_threads(a.threads)
+    work = pathlib.Path(a.work)
+    records, images, _ = load_split(work, "test")
+    report = {}
+    if (work / "model.pt").exists():
+        model = make_model()
+        model.load_state_dict(torch.load(work / "model.pt"))
+        report["pytorch"] = errors(predict(model, images), records)
+        log("pytorch", report["pytorch"])
+
+    # The application's own path: JPEG bytes -> oravel-inspect model -> MLAnalysisResult.
+    got = []
+    for side in ("OD", "OS"):
+        recs = [r for r in records if r["eyeSide"] == side]
+        rows, p = run_inspect_json(["model", "--eye", side, "--model", str(a.output), *[r["file"] for r in recs]])
+        if p.returncode != 0 or len(rows) != len(recs):
+            raise SystemExit(f"oravel-inspect model failed: {p.stderr[-2000:]}")
+        got += [(r, row) for r, row in zip(recs, rows)]
+    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in got])
+    pred = np.array([[row["piRatio"], row["decentration"], row["ellipseness"]] for _, row in got])
+    lo, hi = np.array([10, 0, 80]), np.array([50, 30, 100])
+    err = np.abs(pred - np.clip(truth, lo, hi))
+    inside = truth[:, 0] <= 50
+    report["application"] = {
+        "n": len(got), "piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
+        "ellipseness": float(err[:, 2].mean()), "piRatio_ratio_at_most_50": float(err[inside, 0].mean()),
+        "n_ratio_at_most_50": int(inside.sum()),
+        "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95))}
+    log("application", report["application"])
+
+    # The classical analysis on the same pictures, when this build has it.
+    probe = subprocess.run([str(BIN / "oravel-inspect"), "--help"], capture_output=True, text=True)
+    if "\n  analyze " in probe.stdout:
+        rows_c, fails = [], 0
+        for r, _ in got:
+            rows, p = run_inspect_json(["analyze", "--eye", r["eyeSide"], r["file"]])
+            if p.returncode != 0 or not rows:
+                fails += 1
+                continue
+            rows_c.append((r, rows[0]))
+        t = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in rows_c])
+        c = np.array([[row["pupilIrisRatio"], row["decentration"], row["ellipseness"]] for _, row in rows_c])
+        e = np.abs(c - t)
+        report["classical"] = {"n": len(rows_c), "failed": fails, "piRatio": float(e[:, 0].mean()),
+                               "decentration": float(e[:, 1].mean()), "ellipseness": float(e[:, 2].mean())}
+        log("classical", report["classical"])
+    else:
+        report["classical"] = "oravel-inspect has no analyze command in this build"
+    (work / "evaluation.json").write_text(json.dumps(report, indent=2) + "\n")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("command", choices=["data", "train", "export", "evaluate", "all"])
+    p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
+    p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
+    p.add_argument("--train-per-size", type=int, default=1700, help="training eyes per picture size")
+    p.add_argument("--test-per-size", type=int, default=100, help="held-out eyes per picture size")
+    p.add_argument("--all-eyes", action="store_true", help="keep eyes without the nasal corner too")
+    p.add_argument("--keep-images", action="store_true")
+    p.add_argument("--jobs", type=int, default=6)
+    p.add_argument("--threads", type=int, default=6)
+    p.add_argument("--epochs", type=int, default=9)
+    p.add_argument("--full-res-epochs", type=int, default=3, help="last epochs at 224; the others at --low-res")
+    p.add_argument("--low-res", type=int, default=160)
+    p.add_argument("--batch", type=int, default=64)
+    p.add_argument("--lr", type=float, default=2e-3)
+    p.add_argument("--val", type=int, default=400)
+    p.add_argument("--seed", type=int, default=7)
+    p.add_argument("--no-bf16", dest="bf16", action="store_false")
+    a = p.parse_args()
+    steps = ["data", "train", "export", "evaluate"] if a.command == "all" else [a.command]
+    for step in steps:
+        log("step", step)
+        globals()["cmd_" + step](a)
+
+
+if __name__ == "__main__":
+    main()
