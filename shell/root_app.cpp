@@ -4,6 +4,7 @@
 #include "platform/known_folders.h"
 #include "platform/url_opener.h"
 #include "platform/window_manager.h"
+#include "reports/report_files.h"
 #include "shell/about_dialog.h"
 #include "shell/app_fonts.h"
 #include "shell/camera_settings_dialog.h"
@@ -102,10 +103,7 @@ void RootApp::openAboutDialog() {
 }
 
 void RootApp::openReportsFolderButton() {
-    // Until the report writers exist the folder is only made and shown.
-    const QString folder = QDir(documentsDirectory()).filePath(QStringLiteral("OravelReports"));
-    QDir().mkpath(folder);
-    urlOpener().openUrl(QUrl::fromLocalFile(folder));
+    openReportsFolder();
 }
 
 void RootApp::toggleFullScreen() {

@@ -7,6 +7,7 @@
 #include "capture/person_form_screen.h"
 #include "l10n/app_localizations.h"
 #include "platform/known_folders.h"
+#include "platform/process_runner.h"
 #include "shell/about_dialog.h"
 #include "shell/app_window.h"
 #include "shell/camera_settings_dialog.h"
@@ -393,11 +394,15 @@ TEST_F(ShellAppTest, TitleBarOpensTheReportsFolderAndTheHelpAndAboutLinks) {
     acceptDisclaimerBeforehand();
     start();
     goHome();
+    RecordingProcessRunner fileManager;
+    setProcessRunner(&fileManager);
     click(titleBar().reportsFolderButton());
+    setProcessRunner(nullptr);
     const QString folder = QDir(documentsDirectory()).filePath(QStringLiteral("OravelReports"));
     EXPECT_TRUE(QDir(folder).exists());
-    ASSERT_EQ(opener_.opened.size(), 1u);
-    EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(folder));
+    ASSERT_EQ(fileManager.calls.size(), 1u);
+    EXPECT_EQ(fileManager.calls[0].arguments, QStringList{QDir::toNativeSeparators(folder)});
+    EXPECT_TRUE(opener_.opened.empty());
 
     click(titleBar().aboutButton());
     auto* about = top<AboutAppDialog>();
@@ -419,10 +424,10 @@ TEST_F(ShellAppTest, TitleBarOpensTheReportsFolderAndTheHelpAndAboutLinks) {
     }
     click(help->contactSupportButton());
 
-    ASSERT_EQ(opener_.opened.size(), 4u);
-    EXPECT_EQ(opener_.opened[1], QUrl(QStringLiteral("https://oravel.example")));
-    EXPECT_EQ(opener_.opened[2], QUrl(QStringLiteral("https://oravel.example/privacy-policy-2/")));
-    EXPECT_EQ(opener_.opened[3], QUrl(QStringLiteral("mailto:support@oravel.example")));
+    ASSERT_EQ(opener_.opened.size(), 3u);
+    EXPECT_EQ(opener_.opened[0], QUrl(QStringLiteral("https://oravel.example")));
+    EXPECT_EQ(opener_.opened[1], QUrl(QStringLiteral("https://oravel.example/privacy-policy-2/")));
+    EXPECT_EQ(opener_.opened[2], QUrl(QStringLiteral("mailto:support@oravel.example")));
 }
 
 TEST_F(ShellAppTest, WindowControlsAndKeysDriveTheWindow) {
