@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace oravel {
+
+// How many threads the measurement code may use: the processors this process may run on.
+int workerCount();
+
+// Runs body(i) for every i in [0, count), spread over up to min(workerCount(), maxThreads) threads (the
+// caller's thread included; maxThreads 0 means no further limit) and handed out one index at a time. The
+// order in which indices run is unspecified, so a body must only write to its own slot; the first
+// exception thrown is rethrown after all have stopped.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t maxThreads = 0);
+
+// How many threads a job of `work` units deserves when each thread should get at least `workPerThread`:
+// small jobs stay on the caller's thread, where starting threads would cost more than it saves (and on a
+// busy machine waiting for a late thread costs far more).
+std::size_t threadsFor(double work, double workPerThread);
+
+// Asks the system to back [data, data + size) with large pages where it can (Linux, buffers of several
+// megabytes): touching a fresh multi-megabyte buffer otherwise takes one page fault per 4 KiB, which on
+// virtual machines costs more than the computation that fills it. Call before the first write.
+void adviseLargePages(void* data, std::size_t size);
+
+} // namespace oravel
