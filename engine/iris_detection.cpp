@@ -38,9 +38,11 @@ struct Candidate {
 //
 // The coarse grid holds millions of circles on a large photo, so it is evaluated row by row of candidate
 // centres: for one radius and one centre row, each of the 72 samples of every candidate in the row lies
-// on one image row at a column that moves by the grid step from candidate to candidate. The samples of a
-// direction are gathered into a small buffer and the ring sums of the whole row are built with integer
-// arithmetic that the compiler vectorises. The rounded positions are exactly those of ringContrastScore:
+// on one image row at a column that moves by the grid step from candidate to candidate. Read from a copy
+// of the matrix split by column phase, those samples are contiguous bytes (or one edge pixel where the
+// column is clamped), and the ring sums of the whole row are built with integer arithmetic that the
+// compiler vectorises. Rows are scored on all threads and the reduction keeps the first best in (r, y, x)
+// order. The rounded positions are exactly those of ringContrastScore:
 // round(x + t cos a) equals x + round(t cos a) unless t cos a lies next to a half, and those directions
 // keep the full per-candidate formula.
 

@@ -103,7 +103,7 @@ TEST_F(InspectAnalyze, PrintsTheResultOfTheDecodedImage) {
 
 TEST_F(InspectAnalyze, UndecodableFilesGiveTheDecodeError) {
     const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    std::vector<std::uint8_t> png = encodePng(renderSynthEye(defaultParams(64, 48, SynthEyeSide::OD)));
+    std::vector<std::uint8_t> png = encodePng(renderSynthEye(defaultParams(320, 240, SynthEyeSide::OD)));
     png.resize(40); // header and part of the first chunk only
     for (const std::string& path : {write("text.jpg", text), write("empty.png", {}), write("cut.png", png)}) {
         const CommandRun r = run("--eye OD '" + path + "'");
