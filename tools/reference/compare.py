@@ -7,7 +7,7 @@ Images: synthetic eyes from oravel-synth in several sizes and both eye sides, pl
 the pixels as the program's own codec decoded them (oravel-inspect pixels), so only the analysis
 is compared. Exit code 0 when every image gives identical JSON, 1 otherwise.
 
-Usage: compare.py --bin BUILD/bin [--set quick|full] [--work DIR] [--jobs N] [--keep]
+Usage: compare.py --bin BUILD/bin [--set quick|full|soak] [--work DIR] [--jobs N] [--keep]
 """
 
 import argparse
@@ -53,6 +53,9 @@ SYNTH_FULL = [  # (width, height, seed, count, format); the eyes alternate OD, O
     (333, 257, 14, 3, "png"), (241, 321, 15, 2, "png"), (800, 600, 16, 2, "png"),
     (97, 73, 17, 2, "png"), (320, 240, 18, 2, "jpg"),
 ]
+# Many random eyes, for hunting rare disagreements (ties, rounding at exact halves).
+SYNTH_SOAK = [(w, h, 100 + i, 25, "png") for i, (w, h) in enumerate(
+    [(160, 120), (320, 240), (333, 257), (480, 360), (257, 333), (123, 91), (640, 480)])]
 SYNTH_QUICK = [(160, 120, 21, 2, "png"), (97, 73, 22, 1, "png"), (333, 257, 23, 1, "png")]
 
 
@@ -176,9 +179,11 @@ DRAWN_QUICK = [
 ]
 
 
-def collect(bin_dir, work, quick):
+def collect(bin_dir, work, image_set):
     out = []
-    for width, height, seed, count, fmt in (SYNTH_QUICK if quick else SYNTH_FULL):
+    quick = image_set == "quick"
+    synth = {"quick": SYNTH_QUICK, "full": SYNTH_FULL, "soak": SYNTH_SOAK}[image_set]
+    for width, height, seed, count, fmt in synth:
         folder = os.path.join(work, "synth_%dx%d_%d" % (width, height, seed))
         os.makedirs(folder, exist_ok=True)
         subprocess.run([os.path.join(bin_dir, "oravel-synth"), "--out", folder, "--count",
@@ -191,6 +196,8 @@ def collect(bin_dir, work, quick):
                 eye = json.load(f)["eyeSide"]
             out.append(("%dx%d_seed%d_%d_%s" % (width, height, seed, i, fmt), eye,
                         base + "." + fmt))
+    if image_set == "soak":
+        return out
     folder = os.path.join(work, "drawn")
     os.makedirs(folder, exist_ok=True)
     if quick:
@@ -284,7 +291,7 @@ def run_one(bin_dir, work, item):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="folder holding oravel-inspect and oravel-synth")
-    parser.add_argument("--set", choices=["quick", "full"], default="full")
+    parser.add_argument("--set", choices=["quick", "full", "soak"], default="full")
     parser.add_argument("--work", help="folder for the images (default: a temporary folder)")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -293,7 +300,7 @@ def main(argv):
     work = args.work or tempfile.mkdtemp(prefix="oravel-compare-")
     os.makedirs(os.path.join(work, "pixels"), exist_ok=True)
     try:
-        items = collect(args.bin, work, args.set == "quick")
+        items = collect(args.bin, work, args.set)
         failures = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             jobs = [pool.submit(run_one, args.bin, work, item) for item in items]
