@@ -59,6 +59,24 @@ SYNTH_SOAK = [(w, h, 100 + i, 25, "png") for i, (w, h) in enumerate(
 SYNTH_QUICK = [(160, 120, 21, 2, "png"), (97, 73, 22, 1, "png"), (333, 257, 23, 1, "png")]
 
 
+def block_images(count=40):
+    """Random images of random sizes made of a few flat blocks and discs: many equal scores,
+    equal radii and exactly repeated grey levels."""
+    rng = np.random.RandomState(7)
+    for i in range(count):
+        width, height = int(rng.randint(8, 300)), int(rng.randint(8, 300))
+        cell = int(rng.randint(1, 40))
+        small = rng.randint(0, 256, (height // cell + 1, width // cell + 1, 3))
+        rgb = np.repeat(np.repeat(small, cell, axis=0), cell, axis=1)[:height, :width]
+        rgb = np.ascontiguousarray(rgb.astype(np.uint8))
+        yy, xx = np.mgrid[0:height, 0:width]
+        for _ in range(int(rng.randint(0, 4))):
+            cx, cy = rng.uniform(0, width), rng.uniform(0, height)
+            r = rng.uniform(2, max(width, height) / 2)
+            rgb[(xx - cx) ** 2 + (yy - cy) ** 2 <= r * r] = rng.randint(0, 256, 3)
+        yield "blocks_%d_%dx%d" % (i, width, height), rgb
+
+
 def edge_images(quick):
     rng = np.random.RandomState(20240501)
     images = [
@@ -197,6 +215,12 @@ def collect(bin_dir, work, image_set):
             out.append(("%dx%d_seed%d_%d_%s" % (width, height, seed, i, fmt), eye,
                         base + "." + fmt))
     if image_set == "soak":
+        folder = os.path.join(work, "blocks")
+        os.makedirs(folder, exist_ok=True)
+        for name, rgb in block_images():
+            path = os.path.join(folder, name + ".png")
+            write_png(path, rgb)
+            out.append((name, "OD" if len(out) % 2 == 0 else "OS", path))
         return out
     folder = os.path.join(work, "drawn")
     os.makedirs(folder, exist_ok=True)
