@@ -427,7 +427,12 @@ IrisCircle detectIris(const GrayImage& grey, int width, int height) {
         }
     }
 
-    const double radius = refineIrisRadius(grey, best.x, best.y, best.r, width, height);
+    double radius = refineIrisRadius(grey, best.x, best.y, best.r, width, height);
+    // On images narrower than about 80 pixels the refinement's reach (r - 20) passes the centre, and a
+    // bright centre then wins with a negative distance; a negative iris would carry negative diameters
+    // into the results and reports, so the searched radius stands instead.
+    if (radius <= 0)
+        radius = best.r;
     const double confidence = std::min(best.score / 40.0, 1.0);
     return {static_cast<double>(best.x), static_cast<double>(best.y), radius, confidence};
 }

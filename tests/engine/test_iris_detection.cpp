@@ -1,3 +1,4 @@
+#include "engine/grayscale.h"
 #include "engine/iris_detection.h"
 
 #include "tests/engine/eye_fixture.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -85,7 +87,8 @@ IrisCircle detect(const GrayImage& g) {
         for (int y = by - 10; y <= by + 10; y += 2)
             for (int x = bx - 10; x <= bx + 10; x += 2)
                 consider(x, y, r);
-    return {double(bx), double(by), refine(g, bx, by, br), std::min(best / 40, 1.0)};
+    const double refined = refine(g, bx, by, br);
+    return {double(bx), double(by), refined > 0 ? refined : double(br), std::min(best / 40, 1.0)};
 }
 
 } // namespace reference
@@ -216,6 +219,26 @@ TEST(RefineIrisRadius, FewerThanTwelveRaysKeepTheSearchedRadius) {
             if (x > 150 && std::abs(y - 100) < 200)
                 g.values[static_cast<std::size_t>(y) * 200 + x] = 200;
     EXPECT_EQ(refineIrisRadius(g, 100, 100, 47, 200, 200), 47.0);
+}
+
+TEST(DetectIris, ARefinementThatPassesTheCentreKeepsTheSearchedRadius) {
+    // A 50 x 78 picture of flat blocks: the refinement's reach (r - 20) passes the centre and its
+    // median step lies behind it, at -4 pixels.
+    std::ifstream in(std::string(ORAVEL_SOURCE_DIR) + "/tests/fixtures/narrow_blocks_50x78.ppm",
+                     std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+    ASSERT_TRUE(in.good());
+    const GrayImage grey = toGrayscale(image);
+
+    const IrisCircle iris = detectIris(grey, width, height);
+    EXPECT_GT(iris.radius, 0.0);
+    EXPECT_EQ(iris.radius, std::round(iris.radius)); // the searched radius, a whole number
 }
 
 TEST(DetectIris, RejectsASizeThatIsNotTheMatrixOwn) {

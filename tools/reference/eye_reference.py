@@ -173,6 +173,9 @@ def detect_iris(grey, width, height):
         r += 2
 
     radius = refine_iris_radius(grey, best["x"], best["y"], best["r"], width, height)
+    if radius <= 0:
+        # The program keeps the searched radius where the refinement passes the centre.
+        radius = float(best["r"])
     confidence = min(best["score"] / 40, 1.0)
     return {"centerX": float(best["x"]), "centerY": float(best["y"]), "radius": radius,
             "confidence": confidence}
