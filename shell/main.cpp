@@ -1,3 +1,4 @@
+#include "platform/memory_tuning.h"
 #include "shell/splash_screen.h"
 #include "shell/startup.h"
 
@@ -25,6 +26,7 @@ static void installStartupProbe() {
 }
 
 int main(int argc, char** argv) {
+    oravel::keepFreedHeapMemory();
     QApplication app(argc, argv);
     oravel::setApplicationIdentity();
     installStartupProbe();
