@@ -1,5 +1,7 @@
 #include "engine/grayscale.h"
 
+#include "engine/parallel.h"
+
 #include <array>
 #include <cmath>
 
@@ -18,6 +20,16 @@ struct Weights {
     }
 };
 
+// std::round for the sums here (0 to 255.x): for a non-negative double below 2^52 the truncation and
+// the remainder v - t are exact, so adding one for a remainder of a half or more takes halves away from
+// zero exactly as round() does, without the library call per pixel.
+std::uint8_t roundNonNegative(double v) {
+    const int t = static_cast<int>(v);
+    return static_cast<std::uint8_t>(t + (v - t >= 0.5 ? 1 : 0));
+}
+
+constexpr int kRowsPerTask = 128;
+
 } // namespace
 
 GrayImage toGrayscale(const RgbImage& image) {
@@ -29,11 +41,23 @@ GrayImage toGrayscale(const RgbImage& image) {
     static const Weights w;
     grey.width = image.width;
     grey.height = image.height;
-    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
-    grey.values.resize(n);
-    const std::uint8_t* p = image.pixels.data();
-    for (std::size_t i = 0; i < n; ++i, p += 3)
-        grey.values[i] = static_cast<std::uint8_t>(std::round(w.r[p[0]] + w.g[p[1]] + w.b[p[2]]));
+    grey.values.resize(static_cast<std::size_t>(image.width) * image.height);
+    const std::size_t rowLength = static_cast<std::size_t>(image.width);
+    const std::size_t tasks = (static_cast<std::size_t>(image.height) + kRowsPerTask - 1) / kRowsPerTask;
+    const double pixels = static_cast<double>(image.width) * image.height;
+    parallelFor(
+        tasks,
+        [&](std::size_t task) {
+            const std::size_t firstRow = task * kRowsPerTask;
+            const std::size_t rows =
+                std::min<std::size_t>(kRowsPerTask, static_cast<std::size_t>(image.height) - firstRow);
+            const std::size_t begin = firstRow * rowLength;
+            const std::size_t end = begin + rows * rowLength;
+            const std::uint8_t* p = image.pixels.data() + begin * 3;
+            for (std::size_t i = begin; i < end; ++i, p += 3)
+                grey.values[i] = roundNonNegative(w.r[p[0]] + w.g[p[1]] + w.b[p[2]]);
+        },
+        threadsFor(pixels, 1e6));
     return grey;
 }
 

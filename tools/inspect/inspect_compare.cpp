@@ -1,0 +1,76 @@
+#include "engine/age_norm.h"
+#include "engine/anisocoria.h"
+#include "engine/eye_analysis_result.h"
+#include "tools/inspect/command.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace oravel::inspect {
+namespace {
+
+// Thrown for an input file that cannot be read or is not a per-eye result.
+struct InputError {
+    std::string message;
+};
+
+EyeAnalysisResult readEyeResult(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw InputError{"cannot read " + path + ": it is a folder"};
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw InputError{"cannot read " + path};
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        throw InputError{"cannot read " + path};
+    try {
+        return EyeAnalysisResult::fromJson(Json::parse(text.str()));
+    } catch (const Json::parse_error& e) {
+        throw InputError{path + ": invalid JSON: " + e.what()};
+    } catch (const RecordReadError& e) {
+        throw InputError{path + ": not an eye analysis result: " + e.what()};
+    }
+}
+
+std::int64_t parseAge(const std::string& text) {
+    std::int64_t age = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), age);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || age < 0)
+        throw UsageError{"--age needs a whole number of years, got '" + text + "'"};
+    return age;
+}
+
+int compare(const std::vector<std::string>& raw) {
+    Arguments arguments(raw);
+    const std::string ageText = arguments.option("--age");
+    const std::vector<std::string> files = arguments.positional();
+    if (ageText.empty())
+        throw UsageError{"--age is required"};
+    const std::int64_t age = parseAge(ageText);
+    if (files.size() != 2)
+        throw UsageError{"expects two result files, left eye first"};
+    try {
+        const EyeAnalysisResult left = readEyeResult(files[0]);
+        const EyeAnalysisResult right = readEyeResult(files[1]);
+        Json out = Json::object();
+        out["anisocoria"] = computeAnisocoria(left, right).toJson();
+        out["ageNorm"] = ageNormJson(evaluateAgeNorm(left, right, age));
+        std::cout << encodeJson(out) << '\n';
+        return 0;
+    } catch (const InputError& e) {
+        std::cerr << "oravel-inspect compare: " << e.message << '\n';
+        return 1;
+    }
+}
+
+const Registration reg{
+    {"compare", "--age N LEFT_RESULT.json RIGHT_RESULT.json",
+     "compares two per-eye results (left eye, then right) and rates the pupil size for the age", compare}};
+
+} // namespace
+} // namespace oravel::inspect
