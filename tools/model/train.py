@@ -177,9 +177,29 @@ def load_split(work, name):
     return records, images, targets
 
 
-def make_model():
+def make_model(input_pool):
+    """torchvision's ResNet18 with four outputs, no pretrained weights; with input_pool > 1 a fixed
+    average pooling first, so the network proper sees the 224 x 224 input at 224 / input_pool."""
+    import torch
     import torchvision
-    return torchvision.models.resnet18(weights=None, num_classes=4)
+    net = torchvision.models.resnet18(weights=None, num_classes=4)
+    if input_pool <= 1:
+        return net
+    return torch.nn.Sequential(torch.nn.AvgPool2d(input_pool), net)
+
+
+def load_weights(model, path):
+    """Weights of a plain ResNet18 or of the pooled model, into either."""
+    import torch
+    state = torch.load(path)
+    pooled = isinstance(model, torch.nn.Sequential)
+    saved_pooled = any(k.startswith("1.") for k in state)
+    if pooled and not saved_pooled:
+        model[1].load_state_dict(state)
+    elif saved_pooled and not pooled:
+        model.load_state_dict({k[2:]: v for k, v in state.items()})
+    else:
+        model.load_state_dict(state)
 
 
 def predict(model, images, batch=64):
@@ -220,9 +240,9 @@ def cmd_train(a):
     val_idx, train_idx = order[:val_n], order[val_n:]
     log(f"training on {len(train_idx)} eyes, validating on {val_n}")
 
-    model = make_model()
+    model = make_model(a.input_pool)
     if a.init:
-        model.load_state_dict(torch.load(a.init))
+        load_weights(model, a.init)
         log(f"starting from {a.init}")
     model = model.to(memory_format=torch.channels_last)
     # Progressive resizing: "RES:EPOCHS,..." (fractions of an epoch allowed); the last phase is 224.
@@ -235,6 +255,7 @@ def cmd_train(a):
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=sum(phase_steps),
                                                 pct_start=a.warmup)
     unit = torch.tensor(UNIT, dtype=torch.float32)
+    weight = torch.tensor([float(w) for w in a.weights.split(",")], dtype=torch.float32)
     tgt_all = torch.from_numpy(targets)
     started = time.time()
     val_sorted = np.sort(val_idx)
@@ -255,7 +276,7 @@ def cmd_train(a):
             y = tgt_all[idx]
             with torch.autocast("cpu", dtype=torch.bfloat16, enabled=a.bf16):
                 out = model(x)
-            loss = F.smooth_l1_loss(out.float() * unit, y * unit, beta=1.0)
+            loss = (F.smooth_l1_loss(out.float() * unit, y * unit, beta=1.0, reduction="none") * weight).mean()
             opt.zero_grad(set_to_none=True)
             loss.backward()
             opt.step()
@@ -277,8 +298,8 @@ def cmd_train(a):
 def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
-    model = make_model()
-    model.load_state_dict(torch.load(work / "model.pt"))
+    model = make_model(a.input_pool)
+    load_weights(model, work / "model.pt")
     model.eval()
     dest = pathlib.Path(a.output)
     dest.parent.mkdir(parents=True, exist_ok=True)
@@ -329,8 +350,8 @@ def cmd_evaluate(a):
     records, images, _ = load_split(work, "test")
     report = {}
     if (work / "model.pt").exists():
-        model = make_model()
-        model.load_state_dict(torch.load(work / "model.pt"))
+        model = make_model(a.input_pool)
+        load_weights(model, work / "model.pt")
         report["pytorch"] = errors(predict(model, images), records)
         log("pytorch", report["pytorch"])
 
@@ -373,6 +394,9 @@ def main():
     p.add_argument("--schedule", default="128:3,160:1,224:1",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
+    p.add_argument("--input-pool", type=int, default=1,
+                   help="fixed average pooling of the input before the ResNet18 (1: none)")
+    p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--batch", type=int, default=64)
     p.add_argument("--lr", type=float, default=2e-3)
