@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -52,11 +51,16 @@ std::filesystem::path executableDirectory() {
 }
 
 std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw std::runtime_error("Unable to load model file: " + path.string());
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // One read of the whole file: the model is tens of megabytes and loading is timed at start-up.
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        throw std::runtime_error("Unable to read model file: " + path.string());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
         throw std::runtime_error("Unable to read model file: " + path.string());
     return bytes;
 }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -14,8 +15,11 @@ namespace {
 
 using oravel::MLModelService;
 
+// ORAVEL_BENCH_MODEL points at another model file of the same shape.
 const std::filesystem::path modelPath =
-    std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
+    std::getenv("ORAVEL_BENCH_MODEL")
+        ? std::filesystem::path(std::getenv("ORAVEL_BENCH_MODEL"))
+        : std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
 
 // A picture with an eye-like structure and texture, so the JPEG decoder does real work.
 std::vector<std::uint8_t> eyeLikeJpeg(int width, int height) {

@@ -177,9 +177,29 @@ def load_split(work, name):
     return records, images, targets
 
 
-def make_model():
+def make_model(input_pool):
+    """torchvision's ResNet18 with four outputs, no pretrained weights; with input_pool > 1 a fixed
+    average pooling first, so the network proper sees the 224 x 224 input at 224 / input_pool."""
+    import torch
     import torchvision
-    return torchvision.models.resnet18(weights=None, num_classes=4)
+    net = torchvision.models.resnet18(weights=None, num_classes=4)
+    if input_pool <= 1:
+        return net
+    return torch.nn.Sequential(torch.nn.AvgPool2d(input_pool), net)
+
+
+def load_weights(model, path):
+    """Weights of a plain ResNet18 or of the pooled model, into either."""
+    import torch
+    state = torch.load(path)
+    pooled = isinstance(model, torch.nn.Sequential)
+    saved_pooled = any(k.startswith("1.") for k in state)
+    if pooled and not saved_pooled:
+        model[1].load_state_dict(state)
+    elif saved_pooled and not pooled:
+        model.load_state_dict({k[2:]: v for k, v in state.items()})
+    else:
+        model.load_state_dict(state)
 
 
 def predict(model, images, batch=64):
@@ -220,20 +240,30 @@ def cmd_train(a):
     val_idx, train_idx = order[:val_n], order[val_n:]
     log(f"training on {len(train_idx)} eyes, validating on {val_n}")
 
-    model = make_model().to(memory_format=torch.channels_last)
-    opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
+    model = make_model(a.input_pool)
+    if a.init:
+        load_weights(model, a.init)
+        log(f"starting from {a.init}")
+    model = model.to(memory_format=torch.channels_last)
+    # Progressive resizing: "RES:EPOCHS,..." (fractions of an epoch allowed); the last phase is 224.
+    phases = [(int(r), float(e)) for r, e in (p.split(":") for p in a.schedule.split(","))]
+    if phases[-1][0] != SIZE:
+        raise SystemExit("the last phase of --schedule must be at 224")
     steps_per_epoch = len(train_idx) // a.batch
-    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=steps_per_epoch * a.epochs,
-                                                pct_start=0.15)
+    phase_steps = [max(1, round(e * steps_per_epoch)) for _, e in phases]
+    opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
+    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=sum(phase_steps),
+                                                pct_start=a.warmup)
     unit = torch.tensor(UNIT, dtype=torch.float32)
+    weight = torch.tensor([float(w) for w in a.weights.split(",")], dtype=torch.float32)
     tgt_all = torch.from_numpy(targets)
     started = time.time()
-    for epoch in range(a.epochs):
-        res = a.low_res if epoch < a.epochs - a.full_res_epochs else SIZE
+    val_sorted = np.sort(val_idx)
+    for phase, ((res, _), steps) in enumerate(zip(phases, phase_steps)):
         model.train()
-        perm = rng.permutation(train_idx)
         total, seen = 0.0, 0
-        for s in range(steps_per_epoch):
+        perm = np.concatenate([rng.permutation(train_idx) for _ in range(steps // steps_per_epoch + 1)])
+        for s in range(steps):
             idx = np.sort(perm[s * a.batch:(s + 1) * a.batch])
             x = normalise(images[idx])
             # Mild camera-like changes: brightness and contrast, in the normalised space per channel.
@@ -246,7 +276,7 @@ def cmd_train(a):
             y = tgt_all[idx]
             with torch.autocast("cpu", dtype=torch.bfloat16, enabled=a.bf16):
                 out = model(x)
-            loss = F.smooth_l1_loss(out.float() * unit, y * unit, beta=1.0)
+            loss = (F.smooth_l1_loss(out.float() * unit, y * unit, beta=1.0, reduction="none") * weight).mean()
             opt.zero_grad(set_to_none=True)
             loss.backward()
             opt.step()
@@ -254,11 +284,10 @@ def cmd_train(a):
             total += float(loss) * len(idx)
             seen += len(idx)
             if s % 50 == 0:
-                log(f"epoch {epoch + 1}/{a.epochs} res {res} step {s}/{steps_per_epoch} loss {total / seen:.4f} "
-                    f"{seen / max(time.time() - started, 1e-9):.1f} img/s" if epoch == 0 else
-                    f"epoch {epoch + 1}/{a.epochs} res {res} step {s}/{steps_per_epoch} loss {total / seen:.4f}")
-        val = errors(predict(model, images[np.sort(val_idx)]), [records[i] for i in np.sort(val_idx)])
-        log(f"epoch {epoch + 1} done, loss {total / max(seen, 1):.4f}, validation {val}, "
+                log(f"phase {phase + 1}/{len(phases)} res {res} step {s}/{steps} loss {total / seen:.4f} "
+                    f"lr {sched.get_last_lr()[0]:.2e}")
+        val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
+        log(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}, validation at 224 {val}, "
             f"{(time.time() - started) / 60:.1f} min")
         torch.save(model.state_dict(), work / "model.pt")
     (work / "train_time.txt").write_text(f"{time.time() - started:.0f}\n")
@@ -269,8 +298,8 @@ def cmd_train(a):
 def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
-    model = make_model()
-    model.load_state_dict(torch.load(work / "model.pt"))
+    model = make_model(a.input_pool)
+    load_weights(model, work / "model.pt")
     model.eval()
     dest = pathlib.Path(a.output)
     dest.parent.mkdir(parents=True, exist_ok=True)
@@ -284,6 +313,36 @@ def run_inspect_json(args):
     return [json.loads(line) for line in p.stdout.splitlines() if line.strip()], p
 
 
+def classical_errors(records, jobs):
+    """The classical analysis (oravel-inspect analyze) on the same pictures, when this build has it."""
+    probe = subprocess.run([str(BIN / "oravel-inspect"), "--help"], capture_output=True, text=True)
+    if "\n  analyze " not in probe.stdout:
+        return "oravel-inspect has no analyze command in this build"
+
+    def one(r):
+        rows, p = run_inspect_json(["analyze", "--eye", r["eyeSide"], r["file"]])
+        return (r, rows[0]) if p.returncode == 0 and rows else (r, None)
+
+    with ThreadPoolExecutor(jobs) as pool:
+        done = list(pool.map(one, records))
+    ok = [(r, row) for r, row in done if row is not None]
+    t = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in ok])
+    c = np.array([[row["pupilIrisRatio"], row["decentration"], row["ellipseness"]] for _, row in ok])
+    e = np.abs(c - t)
+    inside = t[:, 0] <= 50
+    return {"n": len(ok), "failed": len(done) - len(ok), "piRatio": float(e[:, 0].mean()),
+            "decentration": float(e[:, 1].mean()), "ellipseness": float(e[:, 2].mean()),
+            "piRatio_ratio_at_most_50": float(e[inside, 0].mean()),
+            "piRatio_median": float(np.median(e[:, 0]))}
+
+
+def cmd_classical(a):
+    records = json.loads((pathlib.Path(a.work) / "test" / "records.json").read_text())
+    result = classical_errors(records, a.jobs)
+    log("classical", result)
+    (pathlib.Path(a.work) / "classical.json").write_text(json.dumps(result, indent=2) + "\n")
+
+
 def cmd_evaluate(a):
     import torch
     torch.set_num_threads(a.threads)
@@ -291,8 +350,8 @@ def cmd_evaluate(a):
     records, images, _ = load_split(work, "test")
     report = {}
     if (work / "model.pt").exists():
-        model = make_model()
-        model.load_state_dict(torch.load(work / "model.pt"))
+        model = make_model(a.input_pool)
+        load_weights(model, work / "model.pt")
         report["pytorch"] = errors(predict(model, images), records)
         log("pytorch", report["pytorch"])
 
@@ -316,30 +375,14 @@ def cmd_evaluate(a):
         "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95))}
     log("application", report["application"])
 
-    # The classical analysis on the same pictures, when this build has it.
-    probe = subprocess.run([str(BIN / "oravel-inspect"), "--help"], capture_output=True, text=True)
-    if "\n  analyze " in probe.stdout:
-        rows_c, fails = [], 0
-        for r, _ in got:
-            rows, p = run_inspect_json(["analyze", "--eye", r["eyeSide"], r["file"]])
-            if p.returncode != 0 or not rows:
-                fails += 1
-                continue
-            rows_c.append((r, rows[0]))
-        t = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in rows_c])
-        c = np.array([[row["pupilIrisRatio"], row["decentration"], row["ellipseness"]] for _, row in rows_c])
-        e = np.abs(c - t)
-        report["classical"] = {"n": len(rows_c), "failed": fails, "piRatio": float(e[:, 0].mean()),
-                               "decentration": float(e[:, 1].mean()), "ellipseness": float(e[:, 2].mean())}
-        log("classical", report["classical"])
-    else:
-        report["classical"] = "oravel-inspect has no analyze command in this build"
+    report["classical"] = classical_errors(records, a.jobs)
+    log("classical", report["classical"])
     (work / "evaluation.json").write_text(json.dumps(report, indent=2) + "\n")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("command", choices=["data", "train", "export", "evaluate", "all"])
+    p.add_argument("command", choices=["data", "train", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
     p.add_argument("--train-per-size", type=int, default=1700, help="training eyes per picture size")
@@ -348,9 +391,13 @@ def main():
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--threads", type=int, default=6)
-    p.add_argument("--epochs", type=int, default=9)
-    p.add_argument("--full-res-epochs", type=int, default=3, help="last epochs at 224; the others at --low-res")
-    p.add_argument("--low-res", type=int, default=160)
+    p.add_argument("--schedule", default="128:3,160:1,224:1",
+                   help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
+    p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
+    p.add_argument("--input-pool", type=int, default=1,
+                   help="fixed average pooling of the input before the ResNet18 (1: none)")
+    p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
+    p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--batch", type=int, default=64)
     p.add_argument("--lr", type=float, default=2e-3)
     p.add_argument("--val", type=int, default=400)
