@@ -2,6 +2,7 @@
 #include "engine/anisocoria.h"
 #include "engine/eye_analysis_result.h"
 #include "tools/inspect/command.h"
+#include "tools/inspect/eye_result_file.h"
 
 #include <charconv>
 #include <filesystem>
@@ -11,31 +12,6 @@
 
 namespace oravel::inspect {
 namespace {
-
-// Thrown for an input file that cannot be read or is not a per-eye result.
-struct InputError {
-    std::string message;
-};
-
-EyeAnalysisResult readEyeResult(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw InputError{"cannot read " + path + ": it is a folder"};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError{"cannot read " + path};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw InputError{"cannot read " + path};
-    try {
-        return EyeAnalysisResult::fromJson(Json::parse(text.str()));
-    } catch (const Json::parse_error& e) {
-        throw InputError{path + ": invalid JSON: " + e.what()};
-    } catch (const RecordReadError& e) {
-        throw InputError{path + ": not an eye analysis result: " + e.what()};
-    }
-}
 
 std::int64_t parseAge(const std::string& text) {
     std::int64_t age = 0;
@@ -55,8 +31,8 @@ int compare(const std::vector<std::string>& raw) {
     if (files.size() != 2)
         throw UsageError{"expects two result files, left eye first"};
     try {
-        const EyeAnalysisResult left = readEyeResult(files[0]);
-        const EyeAnalysisResult right = readEyeResult(files[1]);
+        const EyeAnalysisResult left = readEyeResultFile(files[0]);
+        const EyeAnalysisResult right = readEyeResultFile(files[1]);
         Json out = Json::object();
         out["anisocoria"] = computeAnisocoria(left, right).toJson();
         out["ageNorm"] = ageNormJson(evaluateAgeNorm(left, right, age));

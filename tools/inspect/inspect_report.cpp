@@ -15,6 +15,7 @@
 #include "reports/report_image.h"
 #include "reports/txt_report.h"
 #include "tools/inspect/command.h"
+#include "tools/inspect/eye_result_file.h"
 
 #include <QFile>
 
@@ -28,10 +29,6 @@
 namespace oravel::inspect {
 namespace {
 
-struct InputError {
-    std::string message;
-};
-
 std::string readText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -39,16 +36,6 @@ std::string readText(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-EyeAnalysisResult readEyeResult(const std::string& path) {
-    try {
-        return EyeAnalysisResult::fromJson(Json::parse(readText(path)));
-    } catch (const Json::parse_error& e) {
-        throw InputError{path + ": invalid JSON: " + e.what()};
-    } catch (const RecordReadError& e) {
-        throw InputError{path + ": not an eye analysis result: " + e.what()};
-    }
 }
 
 std::int64_t parseAge(const std::string& text) {
@@ -134,10 +121,10 @@ int report(const std::vector<std::string>& raw) {
         if (!complaints.empty())
             data.person.mainComplaints = complaints;
         // As the analysis run does it: the right eye, then the left, each classical then by the model.
-        data.rightResult = rightJson.empty() ? analyze(rightImage, true) : readEyeResult(rightJson);
+        data.rightResult = rightJson.empty() ? analyze(rightImage, true) : readEyeResultFile(rightJson);
         if (!rightImage.empty())
             data.rightMlResult = modelEstimate(modelPath, rightImage, "OD");
-        data.leftResult = leftJson.empty() ? analyze(leftImage, false) : readEyeResult(leftJson);
+        data.leftResult = leftJson.empty() ? analyze(leftImage, false) : readEyeResultFile(leftJson);
         if (!leftImage.empty())
             data.leftMlResult = modelEstimate(modelPath, leftImage, "OS");
         data.anisocoria = computeAnisocoria(*data.leftResult, *data.rightResult);
