@@ -391,7 +391,7 @@ def main():
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--threads", type=int, default=6)
-    p.add_argument("--schedule", default="128:3,160:1,224:1",
+    p.add_argument("--schedule", default="128:2.5,160:0.75,224:0.75",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
     p.add_argument("--input-pool", type=int, default=1,
@@ -399,7 +399,7 @@ def main():
     p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--batch", type=int, default=64)
-    p.add_argument("--lr", type=float, default=2e-3)
+    p.add_argument("--lr", type=float, default=1.5e-3)
     p.add_argument("--val", type=int, default=400)
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--no-bf16", dest="bf16", action="store_false")
