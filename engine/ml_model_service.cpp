@@ -51,16 +51,16 @@ std::filesystem::path executableDirectory() {
 }
 
 std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error("Unable to load model file: " + path.string());
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || !in)
         throw std::runtime_error("Unable to load model file: " + path.string());
     // One read of the whole file: the model is tens of megabytes and loading is timed at start-up.
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw std::runtime_error("Unable to read model file: " + path.string());
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
         throw std::runtime_error("Unable to read model file: " + path.string());
     return bytes;
 }

@@ -177,29 +177,14 @@ def load_split(work, name):
     return records, images, targets
 
 
-def make_model(input_pool):
-    """torchvision's ResNet18 with four outputs, no pretrained weights; with input_pool > 1 a fixed
-    average pooling first, so the network proper sees the 224 x 224 input at 224 / input_pool."""
-    import torch
+def make_model():
     import torchvision
-    net = torchvision.models.resnet18(weights=None, num_classes=4)
-    if input_pool <= 1:
-        return net
-    return torch.nn.Sequential(torch.nn.AvgPool2d(input_pool), net)
+    return torchvision.models.resnet18(weights=None, num_classes=4)
 
 
 def load_weights(model, path):
-    """Weights of a plain ResNet18 or of the pooled model, into either."""
     import torch
-    state = torch.load(path)
-    pooled = isinstance(model, torch.nn.Sequential)
-    saved_pooled = any(k.startswith("1.") for k in state)
-    if pooled and not saved_pooled:
-        model[1].load_state_dict(state)
-    elif saved_pooled and not pooled:
-        model.load_state_dict({k[2:]: v for k, v in state.items()})
-    else:
-        model.load_state_dict(state)
+    model.load_state_dict(torch.load(path))
 
 
 def predict(model, images, batch=64):
@@ -240,7 +225,7 @@ def cmd_train(a):
     val_idx, train_idx = order[:val_n], order[val_n:]
     log(f"training on {len(train_idx)} eyes, validating on {val_n}")
 
-    model = make_model(a.input_pool)
+    model = make_model()
     if a.init:
         load_weights(model, a.init)
         log(f"starting from {a.init}")
@@ -298,7 +283,7 @@ def cmd_train(a):
 def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
-    model = make_model(a.input_pool)
+    model = make_model()
     load_weights(model, work / "model.pt")
     model.eval()
     dest = pathlib.Path(a.output)
@@ -350,7 +335,7 @@ def cmd_evaluate(a):
     records, images, _ = load_split(work, "test")
     report = {}
     if (work / "model.pt").exists():
-        model = make_model(a.input_pool)
+        model = make_model()
         load_weights(model, work / "model.pt")
         report["pytorch"] = errors(predict(model, images), records)
         log("pytorch", report["pytorch"])
@@ -391,15 +376,13 @@ def main():
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--threads", type=int, default=6)
-    p.add_argument("--schedule", default="128:3,160:1,224:1",
+    p.add_argument("--schedule", default="128:2.5,160:0.75,224:0.75",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
-    p.add_argument("--input-pool", type=int, default=1,
-                   help="fixed average pooling of the input before the ResNet18 (1: none)")
     p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--batch", type=int, default=64)
-    p.add_argument("--lr", type=float, default=2e-3)
+    p.add_argument("--lr", type=float, default=1.5e-3)
     p.add_argument("--val", type=int, default=400)
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--no-bf16", dest="bf16", action="store_false")
