@@ -83,10 +83,7 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     appBar_ = new AppBar(QString(), this);
     page->addWidget(appBar_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = makeVerticalScrollArea(this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);

@@ -16,7 +16,7 @@ void reportEngineFailure(const std::string& error) {
     consoleLog("⚠️ Scan history disabled on this platform");
 }
 
-// Runs the set-up; the error text on failure, nothing on success.
+// Runs the set-up; on failure returns false with the reason in `error`.
 bool runEngineSetUp(const std::function<void()>& initEngine, std::string& error) {
     try {
         initEngine();

@@ -30,10 +30,7 @@ DialogFrame::DialogFrame(QWidget* parent) : LocalizedWidget(parent) {
     titleRow_->hide();
     column->addWidget(titleRow_);
 
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_ = makeVerticalScrollArea(this);
     scrollArea_->viewport()->setAutoFillBackground(false);
     column->addWidget(scrollArea_, 1);
 

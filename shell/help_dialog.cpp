@@ -22,10 +22,7 @@ using TextOf = QString (*)(const Texts&);
 class PageBuilder {
 public:
     PageBuilder(QWidget* parent, std::vector<std::pair<QLabel*, TextOf>>& texts) : texts_(texts) {
-        scroll_ = new QScrollArea(parent);
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_ = makeVerticalScrollArea(parent);
         body_ = new QWidget(scroll_);
         column_ = new QVBoxLayout(body_);
         column_->setContentsMargins(16, 16, 16, 16);

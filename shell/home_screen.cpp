@@ -23,10 +23,7 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     setAutoFillBackground(true);
 
     auto* page = columnIn(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = makeVerticalScrollArea(this);
     page->addWidget(scroll);
 
     auto* body = new QWidget(scroll);

@@ -93,10 +93,7 @@ LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     column->addLayout(header);
     column->addWidget(makeDivider(theme::withOpacity(theme::accent, 0.2), 1, this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = makeVerticalScrollArea(this);
     list_ = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list_);
     rows->setContentsMargins(8, 8, 8, 8);

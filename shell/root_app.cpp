@@ -1,8 +1,6 @@
 #include "shell/root_app.h"
 
 #include "l10n/localization_scope.h"
-#include "platform/known_folders.h"
-#include "platform/url_opener.h"
 #include "platform/window_manager.h"
 #include "reports/report_files.h"
 #include "shell/about_dialog.h"
@@ -22,7 +20,6 @@
 #include "shell/widgets.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -62,7 +59,7 @@ RootApp::RootApp(LanguageController& controller, QWidget* parent) : QWidget(pare
     connect(&controller, &LanguageController::currentLocaleChanged, this, &RootApp::applyLocale);
 
     connect(titleBar_, &TitleBar::languageRequested, this, &RootApp::openLanguageDialog);
-    connect(titleBar_, &TitleBar::reportsFolderRequested, this, &RootApp::openReportsFolderButton);
+    connect(titleBar_, &TitleBar::reportsFolderRequested, this, &openReportsFolder);
     connect(titleBar_, &TitleBar::cameraSettingsRequested, this, &RootApp::openCameraSettings);
     connect(titleBar_, &TitleBar::helpRequested, this, &RootApp::openHelpDialog);
     connect(titleBar_, &TitleBar::aboutRequested, this, &RootApp::openAboutDialog);
@@ -100,10 +97,6 @@ void RootApp::openHelpDialog() {
 }
 void RootApp::openAboutDialog() {
     navigator_->showDialog(new AboutAppDialog);
-}
-
-void RootApp::openReportsFolderButton() {
-    openReportsFolder();
 }
 
 void RootApp::toggleFullScreen() {

@@ -26,7 +26,6 @@ public:
     void openCameraSettings();
     void openHelpDialog();
     void openAboutDialog();
-    void openReportsFolderButton();
 
     void toggleFullScreen();
     // Esc: a context-free notice first, then the top route unless it must not be dismissed.

@@ -65,8 +65,6 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     running->window_ = std::make_unique<AppWindow>();
     setupWindow(*running->window_);
 
-    // A desktop window has no orientation to ask for.
-
     running->controller_ = std::make_unique<LanguageController>(
         preferenceStore(),
         options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));

@@ -50,10 +50,12 @@ private:
 };
 
 namespace {
-const QString kEditorStyle = QStringLiteral(
-    "background: transparent; border: none; padding: 0; color: white; selection-background-color: #00D9FF;"
-    " selection-color: black;");
+QString editorStyle() {
+    return QStringLiteral("background: transparent; border: none; padding: 0; color: %1;"
+                          " selection-background-color: %2; selection-color: %3;")
+        .arg(theme::white.name(), theme::accent.name(), theme::onAccent.name());
 }
+} // namespace
 
 TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(parent) {
     auto* column = columnIn(this, 6);
@@ -71,7 +73,7 @@ TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(
     const QFont font = theme::font(16);
     if (lines > 1) {
         multi_ = new QPlainTextEdit(box_);
-        multi_->setStyleSheet(kEditorStyle);
+        multi_->setStyleSheet(editorStyle());
         multi_->setFont(font);
         multi_->setFrameShape(QFrame::NoFrame);
         multi_->setTabChangesFocus(true);
@@ -84,7 +86,7 @@ TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(
         multi_->installEventFilter(this);
     } else {
         line_ = new QLineEdit(box_);
-        line_->setStyleSheet(kEditorStyle);
+        line_->setStyleSheet(editorStyle());
         line_->setFont(font);
         line_->setFrame(false);
         row->addWidget(line_, 1);

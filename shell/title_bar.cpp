@@ -69,7 +69,7 @@ void TitleBarButton::paintEvent(QPaintEvent*) {
         painter.setBrush(theme::hoverSurface);
         painter.drawRoundedRect(rect(), 4, 4);
     }
-    paintIcon(painter, rect(), glyph_, 16, isHovered() ? theme::accent : QColor(0xFF, 0xFF, 0xFF, 179));
+    paintIcon(painter, rect(), glyph_, 16, isHovered() ? theme::accent : theme::whiteAt(0.7));
 }
 
 WindowControlButton::WindowControlButton(icons::Glyph glyph, bool isClose, QWidget* parent)
@@ -81,7 +81,7 @@ void WindowControlButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (isHovered())
         painter.fillRect(rect(), isClose_ ? theme::error : theme::hoverSurface);
-    paintIcon(painter, rect(), glyph_, 16, isHovered() ? theme::white : QColor(0xFF, 0xFF, 0xFF, 179));
+    paintIcon(painter, rect(), glyph_, 16, isHovered() ? theme::white : theme::whiteAt(0.7));
 }
 
 TitleBar::TitleBar(QWidget* parent) : QWidget(parent) {

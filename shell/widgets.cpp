@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -472,6 +473,14 @@ private:
 };
 
 } // namespace
+
+QScrollArea* makeVerticalScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
 
 QWidget* makeDivider(const QColor& color, int height, QWidget* parent) {
     auto* divider = new DividerLine(color, parent);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class QScrollArea;
 class QVariantAnimation;
 
 // Small themed building blocks that the screens are made of.
@@ -193,6 +194,9 @@ protected:
 // A column or row layout on `widget` with no margins, `spacing` apart.
 QVBoxLayout* columnIn(QWidget* widget, int spacing = 0);
 QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
+
+// A frameless scroll area that resizes its widget to its width and scrolls only up and down.
+QScrollArea* makeVerticalScrollArea(QWidget* parent);
 
 // A horizontal line of a colour, `height` tall with the line in its middle (a divider).
 QWidget* makeDivider(const QColor& color, int height = 1, QWidget* parent = nullptr);
