@@ -462,7 +462,7 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
                     InterpretationTexts(localizations),
                     embeddable(rightImage, "right"),
                     embeddable(leftImage, "left"),
-                    QString::fromStdString(formatDatePattern(data.time, "MMMM dd, yyyy HH:mm"))};
+                    QString::fromStdString(reportDateText(data.time))};
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -174,7 +174,7 @@ QString buildTxtReport(const ReportData& data, const InterpretationTexts& texts)
           << "DISCLAIMER: Research/Educational Tool Only"
           << "Results are research observations, NOT medical diagnoses." << kRule;
     lines << ""
-          << "Date: " + QString::fromStdString(formatDatePattern(data.time, "MMMM dd, yyyy HH:mm"));
+          << "Date: " + QString::fromStdString(reportDateText(data.time));
 
     const Person& person = data.person;
     lines << ""
