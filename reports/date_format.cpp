@@ -68,4 +68,8 @@ std::string formatDatePattern(LocalDateTime time, std::string_view pattern) {
     return out;
 }
 
+std::string reportDateText(LocalDateTime time) {
+    return formatDatePattern(time, "MMMM dd, yyyy HH:mm");
+}
+
 } // namespace oravel

@@ -13,4 +13,7 @@ namespace oravel {
 // language: "MMMM dd, yyyy HH:mm" gives "March 03, 2026 14:05".
 std::string formatDatePattern(LocalDateTime time, std::string_view pattern);
 
+// The date line the text and PDF reports share: "March 03, 2026 14:05".
+std::string reportDateText(LocalDateTime time);
+
 } // namespace oravel

@@ -73,7 +73,7 @@ constexpr std::array<ZoneLabel, 10> kZoneLabels{{
     {"upper-temporal", &L::upperTemporalLabel, "Upper-Temporal"},
 }};
 
-// Table A: by pattern, the message of each eye.
+// By pattern, the message of each eye.
 struct PatternMessages {
     LocalizedMessage right;
     LocalizedMessage left;
@@ -113,7 +113,7 @@ PatternMessages decentrationMessages(DecentrationPattern pattern) {
     return {&L::normalPupilPositioning, &L::normalPupilPositioning};
 }
 
-// Table B.
+// By pattern, its short name.
 LocalizedMessage decentrationLabelMessage(DecentrationPattern pattern) {
     switch (pattern) {
     case DecentrationPattern::centered:
@@ -150,7 +150,7 @@ LocalizedMessage decentrationLabelMessage(DecentrationPattern pattern) {
     return &L::centeredNormal;
 }
 
-// Table C: label and description message of each form.
+// The label and description message of each form.
 struct FormMessages {
     LocalizedMessage label;
     LocalizedMessage description;

@@ -1,7 +1,5 @@
 #include "reports/json_report.h"
 
-#include <cmath>
-
 namespace oravel {
 
 namespace {
@@ -33,7 +31,7 @@ Json bilateralAnwJson(const ReportData& data) {
     Json json = Json::object();
     json["odRatio"] = right.ratio;
     json["osRatio"] = left.ratio;
-    json["ratioDifference"] = std::abs(right.ratio - left.ratio);
+    json["ratioDifference"] = anwRatioDifference(right, left);
     json["odStatus"] = ratioStatusLabel(right.ratioStatus);
     json["osStatus"] = ratioStatusLabel(left.ratioStatus);
     json["hasFunctionalFrustration"] = isFunctionalFrustration(right.ratioStatus, left.ratioStatus);

@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <cmath>
-
 namespace oravel {
 
 namespace {
@@ -364,7 +362,7 @@ struct Builder {
     BlockPtr buildPdfBilateralAnwSection() const {
         const ANWAssessment& right = *data.rightResult->anwAssessment;
         const ANWAssessment& left = *data.leftResult->anwAssessment;
-        const double d = std::abs(right.ratio - left.ratio);
+        const double d = anwRatioDifference(right, left);
         const bool frustration = isFunctionalFrustration(right.ratioStatus, left.ratioStatus);
         const bool within = d <= 5;
         const QColor c = frustration ? kRed : within ? kGreen : kOrange;
@@ -464,7 +462,7 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
                     InterpretationTexts(localizations),
                     embeddable(rightImage, "right"),
                     embeddable(leftImage, "left"),
-                    QString::fromStdString(formatDatePattern(data.time, "MMMM dd, yyyy HH:mm"))};
+                    QString::fromStdString(reportDateText(data.time))};
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

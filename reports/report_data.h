@@ -8,6 +8,7 @@
 #include "engine/ml_analysis_result.h"
 #include "engine/person.h"
 
+#include <cmath>
 #include <optional>
 
 namespace oravel {
@@ -31,6 +32,12 @@ struct ReportData {
 inline bool hasBilateralAnw(const ReportData& data) {
     return data.rightResult && data.leftResult && data.rightResult->anwAssessment &&
            data.leftResult->anwAssessment;
+}
+
+// How far apart the two eyes' nerve-wreath ratios lie, in percentage points; every report shows the
+// same figure.
+inline double anwRatioDifference(const ANWAssessment& right, const ANWAssessment& left) {
+    return std::abs(right.ratio - left.ratio);
 }
 
 // One eye spastic and the other atonic.

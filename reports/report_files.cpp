@@ -87,9 +87,7 @@ void openReportFile(const QString& path) {
 
 void openReportsFolder() {
     try {
-        const QString folder = QDir::toNativeSeparators(documentsOrThrow() + u'/' + kReportsFolderName);
-        createFolder(folder);
-        processRunner().run(fileManagerProgram(), {folder});
+        processRunner().run(fileManagerProgram(), {QDir::toNativeSeparators(reportsDirectory())});
     } catch (const std::exception& e) {
         consoleLog(std::string("Error opening reports folder: ") + e.what());
     }

@@ -3,8 +3,6 @@
 #include "engine/numeric.h"
 #include "reports/date_format.h"
 
-#include <cmath>
-
 namespace oravel {
 
 namespace {
@@ -159,7 +157,7 @@ void writeTxtObservations(QStringList& lines, const ReportData& data, const Inte
     if (hasBilateralAnw(data)) {
         const ANWAssessment& right = *data.rightResult->anwAssessment;
         const ANWAssessment& left = *data.leftResult->anwAssessment;
-        const double difference = std::abs(right.ratio - left.ratio);
+        const double difference = anwRatioDifference(right, left);
         if (difference > 5)
             lines << "ANW ASYMMETRY: OD=" + fixed(right.ratio, 1) + "% vs OS=" + fixed(left.ratio, 1) +
                          "% (" + fixed(difference, 1) + "% diff).";
@@ -176,7 +174,7 @@ QString buildTxtReport(const ReportData& data, const InterpretationTexts& texts)
           << "DISCLAIMER: Research/Educational Tool Only"
           << "Results are research observations, NOT medical diagnoses." << kRule;
     lines << ""
-          << "Date: " + QString::fromStdString(formatDatePattern(data.time, "MMMM dd, yyyy HH:mm"));
+          << "Date: " + QString::fromStdString(reportDateText(data.time));
 
     const Person& person = data.person;
     lines << ""
