@@ -16,10 +16,6 @@ constexpr std::size_t kMinPoints = 20;
 constexpr std::size_t kMinAnalysedPoints = 24;
 constexpr std::size_t kMaxFindings = 4;
 
-BorderDeformation defaultDeformation() {
-    return {};
-}
-
 std::vector<double> sortedRadii(const std::vector<BorderPoint>& points) {
     std::vector<double> radii;
     radii.reserve(points.size());
@@ -322,16 +318,16 @@ std::string zoneTitle(const std::string& zone) {
 BorderDeformation analyzeBorderDeformation(const PupilEllipse& ellipse, const IrisCircle& iris,
                                            bool isRightEye) {
     if (ellipse.borderPoints.size() < kMinPoints)
-        return defaultDeformation();
+        return {};
     const std::vector<BorderPoint> points = removeBorderOutliers(ellipse.borderPoints);
     if (points.size() < kMinAnalysedPoints)
-        return defaultDeformation();
+        return {};
 
     const std::vector<double> radii = sortedRadii(points);
     const double median = radii[radii.size() / 2];
     const double mad = medianAbsoluteDeviation(points, median);
     if (median < 10 || median > 0.55 * iris.radius)
-        return defaultDeformation();
+        return {};
 
     BorderDeformation result;
     result.circularity = std::clamp(100 - mad / median * 150, 70.0, 100.0);

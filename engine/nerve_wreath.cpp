@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace oravel {
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kRayStepDegrees = 5;
 constexpr std::size_t kMinRays = 36;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 
 const std::vector<int> kFrontalSector = {75, 80, 85, 90, 95, 100, 105};
 const std::vector<int> kBasalSector = {255, 260, 265, 270, 275, 280, 285};

@@ -1,5 +1,6 @@
 #include "engine/pupil_detection.h"
 
+#include "engine/numeric.h"
 #include "engine/parallel.h"
 #include "engine/sampling.h"
 
@@ -268,7 +269,8 @@ PupilEllipse detectPupil(const GrayImage& grey, const IrisCircle& iris, int widt
         [&](std::size_t i) {
             const double q = kQuantiles[i];
             const std::int64_t index = std::clamp<std::int64_t>(
-                std::llround(static_cast<double>(disc.total) * q), 0, disc.total - 1);
+                static_cast<std::int64_t>(roundHalfAwayFromZero(static_cast<double>(disc.total) * q)), 0,
+                disc.total - 1);
             fitted[i] = fitDisc(grey, disc, iris, width, height, sortedValueAt(disc, index), q);
         },
         threadsFor(static_cast<double>(disc.total) * kQuantiles.size(), 1e6));

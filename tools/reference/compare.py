@@ -107,14 +107,14 @@ def edge_images(quick):
     return images
 
 
-def drawn_eye(width, height, spec):
+def drawn_eye(width, height, look):
     """A flat-shaded eye: sclera, iris disc, a dark pupillary zone inside a collarette whose radius
     can vary by angle, and a pupil ellipse whose border can bulge. The pupillary zone is only a
     little brighter than the pupil, so the collarette is the strongest edge outside the pupil.
     Hard edges on purpose: equal scores and equal radii are common, so the tie rules get used."""
-    cx = spec.get("cx", width / 2)
-    cy = spec.get("cy", height / 2)
-    R = spec.get("R", 0.3 * width)
+    cx = look.get("cx", width / 2)
+    cy = look.get("cy", height / 2)
+    R = look.get("R", 0.3 * width)
     yy, xx = np.mgrid[0:height, 0:width].astype(np.float64)
     dx, dy = xx - cx, yy - cy
     dist = np.hypot(dx, dy)
@@ -128,18 +128,18 @@ def drawn_eye(width, height, spec):
         return value
 
     img = np.empty((height, width, 3), np.uint8)
-    img[:] = spec.get("sclera", (214, 208, 200))
-    img[dist <= R] = spec.get("ciliary", (120, 140, 150))
-    rc = bumped(theta, spec.get("collaretteBumps", []), spec.get("collarette", 0.48) * R)
-    img[dist <= rc] = spec.get("pupillary", (45, 48, 42))
-    po, pa = spec.get("pupilOffset", (0.0, 0.0))
+    img[:] = look.get("sclera", (214, 208, 200))
+    img[dist <= R] = look.get("ciliary", (120, 140, 150))
+    rc = bumped(theta, look.get("collaretteBumps", []), look.get("collarette", 0.48) * R)
+    img[dist <= rc] = look.get("pupillary", (45, 48, 42))
+    po, pa = look.get("pupilOffset", (0.0, 0.0))
     px = cx + po * R * np.cos(np.radians(pa))
     py = cy - po * R * np.sin(np.radians(pa))
     ex, ey = xx - px, yy - py
     ptheta = np.degrees(np.arctan2(-ey, ex)) % 360
-    scale = bumped(ptheta, spec.get("pupilBumps", []), 1.0)
-    a = spec.get("pupilA", 0.35)
-    levels = spec.get("pupilLevels", [(a, spec.get("pupilB", a), spec.get("pupilOrientation", 0),
+    scale = bumped(ptheta, look.get("pupilBumps", []), 1.0)
+    a = look.get("pupilA", 0.35)
+    levels = look.get("pupilLevels", [(a, look.get("pupilB", a), look.get("pupilOrientation", 0),
                                        (14, 12, 16))])
     for level in levels:  # outermost first
         la, lb, orientation, colour = level[:4]
@@ -163,7 +163,7 @@ TWO_SIZE_PUPIL = [(0.62, 0.33, 0, (20, 20, 20)), (0.2987, 0.2987, 0, (8, 8, 8)),
 SPREAD_PUPIL = [(0.62, 0.33, 0, (20, 20, 20)), (0.135, 0.135, 0, (8, 8, 8))] + [
     (0.129, 0.129, 0, (2, 2, 2), offset) for offset in ((0.36, 0), (-0.36, 0), (0, 0.36), (0, -0.36))]
 
-DRAWN = [  # (name, spec); sizes relative to the iris radius R
+DRAWN = [  # (name, look); sizes relative to the iris radius R
     ("regular", {}),
     ("spastic", {"collarette": 0.42}),
     ("atonic", {"collarette": 0.58}),
@@ -229,11 +229,11 @@ def collect(bin_dir, work, image_set):
     else:
         drawn = [(name, size, ("OD", "OS")) for size in ((320, 240), (480, 360), (211, 163))
                  for name, _ in DRAWN]
-    specs = dict(DRAWN)
+    looks = dict(DRAWN)
     for name, (width, height), eyes in drawn:
         label = "%s_%dx%d" % (name, width, height)
         path = os.path.join(folder, label + ".png")
-        write_png(path, drawn_eye(width, height, specs[name]))
+        write_png(path, drawn_eye(width, height, looks[name]))
         for eye in eyes:
             out.append((label, eye, path))
     folder = os.path.join(work, "edge")

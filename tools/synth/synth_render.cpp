@@ -5,13 +5,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <thread>
 
 namespace oravel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Rgb {
