@@ -2,6 +2,7 @@
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
 #include "tests/capture/drawn_eye.h"
+#include "tests/capture/validation_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@
 #include <fstream>
 
 using namespace oravel;
+
+using oravel::testing::keysOf;
+using oravel::testing::valuesOf;
 
 namespace {
 
@@ -42,20 +46,6 @@ EyeValidationResult rawWithFailures(const std::vector<std::string>& failed) {
     if (!raw.isValid)
         raw.message = "raw message";
     return raw;
-}
-
-std::vector<bool> valuesOf(const ValidationChecks& checks) {
-    std::vector<bool> values;
-    for (const auto& entry : checks)
-        values.push_back(entry.second);
-    return values;
-}
-
-std::vector<std::string> keysOf(const ValidationChecks& checks) {
-    std::vector<std::string> keys;
-    for (const auto& entry : checks)
-        keys.push_back(entry.first);
-    return keys;
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 #include "engine/grayscale.h"
 #include "platform/image_codec.h"
 #include "tests/capture/drawn_eye.h"
+#include "tests/capture/validation_checks.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,14 @@ using oravel::testing::drawEye;
 using oravel::testing::DrawnEye;
 using oravel::testing::uniformImage;
 
+using oravel::testing::keysOf;
+using oravel::testing::valuesOf;
+
 namespace {
 
 const std::vector<std::string> kKeysInOrder = {
     "aspectRatio",          "hasCircle",         "hasDarkCenter", "hasTexture",
     "hasConcentricCircles", "colorDistribution", "edgeDensity"};
-
-std::vector<std::string> keysOf(const ValidationChecks& checks) {
-    std::vector<std::string> keys;
-    for (const auto& entry : checks)
-        keys.push_back(entry.first);
-    return keys;
-}
-
-std::vector<bool> valuesOf(const ValidationChecks& checks) {
-    std::vector<bool> values;
-    for (const auto& entry : checks)
-        values.push_back(entry.second);
-    return values;
-}
 
 // A square grey picture whose value depends only on the Euclidean distance from the centre
 // (width / 2, height / 2), the same centre the checks use.
