@@ -5,6 +5,7 @@
 #include "reports/interpretation_texts.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_files.h"
+#include "reports/report_numbers.h"
 #include "reports/result_status.h"
 
 #include <QBuffer>
@@ -62,10 +63,6 @@ TextStyle style(double size, const QColor& color = Qt::black, bool bold = false)
 
 TextStyle bold(double size, const QColor& color = Qt::black) {
     return style(size, color, true);
-}
-
-QString fixed(double value, int decimals) {
-    return QString::fromStdString(formatWithDecimals(value, decimals));
 }
 
 QString q(const std::string& text) {
@@ -163,20 +160,18 @@ struct Builder {
 
     BlockPtr buildPdfCaptureMetricsSection(const CaptureDistanceMetrics& m) const {
         // The examination measures only the right eye, so the other three values read N/A.
-        const auto value = [](const std::optional<double>& number, int decimals, const char* unit) {
-            return number ? fixed(*number, decimals) + unit : QStringLiteral("N/A");
-        };
         const auto metric = [](const QString& label, const QString& shown) {
             return column({text(label, style(9, kGreyText)), text(shown, bold(12))}, CrossAlign::center);
         };
         std::vector<BlockPtr> parts;
         parts.push_back(text(QStringLiteral("Capture Distance Metrics"), bold(12, kOrangeTitle)));
         parts.push_back(gap(8));
-        parts.push_back(row({{metric(QStringLiteral("OD Iris"), value(m.odIrisDiameterPx, 0, "px"))},
-                             {metric(QStringLiteral("Diff"), value(m.sizeDifferencePx, 0, "px"))},
-                             {metric(QStringLiteral("OS Iris"), value(m.osIrisDiameterPx, 0, "px"))},
-                             {metric(QStringLiteral("Match"), value(m.sizeMatchPercent, 1, "%"))}},
-                            Spacing::around, Align::start));
+        parts.push_back(
+            row({{metric(QStringLiteral("OD Iris"), valueOrNotAvailable(m.odIrisDiameterPx, 0, "px"))},
+                 {metric(QStringLiteral("Diff"), valueOrNotAvailable(m.sizeDifferencePx, 0, "px"))},
+                 {metric(QStringLiteral("OS Iris"), valueOrNotAvailable(m.osIrisDiameterPx, 0, "px"))},
+                 {metric(QStringLiteral("Match"), valueOrNotAvailable(m.sizeMatchPercent, 1, "%"))}},
+                Spacing::around, Align::start));
         parts.push_back(gap(6));
         parts.push_back(text(q(m.distanceMatchStatus), style(9, QColor(0xF5, 0x7C, 0x00))));
         return box(column(std::move(parts)), framed(kOrangeFill, kOrange));

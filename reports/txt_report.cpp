@@ -2,16 +2,13 @@
 
 #include "engine/numeric.h"
 #include "reports/date_format.h"
+#include "reports/report_numbers.h"
 
 namespace oravel {
 
 namespace {
 
 const QString kRule = QString(60, u'=');
-
-QString fixed(double value, int decimals) {
-    return QString::fromStdString(formatWithDecimals(value, decimals));
-}
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -200,14 +197,11 @@ QString buildTxtReport(const ReportData& data, const InterpretationTexts& texts)
     if (data.captureMetrics && data.captureMetrics->odIrisDiameterPx) {
         const CaptureDistanceMetrics& m = *data.captureMetrics;
         // The examination never measures the left eye, so its size and the match read N/A.
-        const auto orNotAvailable = [](const std::optional<double>& value, int decimals, const char* unit) {
-            return value ? fixed(*value, decimals) + unit : QStringLiteral("N/A");
-        };
         lines << ""
               << "--- CAPTURE DISTANCE METRICS ---";
         lines << "OD Iris: " + fixed(*m.odIrisDiameterPx, 0) + "px";
-        lines << "OS Iris: " + orNotAvailable(m.osIrisDiameterPx, 0, "px");
-        lines << "Match: " + orNotAvailable(m.sizeMatchPercent, 1, "%");
+        lines << "OS Iris: " + valueOrNotAvailable(m.osIrisDiameterPx, 0, "px");
+        lines << "Match: " + valueOrNotAvailable(m.sizeMatchPercent, 1, "%");
         lines << "Status: " + text(m.distanceMatchStatus);
     }
 
