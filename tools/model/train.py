@@ -210,6 +210,18 @@ def errors(outputs, records):
             "piRatio_p95": float(np.percentile(err[:, 0], 95)), "n": len(records)}
 
 
+def random_shift(x, most, rng):
+    """Moves each picture of the batch by up to `most` pixels in x and y, the edges repeated."""
+    import torch
+    import torch.nn.functional as F
+    padded = F.pad(x, (most, most, most, most), mode="replicate")
+    h, w = x.shape[2], x.shape[3]
+    out = torch.empty_like(x)
+    for i, (dx, dy) in enumerate(rng.integers(0, 2 * most + 1, size=(len(x), 2))):
+        out[i] = padded[i, :, dy:dy + h, dx:dx + w]
+    return out
+
+
 def cmd_train(a):
     import torch
     import torch.nn.functional as F
@@ -244,6 +256,20 @@ def cmd_train(a):
     tgt_all = torch.from_numpy(targets)
     started = time.time()
     val_sorted = np.sort(val_idx)
+    best = math.inf
+
+    def validate(label):
+        nonlocal best
+        val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
+        # One figure for "closer to the accuracy goals": each error over its goal.
+        score = val["piRatio"] / 1.5 + val["decentration"] / 1.5 + val["ellipseness"] / 1.0
+        log(f"{label}, validation at 224 {val}, score {score:.3f}, {(time.time() - started) / 60:.1f} min")
+        torch.save(model.state_dict(), work / "model.pt")
+        if score < best:
+            best = score
+            torch.save(model.state_dict(), work / "model_best.pt")
+        model.train()
+
     for phase, ((res, _), steps) in enumerate(zip(phases, phase_steps)):
         model.train()
         total, seen = 0.0, 0
@@ -255,6 +281,10 @@ def cmd_train(a):
             gain = torch.empty(len(idx), 1, 1, 1).uniform_(0.9, 1.1)
             shift = torch.empty(len(idx), 1, 1, 1).uniform_(-0.15, 0.15)
             x = x * gain + shift
+            if a.shift > 0:
+                # Moving the whole picture by a few pixels changes none of the targets (they are
+                # ratios of the drawn eye), and no flip or rotation is used: those would swap sides.
+                x = random_shift(x, a.shift, rng)
             if res != SIZE:
                 x = F.interpolate(x, size=(res, res), mode="bilinear", antialias=True, align_corners=False)
             x = x.contiguous(memory_format=torch.channels_last)
@@ -271,10 +301,9 @@ def cmd_train(a):
             if s % 50 == 0:
                 log(f"phase {phase + 1}/{len(phases)} res {res} step {s}/{steps} loss {total / seen:.4f} "
                     f"lr {sched.get_last_lr()[0]:.2e}")
-        val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
-        log(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}, validation at 224 {val}, "
-            f"{(time.time() - started) / 60:.1f} min")
-        torch.save(model.state_dict(), work / "model.pt")
+            if res == SIZE and (s + 1) % steps_per_epoch == 0 and s + 1 < steps:
+                validate(f"phase {phase + 1} epoch {(s + 1) // steps_per_epoch}")
+        validate(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}")
     (work / "train_time.txt").write_text(f"{time.time() - started:.0f}\n")
 
 
@@ -381,6 +410,7 @@ def main():
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
     p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
+    p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
     p.add_argument("--batch", type=int, default=64)
     p.add_argument("--lr", type=float, default=1.5e-3)
     p.add_argument("--val", type=int, default=400)
