@@ -5,6 +5,7 @@ Steps, each a subcommand (`all` runs them in order):
   data      render eyes with oravel-synth, turn each JPEG into the model's 224 x 224 input with
             oravel-inspect model-input (the application's own decode and resize), keep a compact
             uint8 .npy per split plus the targets
+  truth     add the helper outputs' fields to records made without them (ground truth only, no images)
   train     ResNet18 (torchvision, no pretrained weights) on the training split
   export    ONNX, opset 13, input [1, 3, 224, 224] float32, output [1, 4]
   evaluate  held-out errors, through the exported model and oravel-inspect (the C++ path the
@@ -51,6 +52,31 @@ UNIT = np.array([18.87, 2.0, 1.09, ANISO_SCALE])
 
 def log(*args):
     print(time.strftime("%H:%M:%S"), *args, flush=True)
+
+
+# Helper outputs, trained beside o0..o3 and dropped at export (the delivered model keeps the first four
+# rows of its last layer, so it is a plain ResNet18 with four outputs). They ask for things the picture
+# shows directly, in the iris's own frame (which undoes the squeeze to 224 x 224): the pupil's
+# elongation as a vector that turns with the major axis, the pupil centre's offset, and the picture's
+# aspect ratio. Ellipseness, the length of that vector, is hard to learn on its own: it does not change
+# as the pupil turns, while the pupil's squeezed outline does.
+AUX_FIELDS = ("pupilAngle", "offsetX", "offsetY")
+AUX_COUNT = 5
+
+
+def aux_targets_of(r):
+    elongation = 100.0 - r["ellipseness"]
+    angle = math.radians(2 * r["pupilAngle"])
+    return [elongation * math.cos(angle), elongation * math.sin(angle), r["offsetX"], r["offsetY"],
+            (r["width"] / r["height"] - 1.5) * 10]
+
+
+def truth_fields(truth):
+    """The record fields kept from a ground-truth file beside the targets."""
+    r = truth["irisRadius"]
+    return {"pupilAngle": truth["pupilAngle"],
+            "offsetX": (truth["pupilCenterX"] - truth["irisCenterX"]) / r * 100,
+            "offsetY": (truth["pupilCenterY"] - truth["irisCenterY"]) / r * 100}
 
 
 def targets_of(truth):
@@ -111,7 +137,8 @@ def render_split(out, name, seed_base, per_size, corner_only, jobs):
                     continue
                 records.append({"file": str(base.with_suffix(".jpg")), "seed": run_seed, "index": i,
                                 "width": w, "height": h, "quality": q, **{k: truth[k] for k in (
-                                    "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")}})
+                                    "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")},
+                                **truth_fields(truth)})
                 made += 1
             part += 1
         log(f"{name}: {w}x{h} {made} eyes")
@@ -168,6 +195,38 @@ def cmd_data(a):
         log(f"{name}: {len(records)} eyes, inputs {images.shape}")
 
 
+def cmd_truth(a):
+    """Adds the helper outputs' fields to records made before they were kept: oravel-synth writes the
+    ground truth alone (--format json) for the same seeds, which is quick."""
+    work = pathlib.Path(a.work)
+    for name in ("train", "test"):
+        path = work / name / "records.json"
+        records = json.loads(path.read_text())
+        missing = [r for r in records if not all(k in r for k in AUX_FIELDS)]
+        runs = {}
+        for r in missing:
+            key = (r["seed"], r["width"], r["height"])
+            runs[key] = max(runs.get(key, 0), r["index"] + 1)
+        tmp = work / "truth"
+        for (seed, w, h), count in runs.items():
+            dest = tmp / f"{w}x{h}_s{seed}"
+            if dest.exists():
+                shutil.rmtree(dest)
+            subprocess.run([str(BIN / "oravel-synth"), "--out", str(dest), "--count", str(count), "--seed",
+                            str(seed), "--width", str(w), "--height", str(h), "--eye", "both", "--format",
+                            "json", "--jobs", str(a.jobs)], check=True)
+        for r in missing:
+            truth = json.loads((tmp / f"{r['width']}x{r['height']}_s{r['seed']}" /
+                                f"synth_{r['seed']}_{r['index']}.json").read_text())
+            if abs(truth["ellipseness"] - r["ellipseness"]) > 1e-9 or truth["eyeSide"] != r["eyeSide"]:
+                raise SystemExit(f"the ground truth of {r['file']} does not match its record")
+            r.update(truth_fields(truth))
+        if tmp.exists():
+            shutil.rmtree(tmp)
+        path.write_text(json.dumps(records))
+        log(f"{name}: {len(missing)} records completed")
+
+
 # --- train -----------------------------------------------------------------------------------------
 
 def load_split(work, name):
@@ -177,14 +236,23 @@ def load_split(work, name):
     return records, images, targets
 
 
-def make_model():
+def make_model(extra=0):
     import torchvision
-    return torchvision.models.resnet18(weights=None, num_classes=4)
+    return torchvision.models.resnet18(weights=None, num_classes=4 + extra)
 
 
 def load_weights(model, path):
+    """Loads weights with any number of outputs: rows of the last layer that both have are copied,
+    the model's other rows keep their fresh values."""
     import torch
-    model.load_state_dict(torch.load(path))
+    state = torch.load(path)
+    own = model.state_dict()
+    for key in ("fc.weight", "fc.bias"):
+        rows = min(len(own[key]), len(state[key]))
+        merged = own[key].clone()
+        merged[:rows] = state[key][:rows]
+        state[key] = merged
+    model.load_state_dict(state)
 
 
 def predict(model, images, batch=64):
@@ -193,7 +261,7 @@ def predict(model, images, batch=64):
     outs = []
     with torch.no_grad():
         for i in range(0, len(images), batch):
-            outs.append(model(normalise(np.array(images[i:i + batch]))).double().numpy())
+            outs.append(model(normalise(np.array(images[i:i + batch])))[:, :4].double().numpy())
     return np.concatenate(outs)
 
 
@@ -237,7 +305,10 @@ def cmd_train(a):
     val_idx, train_idx = order[:val_n], order[val_n:]
     log(f"training on {len(train_idx)} eyes, validating on {val_n}")
 
-    model = make_model()
+    extra = AUX_COUNT if a.aux else 0
+    if a.aux:
+        targets = np.concatenate([targets, np.array([aux_targets_of(r) for r in records], dtype=np.float32)], 1)
+    model = make_model(extra)
     if a.init:
         load_weights(model, a.init)
         log(f"starting from {a.init}")
@@ -251,8 +322,8 @@ def cmd_train(a):
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=sum(phase_steps),
                                                 pct_start=a.warmup)
-    unit = torch.tensor(UNIT, dtype=torch.float32)
-    weight = torch.tensor([float(w) for w in a.weights.split(",")], dtype=torch.float32)
+    unit = torch.tensor(np.concatenate([UNIT, np.ones(extra)]), dtype=torch.float32)
+    weight = torch.tensor([float(w) for w in a.weights.split(",")] + [a.aux_weight] * extra, dtype=torch.float32)
     tgt_all = torch.from_numpy(targets)
     started = time.time()
     val_sorted = np.sort(val_idx)
@@ -313,7 +384,7 @@ def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
     model = make_model()
-    load_weights(model, work / "model.pt")
+    load_weights(model, work / "model.pt")  # the four outputs; helper rows are left behind
     model.eval()
     dest = pathlib.Path(a.output)
     dest.parent.mkdir(parents=True, exist_ok=True)
@@ -396,7 +467,7 @@ def cmd_evaluate(a):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("command", choices=["data", "train", "export", "evaluate", "classical", "all"])
+    p.add_argument("command", choices=["data", "truth", "train", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
     p.add_argument("--train-per-size", type=int, default=1700, help="training eyes per picture size")
@@ -411,6 +482,8 @@ def main():
     p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
+    p.add_argument("--aux", action="store_true", help="train the helper outputs too (dropped at export)")
+    p.add_argument("--aux-weight", type=float, default=1.0, help="loss weight of each helper output")
     p.add_argument("--batch", type=int, default=64)
     p.add_argument("--lr", type=float, default=1.5e-3)
     p.add_argument("--val", type=int, default=400)
