@@ -457,7 +457,9 @@ def cmd_evaluate(a):
         "n": len(got), "piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
         "ellipseness": float(err[:, 2].mean()), "piRatio_ratio_at_most_50": float(err[inside, 0].mean()),
         "n_ratio_at_most_50": int(inside.sum()),
-        "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95))}
+        "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95)),
+        "decentration_p95": float(np.percentile(err[:, 1], 95)), "decentration_max": float(err[:, 1].max()),
+        "ellipseness_p95": float(np.percentile(err[:, 2], 95)), "ellipseness_max": float(err[:, 2].max())}
     log("application", report["application"])
 
     report["classical"] = classical_errors(records, a.jobs)
@@ -470,22 +472,23 @@ def main():
     p.add_argument("command", choices=["data", "truth", "train", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
-    p.add_argument("--train-per-size", type=int, default=1700, help="training eyes per picture size")
+    p.add_argument("--train-per-size", type=int, default=2000, help="training eyes per picture size")
     p.add_argument("--test-per-size", type=int, default=100, help="held-out eyes per picture size")
     p.add_argument("--all-eyes", action="store_true", help="keep eyes without the nasal corner too")
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
-    p.add_argument("--threads", type=int, default=6)
-    p.add_argument("--schedule", default="128:2.5,160:0.75,224:0.75",
+    p.add_argument("--threads", type=int, default=8)
+    p.add_argument("--schedule", default="128:1.5,160:0.5,224:12",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
-    p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
+    p.add_argument("--weights", default="1,2,3,0.5", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
-    p.add_argument("--aux", action="store_true", help="train the helper outputs too (dropped at export)")
+    p.add_argument("--no-aux", dest="aux", action="store_false",
+                   help="leave out the helper outputs (trained beside the four, dropped at export)")
     p.add_argument("--aux-weight", type=float, default=1.0, help="loss weight of each helper output")
     p.add_argument("--batch", type=int, default=64)
-    p.add_argument("--lr", type=float, default=1.5e-3)
+    p.add_argument("--lr", type=float, default=1e-3)
     p.add_argument("--val", type=int, default=400)
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--no-bf16", dest="bf16", action="store_false")
