@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,7 @@ TEST_F(SynthCommand, badArgumentsPrintUsageAndExitWith2) {
         {{"--out", out, "--count", "2", "--seed", "-1"}, "--seed must be a whole number"},
         {{"--out", out, "--count", "2", "--seed", "1", "--width", "12"}, "--width must be"},
         {{"--out", out, "--count", "2", "--seed", "1", "--eye", "left"}, "--eye must be OD, OS or both"},
-        {{"--out", out, "--count", "2", "--seed", "1", "--format", "gif"}, "--format must be png or jpg"},
+        {{"--out", out, "--count", "2", "--seed", "1", "--format", "gif"}, "--format must be png, jpg or json"},
         {{"--out", out, "--count", "2", "--seed", "1", "--quality", "101"}, "--quality must be"},
         {{"--out", out, "--count", "2", "--seed", "1", "--colour", "red"}, "unknown argument '--colour'"},
         {{"--out", out, "--count"}, "--count needs a value"},
@@ -114,6 +115,26 @@ TEST_F(SynthCommand, writesEachImageWithItsTruthAndParamsThatRenderItAgain) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(decodeImageFile((dir_ / "synth_5_1_synth.png").string())->pixels,
               decodeImageFile((dir_ / "synth_5_1.png").string())->pixels);
+}
+
+TEST_F(SynthCommand, jsonFormatWritesTheTruthAlone) {
+    const CommandResult r = run({"--out", dir_.string(), "--count", "2", "--seed", "9", "--width", "320",
+                                 "--height", "180", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 0; i < 2; ++i) {
+        const std::string base = "synth_9_" + std::to_string(i);
+        const auto json = nlohmann::json::parse(readText(dir_ / (base + ".json")));
+        const SynthEyeParams expected = randomParams(mixSeed(9, static_cast<std::uint64_t>(i)),
+                                                     i == 0 ? SynthEyeSide::OD : SynthEyeSide::OS, 320, 180);
+        EXPECT_FALSE(json.contains("image")) << base;
+        EXPECT_DOUBLE_EQ(json["pupilAngle"].get<double>(), truthOf(expected).pupilAngle) << base;
+        EXPECT_EQ(paramsFromJson(json["params"]), expected) << base;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"synth_9_0.json", "synth_9_1.json"}));
 }
 
 TEST_F(SynthCommand, rendersExplicitParamsAsJpeg) {

@@ -5,6 +5,7 @@ Steps, each a subcommand (`all` runs them in order):
   data      render eyes with oravel-synth, turn each JPEG into the model's 224 x 224 input with
             oravel-inspect model-input (the application's own decode and resize), keep a compact
             uint8 .npy per split plus the targets
+  truth     add the helper outputs' fields to records made without them (ground truth only, no images)
   train     ResNet18 (torchvision, no pretrained weights) on the training split
   export    ONNX, opset 13, input [1, 3, 224, 224] float32, output [1, 4]
   evaluate  held-out errors, through the exported model and oravel-inspect (the C++ path the
@@ -51,6 +52,31 @@ UNIT = np.array([18.87, 2.0, 1.09, ANISO_SCALE])
 
 def log(*args):
     print(time.strftime("%H:%M:%S"), *args, flush=True)
+
+
+# Helper outputs, trained beside o0..o3 and dropped at export (the delivered model keeps the first four
+# rows of its last layer, so it is a plain ResNet18 with four outputs). They ask for things the picture
+# shows directly, in the iris's own frame (which undoes the squeeze to 224 x 224): the pupil's
+# elongation as a vector that turns with the major axis, the pupil centre's offset, and the picture's
+# aspect ratio. Ellipseness, the length of that vector, is hard to learn on its own: it does not change
+# as the pupil turns, while the pupil's squeezed outline does.
+AUX_FIELDS = ("pupilAngle", "offsetX", "offsetY")
+AUX_COUNT = 5
+
+
+def aux_targets_of(r):
+    elongation = 100.0 - r["ellipseness"]
+    angle = math.radians(2 * r["pupilAngle"])
+    return [elongation * math.cos(angle), elongation * math.sin(angle), r["offsetX"], r["offsetY"],
+            (r["width"] / r["height"] - 1.5) * 10]
+
+
+def truth_fields(truth):
+    """The record fields kept from a ground-truth file beside the targets."""
+    r = truth["irisRadius"]
+    return {"pupilAngle": truth["pupilAngle"],
+            "offsetX": (truth["pupilCenterX"] - truth["irisCenterX"]) / r * 100,
+            "offsetY": (truth["pupilCenterY"] - truth["irisCenterY"]) / r * 100}
 
 
 def targets_of(truth):
@@ -111,7 +137,8 @@ def render_split(out, name, seed_base, per_size, corner_only, jobs):
                     continue
                 records.append({"file": str(base.with_suffix(".jpg")), "seed": run_seed, "index": i,
                                 "width": w, "height": h, "quality": q, **{k: truth[k] for k in (
-                                    "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")}})
+                                    "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")},
+                                **truth_fields(truth)})
                 made += 1
             part += 1
         log(f"{name}: {w}x{h} {made} eyes")
@@ -168,6 +195,38 @@ def cmd_data(a):
         log(f"{name}: {len(records)} eyes, inputs {images.shape}")
 
 
+def cmd_truth(a):
+    """Adds the helper outputs' fields to records made before they were kept: oravel-synth writes the
+    ground truth alone (--format json) for the same seeds, which is quick."""
+    work = pathlib.Path(a.work)
+    for name in ("train", "test"):
+        path = work / name / "records.json"
+        records = json.loads(path.read_text())
+        missing = [r for r in records if not all(k in r for k in AUX_FIELDS)]
+        runs = {}
+        for r in missing:
+            key = (r["seed"], r["width"], r["height"])
+            runs[key] = max(runs.get(key, 0), r["index"] + 1)
+        tmp = work / "truth"
+        for (seed, w, h), count in runs.items():
+            dest = tmp / f"{w}x{h}_s{seed}"
+            if dest.exists():
+                shutil.rmtree(dest)
+            subprocess.run([str(BIN / "oravel-synth"), "--out", str(dest), "--count", str(count), "--seed",
+                            str(seed), "--width", str(w), "--height", str(h), "--eye", "both", "--format",
+                            "json", "--jobs", str(a.jobs)], check=True)
+        for r in missing:
+            truth = json.loads((tmp / f"{r['width']}x{r['height']}_s{r['seed']}" /
+                                f"synth_{r['seed']}_{r['index']}.json").read_text())
+            if abs(truth["ellipseness"] - r["ellipseness"]) > 1e-9 or truth["eyeSide"] != r["eyeSide"]:
+                raise SystemExit(f"the ground truth of {r['file']} does not match its record")
+            r.update(truth_fields(truth))
+        if tmp.exists():
+            shutil.rmtree(tmp)
+        path.write_text(json.dumps(records))
+        log(f"{name}: {len(missing)} records completed")
+
+
 # --- train -----------------------------------------------------------------------------------------
 
 def load_split(work, name):
@@ -177,14 +236,23 @@ def load_split(work, name):
     return records, images, targets
 
 
-def make_model():
+def make_model(extra=0):
     import torchvision
-    return torchvision.models.resnet18(weights=None, num_classes=4)
+    return torchvision.models.resnet18(weights=None, num_classes=4 + extra)
 
 
 def load_weights(model, path):
+    """Loads weights with any number of outputs: rows of the last layer that both have are copied,
+    the model's other rows keep their fresh values."""
     import torch
-    model.load_state_dict(torch.load(path))
+    state = torch.load(path)
+    own = model.state_dict()
+    for key in ("fc.weight", "fc.bias"):
+        rows = min(len(own[key]), len(state[key]))
+        merged = own[key].clone()
+        merged[:rows] = state[key][:rows]
+        state[key] = merged
+    model.load_state_dict(state)
 
 
 def predict(model, images, batch=64):
@@ -193,7 +261,7 @@ def predict(model, images, batch=64):
     outs = []
     with torch.no_grad():
         for i in range(0, len(images), batch):
-            outs.append(model(normalise(np.array(images[i:i + batch]))).double().numpy())
+            outs.append(model(normalise(np.array(images[i:i + batch])))[:, :4].double().numpy())
     return np.concatenate(outs)
 
 
@@ -208,6 +276,18 @@ def errors(outputs, records):
     return {"piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
             "ellipseness": float(err[:, 2].mean()), "anisoScore": float(np.abs(got[:, 3] - aniso_truth).mean()),
             "piRatio_p95": float(np.percentile(err[:, 0], 95)), "n": len(records)}
+
+
+def random_shift(x, most, rng):
+    """Moves each picture of the batch by up to `most` pixels in x and y, the edges repeated."""
+    import torch
+    import torch.nn.functional as F
+    padded = F.pad(x, (most, most, most, most), mode="replicate")
+    h, w = x.shape[2], x.shape[3]
+    out = torch.empty_like(x)
+    for i, (dx, dy) in enumerate(rng.integers(0, 2 * most + 1, size=(len(x), 2))):
+        out[i] = padded[i, :, dy:dy + h, dx:dx + w]
+    return out
 
 
 def cmd_train(a):
@@ -225,7 +305,10 @@ def cmd_train(a):
     val_idx, train_idx = order[:val_n], order[val_n:]
     log(f"training on {len(train_idx)} eyes, validating on {val_n}")
 
-    model = make_model()
+    extra = AUX_COUNT if a.aux else 0
+    if a.aux:
+        targets = np.concatenate([targets, np.array([aux_targets_of(r) for r in records], dtype=np.float32)], 1)
+    model = make_model(extra)
     if a.init:
         load_weights(model, a.init)
         log(f"starting from {a.init}")
@@ -239,11 +322,25 @@ def cmd_train(a):
     opt = torch.optim.AdamW(model.parameters(), lr=a.lr, weight_decay=1e-4)
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=a.lr, total_steps=sum(phase_steps),
                                                 pct_start=a.warmup)
-    unit = torch.tensor(UNIT, dtype=torch.float32)
-    weight = torch.tensor([float(w) for w in a.weights.split(",")], dtype=torch.float32)
+    unit = torch.tensor(np.concatenate([UNIT, np.ones(extra)]), dtype=torch.float32)
+    weight = torch.tensor([float(w) for w in a.weights.split(",")] + [a.aux_weight] * extra, dtype=torch.float32)
     tgt_all = torch.from_numpy(targets)
     started = time.time()
     val_sorted = np.sort(val_idx)
+    best = math.inf
+
+    def validate(label):
+        nonlocal best
+        val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
+        # One figure for "closer to the accuracy goals": each error over its goal.
+        score = val["piRatio"] / 1.5 + val["decentration"] / 1.5 + val["ellipseness"] / 1.0
+        log(f"{label}, validation at 224 {val}, score {score:.3f}, {(time.time() - started) / 60:.1f} min")
+        torch.save(model.state_dict(), work / "model.pt")
+        if score < best:
+            best = score
+            torch.save(model.state_dict(), work / "model_best.pt")
+        model.train()
+
     for phase, ((res, _), steps) in enumerate(zip(phases, phase_steps)):
         model.train()
         total, seen = 0.0, 0
@@ -255,6 +352,10 @@ def cmd_train(a):
             gain = torch.empty(len(idx), 1, 1, 1).uniform_(0.9, 1.1)
             shift = torch.empty(len(idx), 1, 1, 1).uniform_(-0.15, 0.15)
             x = x * gain + shift
+            if a.shift > 0:
+                # Moving the whole picture by a few pixels changes none of the targets (they are
+                # ratios of the drawn eye), and no flip or rotation is used: those would swap sides.
+                x = random_shift(x, a.shift, rng)
             if res != SIZE:
                 x = F.interpolate(x, size=(res, res), mode="bilinear", antialias=True, align_corners=False)
             x = x.contiguous(memory_format=torch.channels_last)
@@ -271,10 +372,9 @@ def cmd_train(a):
             if s % 50 == 0:
                 log(f"phase {phase + 1}/{len(phases)} res {res} step {s}/{steps} loss {total / seen:.4f} "
                     f"lr {sched.get_last_lr()[0]:.2e}")
-        val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
-        log(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}, validation at 224 {val}, "
-            f"{(time.time() - started) / 60:.1f} min")
-        torch.save(model.state_dict(), work / "model.pt")
+            if res == SIZE and (s + 1) % steps_per_epoch == 0 and s + 1 < steps:
+                validate(f"phase {phase + 1} epoch {(s + 1) // steps_per_epoch}")
+        validate(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}")
     (work / "train_time.txt").write_text(f"{time.time() - started:.0f}\n")
 
 
@@ -284,7 +384,7 @@ def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
     model = make_model()
-    load_weights(model, work / "model.pt")
+    load_weights(model, work / "model.pt")  # the four outputs; helper rows are left behind
     model.eval()
     dest = pathlib.Path(a.output)
     dest.parent.mkdir(parents=True, exist_ok=True)
@@ -357,7 +457,9 @@ def cmd_evaluate(a):
         "n": len(got), "piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
         "ellipseness": float(err[:, 2].mean()), "piRatio_ratio_at_most_50": float(err[inside, 0].mean()),
         "n_ratio_at_most_50": int(inside.sum()),
-        "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95))}
+        "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95)),
+        "decentration_p95": float(np.percentile(err[:, 1], 95)), "decentration_max": float(err[:, 1].max()),
+        "ellipseness_p95": float(np.percentile(err[:, 2], 95)), "ellipseness_max": float(err[:, 2].max())}
     log("application", report["application"])
 
     report["classical"] = classical_errors(records, a.jobs)
@@ -367,22 +469,26 @@ def cmd_evaluate(a):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("command", choices=["data", "train", "export", "evaluate", "classical", "all"])
+    p.add_argument("command", choices=["data", "truth", "train", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
-    p.add_argument("--train-per-size", type=int, default=1700, help="training eyes per picture size")
+    p.add_argument("--train-per-size", type=int, default=2000, help="training eyes per picture size")
     p.add_argument("--test-per-size", type=int, default=100, help="held-out eyes per picture size")
     p.add_argument("--all-eyes", action="store_true", help="keep eyes without the nasal corner too")
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
-    p.add_argument("--threads", type=int, default=6)
-    p.add_argument("--schedule", default="128:2.5,160:0.75,224:0.75",
+    p.add_argument("--threads", type=int, default=8)
+    p.add_argument("--schedule", default="128:1.5,160:0.5,224:12",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
-    p.add_argument("--weights", default="1,1,1,1", help="loss weight of each output (o0..o3)")
+    p.add_argument("--weights", default="1,2,3,0.5", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
+    p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
+    p.add_argument("--no-aux", dest="aux", action="store_false",
+                   help="leave out the helper outputs (trained beside the four, dropped at export)")
+    p.add_argument("--aux-weight", type=float, default=1.0, help="loss weight of each helper output")
     p.add_argument("--batch", type=int, default=64)
-    p.add_argument("--lr", type=float, default=1.5e-3)
+    p.add_argument("--lr", type=float, default=1e-3)
     p.add_argument("--val", type=int, default=400)
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--no-bf16", dest="bf16", action="store_false")

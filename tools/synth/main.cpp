@@ -27,14 +27,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: oravel-synth --out DIR --count N --seed S [--width W] [--height H] [--eye OD|OS|both]\n"
-    "                    [--format png|jpg] [--quality Q] [--jobs J]\n"
+    "                    [--format png|jpg|json] [--quality Q] [--jobs J]\n"
     "       oravel-synth --out DIR --params FILE [--name NAME] [--format png|jpg] [--quality Q]\n"
     "\n"
     "Renders synthetic eye photographs with known geometry. The first form writes N random eyes\n"
     "synth_<S>_<i>.<format> (i = 0 .. N-1; --eye both alternates OD and OS, starting with OD); the\n"
     "second renders one eye from a JSON parameter object (or from the \"params\" of a ground-truth\n"
     "file) as NAME.<format>, NAME defaulting to the parameter file's name + \"_synth\". Each image gets\n"
-    "a JSON file of the same name holding its ground truth and parameters.\n"
+    "a JSON file of the same name holding its ground truth and parameters; --format json writes\n"
+    "only that file, without rendering the picture.\n"
     "Defaults: --width 640 --height 480 --eye both --format png --quality 95.\n";
 
 struct UsageError {
@@ -91,8 +92,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (o.out.empty())
         throw UsageError{"--out is required"};
     if (const auto v = take("--format")) {
-        if (*v != "png" && *v != "jpg")
-            throw UsageError{"--format must be png or jpg"};
+        if (*v != "png" && *v != "jpg" && *v != "json")
+            throw UsageError{"--format must be png, jpg or json"};
         o.format = *v;
     }
     if (const auto v = take("--quality"))
@@ -155,15 +156,17 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
 
 void writeEye(const SynthEyeParams& params, const fs::path& dir, const std::string& base, const Options& o,
               int threads) {
-    const RgbImage image = renderSynthEye(params, threads);
-    const std::vector<std::uint8_t> bytes =
-        o.format == "png" ? encodePng(image) : encodeJpeg(image, o.quality);
-    if (bytes.empty())
-        throw std::runtime_error("could not encode " + base + "." + o.format);
-    const std::string imageName = base + "." + o.format;
-    writeFile(dir / imageName, bytes.data(), bytes.size());
-
-    nlohmann::ordered_json json = {{"image", imageName}};
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    if (o.format != "json") {
+        const RgbImage image = renderSynthEye(params, threads);
+        const std::vector<std::uint8_t> bytes =
+            o.format == "png" ? encodePng(image) : encodeJpeg(image, o.quality);
+        if (bytes.empty())
+            throw std::runtime_error("could not encode " + base + "." + o.format);
+        const std::string imageName = base + "." + o.format;
+        writeFile(dir / imageName, bytes.data(), bytes.size());
+        json["image"] = imageName;
+    }
     json.update(toJson(truthOf(params)));
     json["params"] = toJson(params);
     const std::string text = json.dump(2) + "\n";
