@@ -1,58 +1,40 @@
 #include "platform/image_codec.h"
+#include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace oravel;
+using oravel::testing::ProgramRun;
+using oravel::testing::readText;
+using oravel::testing::runProgram;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string err;
-};
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class SynthCommand : public testing::Test {
+class SynthCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) / ("synth_command_" + std::to_string(::getpid()) + "_" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::path(::testing::TempDir()) /
+               ("synth_command_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    CommandResult run(const std::vector<std::string>& args) const {
-        std::string command = "'" ORAVEL_BINARY_DIR "/bin/oravel-synth'";
+    static ProgramRun run(const std::vector<std::string>& args) {
+        std::string arguments;
         for (const std::string& a : args)
-            command += " '" + a + "'";
-        const fs::path errFile = dir_ / "stderr.txt";
-        command += " >/dev/null 2>'" + errFile.string() + "'";
-        const int status = std::system(command.c_str());
-        CommandResult r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = readText(errFile);
-        fs::remove(errFile);
-        return r;
+            arguments += " '" + a + "'";
+        return runProgram("oravel-synth", arguments);
     }
 
     void writeText(const fs::path& path, const std::string& text) const { std::ofstream(path) << text; }
@@ -72,7 +54,8 @@ TEST_F(SynthCommand, badArgumentsPrintUsageAndExitWith2) {
         {{"--out", out, "--count", "2", "--seed", "-1"}, "--seed must be a whole number"},
         {{"--out", out, "--count", "2", "--seed", "1", "--width", "12"}, "--width must be"},
         {{"--out", out, "--count", "2", "--seed", "1", "--eye", "left"}, "--eye must be OD, OS or both"},
-        {{"--out", out, "--count", "2", "--seed", "1", "--format", "gif"}, "--format must be png, jpg or json"},
+        {{"--out", out, "--count", "2", "--seed", "1", "--format", "gif"},
+         "--format must be png, jpg or json"},
         {{"--out", out, "--count", "2", "--seed", "1", "--quality", "101"}, "--quality must be"},
         {{"--out", out, "--count", "2", "--seed", "1", "--colour", "red"}, "unknown argument '--colour'"},
         {{"--out", out, "--count"}, "--count needs a value"},
@@ -81,18 +64,18 @@ TEST_F(SynthCommand, badArgumentsPrintUsageAndExitWith2) {
         {{"--out", out, "--params", "p.json", "--name", "../x"}, "--name must be a plain file name"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = run(c.args);
+        const ProgramRun r = run(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("usage: oravel-synth"), std::string::npos) << c.message;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find("usage: oravel-synth"), std::string::npos) << c.message;
     }
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 }
 
 TEST_F(SynthCommand, writesEachImageWithItsTruthAndParamsThatRenderItAgain) {
-    const CommandResult r =
+    const ProgramRun r =
         run({"--out", dir_.string(), "--count", "3", "--seed", "5", "--width", "200", "--height", "160"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
     for (int i = 0; i < 3; ++i) {
         const std::string base = "synth_5_" + std::to_string(i);
         const auto json = nlohmann::json::parse(readText(dir_ / (base + ".json")));
@@ -111,16 +94,16 @@ TEST_F(SynthCommand, writesEachImageWithItsTruthAndParamsThatRenderItAgain) {
     EXPECT_FALSE(fs::exists(dir_ / "synth_5_3.png"));
 
     // A ground-truth file serves as a parameter file and gives the same picture back.
-    const CommandResult again = run({"--out", dir_.string(), "--params", (dir_ / "synth_5_1.json").string()});
-    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const ProgramRun again = run({"--out", dir_.string(), "--params", (dir_ / "synth_5_1.json").string()});
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_EQ(decodeImageFile((dir_ / "synth_5_1_synth.png").string())->pixels,
               decodeImageFile((dir_ / "synth_5_1.png").string())->pixels);
 }
 
 TEST_F(SynthCommand, jsonFormatWritesTheTruthAlone) {
-    const CommandResult r = run({"--out", dir_.string(), "--count", "2", "--seed", "9", "--width", "320",
-                                 "--height", "180", "--format", "json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ProgramRun r = run({"--out", dir_.string(), "--count", "2", "--seed", "9", "--width", "320",
+                              "--height", "180", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
     for (int i = 0; i < 2; ++i) {
         const std::string base = "synth_9_" + std::to_string(i);
         const auto json = nlohmann::json::parse(readText(dir_ / (base + ".json")));
@@ -141,9 +124,9 @@ TEST_F(SynthCommand, rendersExplicitParamsAsJpeg) {
     writeText(dir_ / "exact.json", R"({"width": 300, "height": 240, "eyeSide": "OS", "irisRadius": 100,
         "pupilMajorAxis": 70, "pupilMinorAxis": 60, "pupilOffset": 8, "pupilOffsetAngle": 135,
         "collaretteRadius": 60, "nasalCorner": true, "noiseSigma": 0})");
-    const CommandResult r = run({"--out", (dir_ / "img").string(), "--params", (dir_ / "exact.json").string(),
-                                 "--name", "eye", "--format", "jpg", "--quality", "90"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ProgramRun r = run({"--out", (dir_ / "img").string(), "--params", (dir_ / "exact.json").string(),
+                              "--name", "eye", "--format", "jpg", "--quality", "90"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
     const auto image = decodeImageFile((dir_ / "img" / "eye.jpg").string());
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 300);
@@ -167,9 +150,9 @@ TEST_F(SynthCommand, unusableParamsFilesFailWithAMessageAndWriteNothing) {
         {(dir_ / "wrong.json").string(), "pupilOffset: must be between 0 and"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = run({"--out", (dir_ / "out").string(), "--params", c.file});
+        const ProgramRun r = run({"--out", (dir_ / "out").string(), "--params", c.file});
         EXPECT_EQ(r.exitCode, 1) << c.file;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
     }
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 }

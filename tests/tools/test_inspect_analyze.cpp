@@ -1,35 +1,24 @@
 #include "engine/eye_analysis.h"
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace oravel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgramRun;
+using testing::runProgram;
 
-struct CommandRun {
-    int exitCode;
-    std::string output; // standard output
-    std::string errors; // standard error, without Qt's own start-up notes
-};
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-class InspectAnalyze : public testing::Test {
+class InspectAnalyze : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -50,23 +39,8 @@ protected:
         return (dir_ / name).string();
     }
 
-    // File names never hold quotes here.
-    CommandRun run(const std::string& arguments) const {
-        const fs::path errors = dir_ / "stderr.txt";
-        const std::string command = std::string(ORAVEL_BINARY_DIR) + "/bin/oravel-inspect analyze " +
-                                    arguments + " 2>'" + errors.string() + "'";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        std::string errorText;
-        std::istringstream lines(readText(errors));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.starts_with("QStandardPaths:"))
-                errorText += line + '\n';
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, errorText};
+    static ProgramRun run(const std::string& arguments) {
+        return runProgram("oravel-inspect", "analyze " + arguments);
     }
 
     fs::path dir_;
@@ -81,12 +55,12 @@ TEST_F(InspectAnalyze, PrintsTheResultOfTheDecodedImage) {
     ASSERT_TRUE(decoded);
     const std::string expected = encodeJson(EyeImageAnalyzer().analyzeEye(*decoded, false).toJson()) + "\n";
 
-    const CommandRun plain = run("--eye OS '" + path + "'");
+    const ProgramRun plain = run("--eye OS '" + path + "'");
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.output, expected);
     EXPECT_EQ(plain.errors, "");
 
-    const CommandRun timed = run("--timing --eye OS '" + path + "'");
+    const ProgramRun timed = run("--timing --eye OS '" + path + "'");
     EXPECT_EQ(timed.exitCode, 0);
     EXPECT_EQ(timed.output, expected);
     const Json times = Json::parse(timed.errors);
@@ -96,7 +70,7 @@ TEST_F(InspectAnalyze, PrintsTheResultOfTheDecodedImage) {
     EXPECT_GE(times.at("analysisMs").get<double>(), 0);
 
     // The eye changes the zone names.
-    const CommandRun right = run("--eye OD '" + path + "'");
+    const ProgramRun right = run("--eye OD '" + path + "'");
     EXPECT_EQ(right.exitCode, 0);
     EXPECT_NE(right.output, expected);
 }
@@ -106,13 +80,13 @@ TEST_F(InspectAnalyze, UndecodableFilesGiveTheDecodeError) {
     std::vector<std::uint8_t> png = encodePng(renderSynthEye(defaultParams(320, 240, SynthEyeSide::OD)));
     png.resize(40); // header and part of the first chunk only
     for (const std::string& path : {write("text.jpg", text), write("empty.png", {}), write("cut.png", png)}) {
-        const CommandRun r = run("--eye OD '" + path + "'");
+        const ProgramRun r = run("--eye OD '" + path + "'");
         EXPECT_EQ(r.exitCode, 1) << path;
         EXPECT_EQ(r.output, "") << path;
         // The image library may add its own note first.
         EXPECT_TRUE(r.errors.ends_with("Exception: Could not decode image\n")) << path << ": " << r.errors;
     }
-    const CommandRun missing = run("--eye OD '" + (dir_ / "missing.png").string() + "'");
+    const ProgramRun missing = run("--eye OD '" + (dir_ / "missing.png").string() + "'");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.output, "");
     EXPECT_NE(missing.errors.find("missing.png"), std::string::npos);
@@ -123,7 +97,7 @@ TEST_F(InspectAnalyze, BadArgumentsExitWithTwo) {
     for (const std::string& arguments :
          {file, "--eye" + file, "--eye XX" + file, "--eye od" + file, std::string("--eye OD"),
           "--eye OD" + file + file, "--eye OD --frames 3" + file}) {
-        const CommandRun r = run(arguments);
+        const ProgramRun r = run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_EQ(r.output, "") << arguments;
     }

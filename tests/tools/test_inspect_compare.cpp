@@ -1,24 +1,20 @@
 #include "engine/record_json.h"
+#include "tests/support/program_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace oravel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgramRun;
+using testing::runProgram;
 
-struct CommandRun {
-    int exitCode;
-    std::string output;
-};
-
-class InspectCompare : public testing::Test {
+class InspectCompare : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("oravel_compare_" + std::to_string(::getpid()));
@@ -34,24 +30,15 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Runs the command with standard error discarded; file names never hold quotes here.
-    static CommandRun run(const std::string& arguments) {
-        const std::string command =
-            std::string(ORAVEL_BINARY_DIR) + "/bin/oravel-inspect compare " + arguments + " 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    static ProgramRun run(const std::string& arguments) {
+        return runProgram("oravel-inspect", "compare " + arguments);
     }
 
     fs::path dir_;
 };
 
 TEST_F(InspectCompare, PrintsAnisocoriaAndAgeNormOnOneLine) {
-    const CommandRun r = run("--age 30 '" + path("left.json") + "' '" + path("right.json") + "'");
+    const ProgramRun r = run("--age 30 '" + path("left.json") + "' '" + path("right.json") + "'");
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_TRUE(r.output.ends_with("}\n"));
     EXPECT_EQ(r.output.find('\n'), r.output.size() - 1);
@@ -59,7 +46,7 @@ TEST_F(InspectCompare, PrintsAnisocoriaAndAgeNormOnOneLine) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items())
         keys.push_back(key);
-    EXPECT_THAT(keys, testing::ElementsAre("anisocoria", "ageNorm"));
+    EXPECT_THAT(keys, ::testing::ElementsAre("anisocoria", "ageNorm"));
     // The left file comes first: its larger ratio makes the left pupil the larger one.
     EXPECT_EQ(json["anisocoria"]["largerPupil"], "Left (OS)");
     EXPECT_EQ(json["anisocoria"]["leftPupilDiameterPx"], 120.5);
@@ -83,7 +70,7 @@ TEST_F(InspectCompare, UnreadableOrInvalidFilesExitWithOne) {
     for (const std::string& left :
          {path("missing.json"), write("broken.json", "{\"pupilIrisRatio\":"),
           write("wrong.json", R"({"pupilIrisRatio":"32"})"), write("list.json", "[1]"), dir_.string()}) {
-        const CommandRun r = run("--age 30 '" + left + "'" + right);
+        const ProgramRun r = run("--age 30 '" + left + "'" + right);
         EXPECT_EQ(r.exitCode, 1) << left;
         EXPECT_EQ(r.output, "") << left;
     }

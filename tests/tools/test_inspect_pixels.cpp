@@ -1,25 +1,24 @@
 #include "platform/image_codec.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace oravel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::runProgram;
 
 std::string readBytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-class InspectPixels : public testing::Test {
+class InspectPixels : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("oravel_pixels_" + std::to_string(::getpid()));
@@ -27,12 +26,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Paths here never hold quotes.
-    int run(const std::string& arguments) const {
-        const std::string command =
-            std::string(ORAVEL_BINARY_DIR) + "/bin/oravel-inspect pixels " + arguments + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    static int run(const std::string& arguments) {
+        return runProgram("oravel-inspect", "pixels " + arguments).exitCode;
     }
 
     // A 3 x 2 PNG whose every channel value differs.

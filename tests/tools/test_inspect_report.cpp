@@ -1,5 +1,6 @@
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gmock/gmock.h>
@@ -7,29 +8,20 @@
 
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace oravel {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-struct CommandRun {
-    int exitCode;
-    std::string errors;
-};
+using testing::ProgramRun;
+using testing::readText;
+using testing::runProgram;
 
 // Two synthetic eyes rendered once for every test of the suite.
-class InspectReport : public testing::Test {
+class InspectReport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -53,13 +45,8 @@ protected:
 
     static std::string path(const std::string& name) { return (dir_ / name).string(); }
 
-    // File names never hold quotes here.
-    static CommandRun run(const std::string& arguments) {
-        const fs::path errors = dir_ / "stderr.txt";
-        const std::string command = std::string(ORAVEL_BINARY_DIR) + "/bin/oravel-inspect report " +
-                                    arguments + " >/dev/null 2>'" + errors.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(errors)};
+    static ProgramRun run(const std::string& arguments) {
+        return runProgram("oravel-inspect", "report " + arguments);
     }
 
     static std::string person() { return "--name 'Ann Lee' --sex female --age 42 --complaints 'Headaches'"; }
@@ -73,7 +60,7 @@ protected:
 fs::path InspectReport::dir_;
 
 TEST_F(InspectReport, AnalysesBothImagesIntoTheJsonReport) {
-    const CommandRun r = run("--format json " + eyes() + " " + person() + " --out '" + path("r.json") + "'");
+    const ProgramRun r = run("--format json " + eyes() + " " + person() + " --out '" + path("r.json") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     const Json json = Json::parse(readText(path("r.json")));
     EXPECT_EQ(json["person"]["name"], "Ann Lee");
@@ -86,7 +73,7 @@ TEST_F(InspectReport, AnalysesBothImagesIntoTheJsonReport) {
 }
 
 TEST_F(InspectReport, WritesTheTextReportInTheChosenLanguage) {
-    const CommandRun r =
+    const ProgramRun r =
         run("--format txt " + eyes() + " " + person() + " --locale ja --out '" + path("r.txt") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     const std::string text = readText(path("r.txt"));
@@ -97,14 +84,14 @@ TEST_F(InspectReport, WritesTheTextReportInTheChosenLanguage) {
 }
 
 TEST_F(InspectReport, WritesThePdfReport) {
-    const CommandRun r = run("--format pdf " + eyes() + " " + person() + " --out '" + path("r.pdf") + "'");
+    const ProgramRun r = run("--format pdf " + eyes() + " " + person() + " --out '" + path("r.pdf") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_TRUE(readText(path("r.pdf")).starts_with("%PDF-"));
 }
 
 TEST_F(InspectReport, TakesAnEyeResultFromAFileInsteadOfItsImage) {
     std::ofstream(path("left-result.json")) << R"({"pupilIrisRatio":32.5,"qualityGrade":"B"})";
-    const CommandRun r =
+    const ProgramRun r =
         run("--format json --right '" + path("right.jpg") + "' --left-json '" + path("left-result.json") +
             "' " + person() + " --out '" + path("mixed.json") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
@@ -114,7 +101,7 @@ TEST_F(InspectReport, TakesAnEyeResultFromAFileInsteadOfItsImage) {
 }
 
 TEST_F(InspectReport, AnUndecodableImageFailsWithTheEngineMessageAndWritesNothing) {
-    const CommandRun r = run("--format json --right '" + path("broken.jpg") + "' --left '" +
+    const ProgramRun r = run("--format json --right '" + path("broken.jpg") + "' --left '" +
                              path("left.jpg") + "' " + person() + " --out '" + path("broken.json") + "'");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.errors, HasSubstr("Exception: Could not decode image"));
@@ -122,7 +109,7 @@ TEST_F(InspectReport, AnUndecodableImageFailsWithTheEngineMessageAndWritesNothin
 }
 
 TEST_F(InspectReport, AnOutputThatCannotBeWrittenIsAnError) {
-    const CommandRun r =
+    const ProgramRun r =
         run("--format txt " + eyes() + " " + person() + " --out '" + path("missing/r.txt") + "'");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.errors, HasSubstr("Could not write"));
