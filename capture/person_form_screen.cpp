@@ -2,10 +2,10 @@
 
 #include "capture/capture_slots.h"
 #include "capture/person_entry.h"
-#include "shell/app_bar.h"
-#include "shell/text_field.h"
-#include "shell/theme.h"
-#include "shell/widgets.h"
+#include "ui/app_bar.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/person.h"
-#include "shell/hover.h"
-#include "shell/localizations.h"
+#include "ui/hover.h"
+#include "ui/localizations.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "shell/about_dialog.h"
 
 #include "shell/help_dialog.h"
-#include "shell/navigation.h"
+#include "ui/navigation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shell/app_window.h"
 
 #include "platform/window_manager.h"
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

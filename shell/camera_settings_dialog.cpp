@@ -1,8 +1,8 @@
 #include "shell/camera_settings_dialog.h"
 
 #include "platform/preference_store.h"
-#include "shell/navigation.h"
-#include "shell/notices.h"
+#include "ui/navigation.h"
+#include "ui/notices.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/camera_settings.h"
-#include "shell/dialog_frame.h"
+#include "ui/dialog_frame.h"
 
 class QComboBox;
 class QSlider;

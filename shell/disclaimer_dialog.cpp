@@ -1,8 +1,8 @@
 #include "shell/disclaimer_dialog.h"
 
 #include "platform/preference_store.h"
-#include "shell/navigator.h"
-#include "shell/notices.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shell/flag_painter.h"
 
 #include "l10n/locale.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include "l10n/outside_addresses.h"
 #include "platform/url_opener.h"
-#include "shell/navigation.h"
+#include "ui/navigation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

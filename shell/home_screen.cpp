@@ -4,8 +4,8 @@
 #include "capture/person_form_screen.h"
 #include "platform/preference_store.h"
 #include "shell/disclaimer_dialog.h"
-#include "shell/navigation.h"
-#include "shell/widgets.h"
+#include "ui/navigation.h"
+#include "ui/widgets.h"
 
 #include <QLabel>
 #include <QPainter>

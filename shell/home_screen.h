@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/person.h"
-#include "shell/localizations.h"
+#include "ui/localizations.h"
 
 class QLabel;
 

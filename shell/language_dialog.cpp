@@ -3,11 +3,11 @@
 #include "platform/window_manager.h"
 #include "shell/flag_painter.h"
 #include "shell/language_tables.h"
-#include "shell/navigation.h"
-#include "shell/navigator.h"
-#include "shell/notices.h"
-#include "shell/theme.h"
-#include "shell/widgets.h"
+#include "ui/navigation.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/hover.h"
 #include "shell/language_controller.h"
+#include "ui/hover.h"
 
 #include <QPointer>
 #include <QWidget>

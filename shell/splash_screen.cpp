@@ -1,8 +1,8 @@
 #include "shell/splash_screen.h"
 
-#include "shell/navigation.h"
-#include "shell/theme.h"
-#include "shell/widgets.h"
+#include "ui/navigation.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QEasingCurve>
 #include <QPainter>

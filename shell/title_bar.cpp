@@ -1,7 +1,7 @@
 #include "shell/title_bar.h"
 
-#include "shell/theme.h"
-#include "shell/widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/window_manager.h"
-#include "shell/hover.h"
-#include "shell/icons.h"
+#include "ui/hover.h"
+#include "ui/icons.h"
 
 #include <QPoint>
 #include <QWidget>

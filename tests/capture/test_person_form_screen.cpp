@@ -5,9 +5,9 @@
 
 #include "capture/capture_slots.h"
 #include "capture/person_form_screen.h"
-#include "shell/navigator.h"
-#include "shell/text_field.h"
-#include "shell/widgets.h"
+#include "ui/navigator.h"
+#include "ui/text_field.h"
+#include "ui/widgets.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

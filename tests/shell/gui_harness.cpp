@@ -3,9 +3,9 @@
 #include "capture/capture_slots.h"
 #include "l10n/localization_scope.h"
 #include "shell/app_window.h"
-#include "shell/navigation.h"
-#include "shell/navigator.h"
 #include "shell/root_app.h"
+#include "ui/navigation.h"
+#include "ui/navigator.h"
 
 #include <QDir>
 #include <QStandardPaths>

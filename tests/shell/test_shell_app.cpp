@@ -16,15 +16,15 @@
 #include "shell/home_screen.h"
 #include "shell/language_controller.h"
 #include "shell/language_dialog.h"
-#include "shell/navigation.h"
-#include "shell/navigator.h"
-#include "shell/notices.h"
 #include "shell/root_app.h"
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
-#include "shell/text_field.h"
 #include "shell/title_bar.h"
-#include "shell/widgets.h"
+#include "ui/navigation.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
+#include "ui/text_field.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/icons.h"
-#include "shell/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

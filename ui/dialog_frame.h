@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/icons.h"
-#include "shell/localizations.h"
-#include "shell/widgets.h"
+#include "ui/icons.h"
+#include "ui/localizations.h"
+#include "ui/widgets.h"
 
 class QHBoxLayout;
 class QScrollArea;

@@ -1,4 +1,4 @@
-#include "shell/hover.h"
+#include "ui/hover.h"
 
 #include <QMouseEvent>
 

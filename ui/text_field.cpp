@@ -1,7 +1,7 @@
-#include "shell/text_field.h"
+#include "ui/text_field.h"
 
-#include "shell/theme.h"
-#include "shell/widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "shell/notices.h"
+#include "ui/notices.h"
 
-#include "shell/navigator.h"
-#include "shell/widgets.h"
+#include "ui/navigator.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

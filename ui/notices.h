@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QColor>
 #include <QMargins>

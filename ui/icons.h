@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Glyphs of the Material Icons font (shell/app_fonts.h), by their Material names. Add a glyph here
+// Glyphs of the Material Icons font (ui/app_fonts.h), by their Material names. Add a glyph here
 // before using it, so every screen draws from the same set.
 namespace oravel::icons {
 

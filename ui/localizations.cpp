@@ -1,4 +1,4 @@
-#include "shell/localizations.h"
+#include "ui/localizations.h"
 
 namespace oravel {
 

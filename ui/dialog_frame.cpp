@@ -1,4 +1,4 @@
-#include "shell/dialog_frame.h"
+#include "ui/dialog_frame.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

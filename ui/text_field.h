@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/icons.h"
+#include "ui/icons.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "shell/navigation.h"
+#include "ui/navigation.h"
 
-#include "shell/notices.h"
+#include "ui/notices.h"
 
 #include <cstdio>
 #include <cstdlib>

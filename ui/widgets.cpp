@@ -1,6 +1,6 @@
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
-#include "shell/app_fonts.h"
+#include "ui/app_fonts.h"
 
 #include <QEnterEvent>
 #include <QPainter>

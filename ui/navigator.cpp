@@ -1,7 +1,7 @@
-#include "shell/navigator.h"
+#include "ui/navigator.h"
 
-#include "shell/notices.h"
-#include "shell/theme.h"
+#include "ui/notices.h"
+#include "ui/theme.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "shell/theme.h"
+#include "ui/theme.h"
 
-#include "shell/app_fonts.h"
+#include "ui/app_fonts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "tests/shell/gui_harness.h"
 
-#include "shell/app_fonts.h"
-#include "shell/navigation.h"
-#include "shell/navigator.h"
-#include "shell/notices.h"
-#include "shell/theme.h"
+#include "ui/app_fonts.h"
+#include "ui/navigation.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
+#include "ui/theme.h"
 
 #include <QFile>
 #include <QFontInfo>
