@@ -4,6 +4,7 @@
 #include "reports/date_format.h"
 #include "reports/interpretation_texts.h"
 #include "reports/pdf_layout.h"
+#include "reports/pdf_text_layer.h"
 #include "reports/report_files.h"
 #include "reports/report_numbers.h"
 #include "reports/result_status.h"
@@ -501,7 +502,7 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     }
     if (!painter.end())
         throw ReportError("The PDF document could not be finished");
-    return bytes;
+    return repairGlyphNames(std::move(bytes), kFontFamilies);
 }
 
 } // namespace oravel

@@ -151,6 +151,7 @@ const std::set<std::pair<std::string_view, std::string_view>> kSameAsEnglish = {
     {"de", "ovalHorizontalLabel"},
     {"de", "ovalDiagonalLabel"},
     {"de", "ellipseLabel"},
+    {"de", "website"},
     // The same word in Spanish.
     {"es", "anisocoriaLabel"},
     {"es", "normalLabel"},
@@ -159,25 +160,20 @@ const std::set<std::pair<std::string_view, std::string_view>> kSameAsEnglish = {
     {"es", "ovalLabel"},
     {"es", "irregularLabel"},
     // The same word in French.
-    {"fr", "gradeLabel"},
     {"fr", "protrusionsLabel"},
     {"fr", "zones"},
     {"fr", "normalLabel"},
     {"fr", "ellipseLabel"},
-    {"fr", "patients"},
     {"fr", "dateLabel"},
     // The clinical term is spelt the same in Italian and Portuguese.
     {"it", "anisocoriaLabel"},
     {"pt", "anisocoriaLabel"},
     // Portuguese words spelt as in English: the status "normal" and the pupil forms "Circular",
-    // "Irregular", "Oval" and its three orientations (vertical, horizontal and diagonal are Portuguese too).
+    // "Irregular" and "Oval".
     {"pt", "normalLabel"},
     {"pt", "circular"},
     {"pt", "irregularLabel"},
     {"pt", "ovalLabel"},
-    {"pt", "ovalVerticalLabel"},
-    {"pt", "ovalHorizontalLabel"},
-    {"pt", "ovalDiagonalLabel"},
 };
 
 TEST_P(EveryLanguage, NoEnglishLeftBehind) {

@@ -23,9 +23,8 @@ using ::testing::Not;
 
 const l10n::AppLocalizationsEn english;
 
-// The report's text as pdftotext reads it, one entry per page, with ligatures and compatibility
-// forms folded (NFKC) and every run of white space made one blank, so wrapped lines compare as text.
-std::vector<std::string> pageTexts(const QByteArray& pdf) {
+// The report's text exactly as pdftotext reads it, pages separated by form feeds.
+QString extractedText(const QByteArray& pdf) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/report.pdf";
     QFile file(path);
@@ -37,8 +36,13 @@ std::vector<std::string> pageTexts(const QByteArray& pdf) {
                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     process.waitForFinished(60000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QString all =
-        QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The report's text as pdftotext reads it, one entry per page, with ligatures and compatibility
+// forms folded (NFKC) and every run of white space made one blank, so wrapped lines compare as text.
+std::vector<std::string> pageTexts(const QByteArray& pdf) {
+    const QString all = extractedText(pdf).normalized(QString::NormalizationForm_KC);
     QStringList pages = all.split(u'\f');
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
@@ -261,6 +265,54 @@ TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
         EXPECT_THAT(all, HasSubstr(compact(localizations->verticalOvalPattern())));
         EXPECT_THAT(all, HasSubstr(compact(localizations->functionalFrustration())));
         EXPECT_THAT(all, HasSubstr("PERSONINFORMATION")) << "headings stay English";
+    }
+}
+
+// Copying or searching Japanese and Korean in the PDF finds the text as written: no radical or
+// compatibility character stands in for the ideograph or punctuation mark that was drawn (自 came
+// out as KANGXI RADICAL SELF once). Nothing is folded before comparing.
+TEST_F(PdfReportTest, JapaneseAndKoreanTextsCopyOutAsWritten) {
+    const l10n::AppLocalizationsJa japanese;
+    const l10n::AppLocalizationsKo korean;
+    const auto compact = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    // The pages' bodies run on without the header and footer between them, so that a text broken
+    // over two pages still reads as one.
+    const auto body = [&](const QByteArray& pdf) {
+        QString text;
+        for (const QString& page : extractedText(pdf).split(u'\f')) {
+            text += compact(page)
+                        .remove(QRegularExpression(QStringLiteral("^.*?Date:\\w+\\d\\d,\\d{4}\\d\\d:\\d\\d")))
+                        .remove(QRegularExpression(QStringLiteral("Page\\d+/\\d+$")));
+        }
+        return text;
+    };
+    const QRegularExpression radicals(QStringLiteral("[\\x{2E80}-\\x{2FDF}]"));
+    for (const l10n::AppLocalizations* localizations :
+         {static_cast<const l10n::AppLocalizations*>(&japanese),
+          static_cast<const l10n::AppLocalizations*>(&korean)}) {
+        // The report as the examination makes it, with its titles and findings in bold and regular.
+        ReportData data = testing::sampleReportData();
+        data.person.name = "長谷川 自然";
+        const QString report = compact(extractedText(build(data, *localizations)));
+        for (const QString& written :
+             {QStringLiteral("Name: 長谷川 自然"), localizations->rightEyeOd(), localizations->leftEyeOs(),
+              "Pupil Form: " + localizations->ovalVerticalLabel(), localizations->verticalOvalPattern(),
+              localizations->functionalFrustration()})
+            EXPECT_TRUE(report.contains(compact(written))) << written.toStdString();
+        EXPECT_FALSE(report.contains(radicals)) << report.toStdString();
+
+        // Every text of the catalogue, carried by the complaints line, so that each character the
+        // report can draw from it is in the document once.
+        QStringList all;
+        for (const l10n::MessageKey k : l10n::allMessageKeys())
+            all << localizations->format(k, {QStringLiteral("x"), QStringLiteral("y")});
+        data.person.mainComplaints = all.join(u' ').toStdString();
+        const QString everything = body(build(data, *localizations));
+        for (const l10n::MessageKey k : l10n::allMessageKeys())
+            EXPECT_TRUE(everything.contains(
+                compact(localizations->format(k, {QStringLiteral("x"), QStringLiteral("y")}))))
+                << l10n::messageKeyName(k);
+        EXPECT_FALSE(everything.contains(radicals));
     }
 }
 
