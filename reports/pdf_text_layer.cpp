@@ -154,8 +154,10 @@ QByteArray repairGlyphNames(QByteArray pdf, const QStringList& families) {
         for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
             QFont query(family);
             query.setWeight(weight);
+            // Only fonts that draw CJK text carry the second names from the radical blocks.
             const QRawFont raw = QRawFont::fromFont(query);
-            if (raw.isValid())
+            if (raw.isValid() &&
+                (raw.supportsCharacter(QChar(0x4E00)) || raw.supportsCharacter(QChar(0xAC00))))
                 candidates.insert(postScriptName(raw), raw);
         }
     }
