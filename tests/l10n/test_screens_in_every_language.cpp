@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
@@ -36,8 +37,8 @@ void click(QWidget* widget) {
     QApplication::processEvents();
 }
 
-// Texts on `root` that do not fit the room their widget has: a one-line label or a button narrower
-// than its text, a wrapping label shorter than its lines.
+// Texts on `root` that do not fit the room their widget has: a one-line label, a button or an empty
+// field narrower than its text or placeholder, a wrapping label shorter than its lines.
 QStringList cutTexts(QWidget* root) {
     QStringList cut;
     for (QLabel* label : root->findChildren<QLabel*>()) {
@@ -79,6 +80,19 @@ QStringList cutTexts(QWidget* root) {
         if (needed > room)
             cut << QStringLiteral("%1 (button needs %2 px, has %3)")
                        .arg(button->text())
+                       .arg(needed)
+                       .arg(room);
+    }
+    // An empty field shows its placeholder inside the editor's two-pixel side margins.
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(root) || !field->text().isEmpty() || field->placeholderText().isEmpty())
+            continue;
+        const QMargins margins = field->textMargins();
+        const int room = field->width() - 4 - margins.left() - margins.right();
+        const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        if (needed > room)
+            cut << QStringLiteral("%1 (placeholder needs %2 px, has %3)")
+                       .arg(field->placeholderText())
                        .arg(needed)
                        .arg(room);
     }
