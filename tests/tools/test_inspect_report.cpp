@@ -116,6 +116,17 @@ TEST_F(InspectReport, AnOutputThatCannotBeWrittenIsAnError) {
     EXPECT_FALSE(fs::exists(path("missing")));
 }
 
+TEST_F(InspectReport, AnOutputThatIsOneOfTheInputsIsRefusedAndLeftAsItWas) {
+    const std::string photo = readText(path("right.jpg"));
+    fs::create_directories(dir_ / "sub");
+    for (const std::string& out : {path("right.jpg"), path("sub/../left.jpg")}) {
+        const ProgramRun r = run("--format txt " + eyes() + " " + person() + " --out '" + out + "'");
+        EXPECT_EQ(r.exitCode, 2) << out;
+        EXPECT_THAT(r.errors, HasSubstr("is one of the input files")) << out;
+    }
+    EXPECT_EQ(readText(path("right.jpg")), photo);
+}
+
 TEST_F(InspectReport, BadArgumentsAreUsageErrors) {
     for (const std::string& arguments :
          {"--format doc " + eyes() + " " + person() + " --out x",

@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 
+#include <charconv>
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 namespace oravel::inspect {
 
@@ -40,6 +43,14 @@ std::vector<std::string> Arguments::positional() const {
         if (a.size() > 2 && a.starts_with("--"))
             throw UsageError{"unknown option " + a};
     return args_;
+}
+
+std::int64_t parseAge(const std::string& text) {
+    std::int64_t age = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), age);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || age < 0 || age > 120)
+        throw UsageError{"--age needs a whole number of years from 0 to 120, got '" + text + "'"};
+    return age;
 }
 
 } // namespace oravel::inspect
@@ -85,5 +96,11 @@ int main(int argc, char** argv) {
         std::cerr << "oravel-inspect " << command.name << ": " << e.message << "\nusage: oravel-inspect "
                   << command.name << ' ' << command.usage << '\n';
         return 2;
+    } catch (const std::bad_alloc&) {
+        // What was printed before stays: the output is flushed on the way out.
+        std::cerr << "oravel-inspect " << command.name << ": out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "oravel-inspect " << command.name << ": " << e.what() << '\n';
     }
+    return 1;
 }
