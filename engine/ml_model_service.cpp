@@ -103,7 +103,7 @@ Ort::Env createEnvironment() {
     constexpr std::size_t kShortLine = 8 * 1024;
     const std::size_t length = commandLineLength();
     if (length > kShortLine) {
-        // About 280 bytes of stack a byte of command line were measured; four times that and a base.
+        // 200 to 400 bytes of stack a byte of command line were measured; a good margin over that.
         constexpr std::size_t kStackPerByte = 1024;
         constexpr std::size_t kBaseStack = std::size_t{16} << 20;
         EnvironmentTask task;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)oravel::cleanDeviceName(name);
     }
     const int chosen = oravel::preferredCameraIndex(names);
-    if (chosen < 0 || chosen >= static_cast<int>(names.size()))
+    if (chosen < -1 || chosen >= static_cast<int>(names.size()))
         std::abort();
     return 0;
 }

@@ -119,7 +119,7 @@ void BM_Djpeg(benchmark::State& state) {
 BENCHMARK(BM_Djpeg)->Apply(sizes);
 
 void BM_DjpegStart(benchmark::State& state) {
-    const std::string& file = photo(8, 8);
+    const std::string& file = photo(16, 16);
     for (auto _ : state)
         run({"djpeg", "-outfile", "/dev/null", file});
 }

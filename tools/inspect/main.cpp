@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 
 namespace oravel::inspect {
@@ -69,12 +70,16 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace oravel::inspect;
-    // Some subcommands draw (reports) or use Qt's image plugins; no window is ever shown.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // Only the report draws (the PDF needs fonts, so the GUI application); the other subcommands,
+    // image decoding included, need no more than the core one, which starts in a fraction of the
+    // time. No window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = !args.empty() && args[0] == "report"
+                                                      ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
 
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printHelp(std::cerr);
         return 2;
