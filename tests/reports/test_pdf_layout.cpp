@@ -1,8 +1,8 @@
 #include "reports/pdf_layout.h"
+#include "tests/support/gui_application.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -14,15 +14,7 @@ namespace {
 
 class PdfLayout : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_pdf_layout";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv); // fonts need it
-    }
+    static void SetUpTestSuite() { testing::ensureGuiApplication(); }
 
     // Every block of every page painted into a picture: what a page shows, in order.
     static double heightOfPage(const Context& context, const std::vector<BlockPtr>& page, double width) {

@@ -10,13 +10,13 @@
 #include "reports/report_image.h"
 #include "reports/txt_report.h"
 #include "tests/reports/report_fixtures.h"
+#include "tests/support/gui_application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -163,11 +163,7 @@ QByteArray jpegOf(int width, int height, std::uint8_t shade) {
 // Each kind of report, small ones included (they once went through a buffered path whose failed flush
 // went unseen), onto a disk that is full at once or fills up halfway.
 TEST_F(ReportFolderTest, AFullDiskFailsWithItsReasonAndKeepsTheEarlierReport) {
-    static int argc = 1;
-    static char name[] = "test_report_files";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv); // the PDF writer needs fonts
+    testing::ensureGuiApplication();
     const ReportData data = testing::sampleReportData();
     const auto english = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
     struct Kind {

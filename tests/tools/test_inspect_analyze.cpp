@@ -1,12 +1,11 @@
 #include "engine/eye_analysis.h"
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,13 +20,7 @@ using testing::runProgram;
 
 class InspectAnalyze : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::ensureGuiApplication(); }
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("oravel_analyze_" + std::to_string(::getpid()));
         fs::create_directories(dir_);

@@ -1,11 +1,10 @@
 #include "platform/image_codec.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -22,11 +21,7 @@ using testing::runProgram;
 class InspectModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        testing::ensureGuiApplication();
         dir_ = fs::temp_directory_path() / ("oravel_model_" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "folder");
         const std::vector<std::uint8_t> jpeg =

@@ -1,12 +1,11 @@
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -24,11 +23,7 @@ using testing::runProgram;
 class InspectReport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        testing::ensureGuiApplication();
         dir_ = fs::temp_directory_path() / ("oravel_report_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         const auto render = [](SynthEyeSide side, const char* file) {
