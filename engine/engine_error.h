@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,12 @@ public:
 class ImageDecodeError : public EngineError {
 public:
     ImageDecodeError() : EngineError("Could not decode image") {}
+};
+
+// The picture has more pixels than an analysis can hold in memory; refused before any are decoded.
+class ImageTooLargeError : public EngineError {
+public:
+    ImageTooLargeError(std::int64_t width, std::int64_t height, std::int64_t maxPixels);
 };
 
 } // namespace oravel

@@ -3,14 +3,13 @@
 #include "engine/border_deformation.h"
 #include "engine/clock_hours.h"
 #include "engine/engine_error.h"
+#include "engine/file_reading.h"
 #include "engine/grayscale.h"
 #include "engine/nerve_wreath.h"
 #include "engine/numeric.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <system_error>
@@ -23,28 +22,6 @@ namespace {
 bool hasPixels(const RgbImage& image) {
     return !image.empty() && image.pixels.size() >= static_cast<std::size_t>(image.width) *
                                                         static_cast<std::size_t>(image.height) * 3;
-}
-
-std::vector<std::uint8_t> readAllBytes(const std::string& path) {
-    const auto fail = [&](int error) {
-        throw std::system_error(error, std::generic_category(), "Could not read " + path);
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        fail(errno != 0 ? errno : EIO);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[1 << 16];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (n < sizeof buffer) {
-            if (std::ferror(file.get()))
-                fail(errno != 0 ? errno : EIO);
-            break;
-        }
-    }
-    return bytes;
 }
 
 double radiansToDegrees(double radians) {
@@ -403,7 +380,7 @@ EyeAnalysisResult EyeImageAnalyzer::analyzeEyeFile(const std::string& path, bool
                                                    const ImageDecoder& decoder) const {
     // The encoded bytes go before the analysis starts: a large photo holds enough memory already.
     const std::optional<RgbImage> image = [&]() -> std::optional<RgbImage> {
-        const std::vector<std::uint8_t> bytes = readAllBytes(path);
+        const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxImageFileBytes);
         return decoder ? decoder(bytes) : std::nullopt;
     }();
     if (!image || !hasPixels(*image))

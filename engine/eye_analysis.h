@@ -17,8 +17,10 @@ public:
     // Throws ImageDecodeError for an image without pixel data.
     EyeAnalysisResult analyzeEye(const RgbImage& image, bool isRightEye) const;
 
-    // Reads the whole file and decodes it. A file that cannot be read throws std::system_error with the
-    // path and the system's reason; bytes the decoder turns into no image throw ImageDecodeError.
+    // Reads the whole file and decodes it. A file that cannot be read (or is larger than any image
+    // file, kMaxImageFileBytes) throws std::system_error with the path and the reason; bytes the
+    // decoder turns into no image throw ImageDecodeError; the decoder's own EngineErrors (a picture
+    // too large to analyse) pass through.
     EyeAnalysisResult analyzeEyeFile(const std::string& path, bool isRightEye,
                                      const ImageDecoder& decoder) const;
 };

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
 #endif
 
 namespace oravel {
@@ -63,6 +66,63 @@ std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path) {
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
         throw std::runtime_error("Unable to read model file: " + path.string());
     return bytes;
+}
+
+#ifndef _WIN32
+// The length of the process's command line as the kernel gives it to ONNX Runtime.
+std::size_t commandLineLength() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::size_t length = 0;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        length += static_cast<std::size_t>(in.gcount());
+    return length;
+}
+
+struct EnvironmentTask {
+    Ort::Env env{nullptr};
+    std::exception_ptr error;
+};
+
+void* createEnvironmentOnThread(void* argument) {
+    auto* task = static_cast<EnvironmentTask*>(argument);
+    try {
+        task->env = Ort::Env{ORT_LOGGING_LEVEL_WARNING, "oravel"};
+    } catch (...) {
+        task->error = std::current_exception();
+    }
+    return nullptr;
+}
+#endif
+
+// ONNX Runtime parses the process's command line while it creates its environment, with stack use
+// that grows with the line's length: a line of some 29 KB overflows the main thread's 8 MB stack.
+// A long line therefore has the environment made on a thread whose stack is sized for it.
+Ort::Env createEnvironment() {
+#ifndef _WIN32
+    constexpr std::size_t kShortLine = 8 * 1024;
+    const std::size_t length = commandLineLength();
+    if (length > kShortLine) {
+        // 200 to 400 bytes of stack a byte of command line were measured; a good margin over that.
+        constexpr std::size_t kStackPerByte = 1024;
+        constexpr std::size_t kBaseStack = std::size_t{16} << 20;
+        EnvironmentTask task;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kBaseStack + length * kStackPerByte);
+        pthread_t thread;
+        const int started = pthread_create(&thread, &attributes, &createEnvironmentOnThread, &task);
+        pthread_attr_destroy(&attributes);
+        if (started != 0)
+            throw std::runtime_error("The command line is too long to start ONNX Runtime (" +
+                                     std::to_string(length) + " bytes)");
+        pthread_join(thread, nullptr);
+        if (task.error)
+            std::rethrow_exception(task.error);
+        return std::move(task.env);
+    }
+#endif
+    return Ort::Env{ORT_LOGGING_LEVEL_WARNING, "oravel"};
 }
 
 // Turns the numbers of a tensor into nested lists, one level per dimension, the way the output
@@ -142,7 +202,7 @@ std::string ModelOutputValue::typeName() const {
 }
 
 struct MLModelService::Runtime {
-    Ort::Env env{ORT_LOGGING_LEVEL_WARNING, "oravel"};
+    Ort::Env env = createEnvironment();
     Ort::Session session{nullptr};
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace oravel {
 
@@ -33,5 +34,21 @@ template <typename T> Json jsonOrNull(const std::optional<T>& value) {
 // Compact JSON text: no spaces or line breaks, keys in map order, doubles in their shortest round-trip
 // form with ".0" kept for integral values. Non-ASCII text is written as UTF-8, not escaped.
 std::string encodeJson(const Json& value);
+
+// Parses JSON text. Text that is not JSON, holds a number beyond the range of a double (1e400) or
+// nests too deeply throws RecordReadError starting "invalid JSON: ".
+Json decodeJson(std::string_view text);
+
+// Parses the text and reads one record with R::fromJson (a result file, a stored scan's result
+// column). Every failure on the way, the JSON library's own included, is a RecordReadError, so a
+// reader of outside text never ends the program.
+template <typename R> R readRecordJson(std::string_view text) {
+    const Json json = decodeJson(text);
+    try {
+        return R::fromJson(json);
+    } catch (const nlohmann::json::exception& e) {
+        throw RecordReadError(e.what());
+    }
+}
 
 } // namespace oravel

@@ -1,5 +1,9 @@
 #include "platform/image_codec.h"
 
+#include "engine/engine_error.h"
+#include "engine/file_reading.h"
+#include "platform/jpeg_decoding.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace oravel {
 
@@ -74,9 +79,30 @@ std::vector<std::uint8_t> encode(const RgbImage& image, const char* format, int 
 
 } // namespace
 
-std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes) {
+std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
     if (bytes.empty())
         return std::nullopt;
+    if (looksLikeJpeg(bytes)) {
+        JpegDecoding jpeg = decodeJpeg(bytes, maxPixels);
+        switch (jpeg.outcome) {
+        case JpegOutcome::Decoded:
+            return std::move(jpeg.image);
+        case JpegOutcome::Undecodable:
+            return std::nullopt;
+        case JpegOutcome::TooLarge:
+            throw ImageTooLargeError(jpeg.width, jpeg.height, maxPixels);
+        case JpegOutcome::NotHandled:
+            break; // CMYK and YCCK: Qt's reader converts them
+        }
+    }
+    // Qt refuses images above its allocation limit (256 MB by default, about 33 megapixels at the
+    // 4 bytes a pixel its readers decode into): raised to what the pixel limit needs, 8 bytes a pixel
+    // for 16-bit formats. The size check below refuses larger pictures before they are read.
+    static std::once_flag limitRaised;
+    std::call_once(limitRaised, [] {
+        QImageReader::setAllocationLimit(static_cast<int>(std::max<std::int64_t>(
+            QImageReader::allocationLimit(), kMaxImagePixels * 8 / (1024 * 1024) + 1)));
+    });
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
@@ -84,22 +110,30 @@ std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes) {
     QImageReader reader(&buffer); // no format given: detected from the content
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > maxPixels)
+        throw ImageTooLargeError(size.width(), size.height(), maxPixels);
     const QImage decoded = reader.read();
     if (decoded.isNull() || decoded.width() <= 0 || decoded.height() <= 0)
         return std::nullopt;
+    if (static_cast<std::int64_t>(decoded.width()) * decoded.height() > maxPixels)
+        throw ImageTooLargeError(decoded.width(), decoded.height(), maxPixels);
     RgbImage out = fromQImage(decoded);
     if (out.empty())
         return std::nullopt;
     return out;
 }
 
-std::optional<RgbImage> decodeImageFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+    try {
+        return decodeImageOrRefuse(bytes, maxPixels);
+    } catch (const ImageTooLargeError&) {
         return std::nullopt;
-    const QByteArray data = file.readAll();
-    return decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                 static_cast<std::size_t>(data.size())));
+    }
+}
+
+std::optional<RgbImage> decodeImageFile(const std::string& path) {
+    return decodeImageOrRefuse(readFileBytes(path, kMaxImageFileBytes));
 }
 
 RgbImage resizeImage(const RgbImage& image, int width, int height, ResizeFilter filter) {
@@ -162,10 +196,12 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality) {
     return encode(image, "jpeg", std::clamp(quality, 0, 100));
 }
 
-std::vector<std::uint8_t> encodePng(const RgbImage& image) { return encode(image, "png", -1); }
+std::vector<std::uint8_t> encodePng(const RgbImage& image) {
+    return encode(image, "png", -1);
+}
 
 ImageDecoder imageDecoder() {
-    return [](std::span<const std::uint8_t> bytes) { return decodeImage(bytes); };
+    return [](std::span<const std::uint8_t> bytes) { return decodeImageOrRefuse(bytes); };
 }
 
 } // namespace oravel

@@ -15,12 +15,27 @@ enum class ResizeFilter {
     Linear,  // bilinear between the four nearest pixel centres
 };
 
-// Decodes bytes of any format Qt's image plugins read, detected from the data. Grey and palette
-// images are expanded to RGB, alpha is dropped without compositing, 16-bit channels are reduced to
-// 8 bits and EXIF orientation is ignored. Broken, empty or oversized input gives nothing.
-std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes);
+// The most pixels a picture may have to be decoded: 100 megapixels, whose analysis stays within
+// about 1.5 GB.
+inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 
-// Reads the whole file; nothing when it cannot be read or decoded.
+// Decodes bytes of any format Qt's image plugins read, detected from the data; JPEG goes straight
+// through libjpeg with the same pixels Qt's reader gives. Grey and palette images are expanded to
+// RGB, alpha is dropped without compositing, 16-bit channels are reduced to 8 bits and EXIF
+// orientation is ignored. Broken or empty input, a JPEG whose data ends before its last row, and a
+// picture of more than maxPixels give nothing; too large a picture is refused before its pixels
+// are decoded.
+std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes,
+                                    std::int64_t maxPixels = kMaxImagePixels);
+
+// The same, except that a picture of more than maxPixels throws ImageTooLargeError naming its
+// size, for callers that show why a picture was refused.
+std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
+                                            std::int64_t maxPixels = kMaxImagePixels);
+
+// Reads the whole file (at most kMaxImageFileBytes) and decodes it. A file that cannot be read
+// throws std::system_error saying why (missing, a folder, too large); undecodable bytes give
+// nothing; a picture too large throws ImageTooLargeError.
 std::optional<RgbImage> decodeImageFile(const std::string& path);
 
 // Scales to exactly width x height (the aspect ratio is not kept). An empty image or a non-positive
@@ -33,7 +48,7 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality);
 // PNG, lossless; empty on failure.
 std::vector<std::uint8_t> encodePng(const RgbImage& image);
 
-// The decoder as the engine takes it.
+// The decoder as the engine takes it: decodeImageOrRefuse.
 ImageDecoder imageDecoder();
 
 } // namespace oravel

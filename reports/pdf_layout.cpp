@@ -29,67 +29,127 @@ std::optional<std::pair<BlockPtr, BlockPtr>> Block::split(const Context&, double
 namespace {
 
 // ---------------------------------------------------------------------------------------------
+// Qt's line breaker measures the rest of a word for every line it breaks out of it, so a word that
+// fills many lines takes time growing with its square. Such a word gets a break opportunity (a
+// zero-width space) every kChunk characters; ordinary words are left alone.
+QString withBreaksInLongWords(QString text) {
+    constexpr int kLongWord = 64;
+    constexpr int kChunk = 16;
+    QString out;
+    int run = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        run = (c.isSpace() || c == QChar::LineSeparator) ? 0 : run + 1;
+        if (run > kLongWord && run % kChunk == 1 && !c.isLowSurrogate()) {
+            if (!changed) {
+                out = text.left(i);
+                out.reserve(text.size() + text.size() / kChunk);
+                changed = true;
+            }
+            out += QChar(0x200B);
+        }
+        if (changed)
+            out += c;
+    }
+    return changed ? out : text;
+}
+
 class TextBlock : public Block {
 public:
     TextBlock(QString text, TextStyle style, Align align)
-        : text_(std::move(text).replace(u'\n', QChar::LineSeparator)), style_(std::move(style)),
-          align_(align) {}
+        : text_(withBreaksInLongWords(std::move(text).replace(u'\n', QChar::LineSeparator))),
+          style_(std::move(style)), align_(align) {}
 
     double preferredWidth(const Context& context, double maxWidth) const override {
-        const Lines& lines = layout(context, maxWidth);
+        const View lines = view(context, maxWidth);
         double widest = 0;
-        for (int i = 0; i < lines.layout->lineCount(); ++i)
+        for (int i = lines.first; i < lines.last; ++i)
             widest = std::max(widest, lines.layout->lineAt(i).naturalTextWidth());
         return std::min(maxWidth, widest);
     }
 
-    double height(const Context& context, double width) const override {
-        return layout(context, width).height;
-    }
+    double height(const Context& context, double width) const override { return view(context, width).height; }
 
     void paint(const Context& context, QPainter& painter, QPointF origin, double width) const override {
-        const Lines& lines = layout(context, width);
+        const View lines = view(context, width);
         painter.setPen(style_.color);
-        for (int i = 0; i < lines.layout->lineCount(); ++i) {
+        for (int i = lines.first; i < lines.last; ++i) {
             const QTextLine line = lines.layout->lineAt(i);
             double dx = 0;
             if (align_ == Align::end)
                 dx = width - line.naturalTextWidth();
             else if (align_ == Align::center)
                 dx = (width - line.naturalTextWidth()) / 2;
-            line.draw(&painter, origin + QPointF(std::max(0.0, dx), 0));
+            line.draw(&painter, origin + QPointF(std::max(0.0, dx), -lines.top));
         }
     }
 
+    // Both parts keep the lines already laid out (a long text is laid out once, not once a page);
+    // their own texts serve only if they are measured at another width.
     std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
                                                        double available) const override {
-        const Lines& lines = layout(context, width);
-        int fitting = 0;
-        for (int i = 0; i < lines.layout->lineCount(); ++i) {
+        const View lines = view(context, width);
+        int fitting = lines.first;
+        for (int i = lines.first; i < lines.last; ++i) {
             const QTextLine line = lines.layout->lineAt(i);
-            if (line.y() + line.height() > available)
+            if (line.y() - lines.top + line.height() > available)
                 break;
             fitting = i + 1;
         }
-        if (fitting == 0 || fitting >= lines.layout->lineCount())
+        if (fitting == lines.first || fitting >= lines.last)
             return std::nullopt;
-        const QTextLine last = lines.layout->lineAt(fitting - 1);
-        const int cut = last.textStart() + last.textLength();
-        QString head = text_.left(cut);
-        QString tail = text_.mid(cut);
-        while (!head.isEmpty() && (head.back().isSpace() || head.back() == QChar::LineSeparator))
-            head.chop(1);
-        while (!tail.isEmpty() && (tail.front().isSpace() || tail.front() == QChar::LineSeparator))
-            tail.remove(0, 1);
-        return std::make_pair(std::make_shared<TextBlock>(head, style_, align_),
-                              std::make_shared<TextBlock>(tail, style_, align_));
+        const QString& all = lines.layout->text();
+        const QTextLine first = lines.layout->lineAt(lines.first);
+        const QTextLine lastHead = lines.layout->lineAt(fitting - 1);
+        const QTextLine firstTail = lines.layout->lineAt(fitting);
+        const QTextLine last = lines.layout->lineAt(lines.last - 1);
+        const auto part = [&](const QTextLine& from, const QTextLine& to, int firstLine, int endLine) {
+            QString text = all.mid(from.textStart(), to.textStart() + to.textLength() - from.textStart());
+            while (!text.isEmpty() && (text.back().isSpace() || text.back() == QChar::LineSeparator))
+                text.chop(1);
+            while (!text.isEmpty() && (text.front().isSpace() || text.front() == QChar::LineSeparator))
+                text.remove(0, 1);
+            auto block = std::make_shared<TextBlock>(Raw{}, std::move(text), style_, align_);
+            block->slice_ = Slice{width, lines.shared, firstLine, endLine};
+            return block;
+        };
+        return std::make_pair(part(first, lastHead, lines.first, fitting),
+                              part(firstTail, last, fitting, lines.last));
     }
+
+    struct Raw {};
+    TextBlock(Raw, QString text, TextStyle style, Align align)
+        : text_(std::move(text)), style_(std::move(style)), align_(align) {}
 
 private:
     struct Lines {
         std::shared_ptr<QTextLayout> layout;
         double height = 0;
     };
+    // Lines [first, last) of a layout at `width`, taken over from the block this one was split from.
+    struct Slice {
+        double width;
+        std::shared_ptr<QTextLayout> layout;
+        int first, last;
+    };
+    struct View {
+        std::shared_ptr<QTextLayout> shared;
+        const QTextLayout* layout;
+        int first, last;
+        double top, height;
+    };
+
+    View view(const Context& context, double width) const {
+        if (slice_ && slice_->width == width) {
+            const QTextLayout* layout = slice_->layout.get();
+            const double top = layout->lineAt(slice_->first).y();
+            const QTextLine end = layout->lineAt(slice_->last - 1);
+            return {slice_->layout, layout, slice_->first, slice_->last, top, end.y() + end.height() - top};
+        }
+        const Lines& lines = layout(context, width);
+        return {lines.layout, lines.layout.get(), 0, lines.layout->lineCount(), 0, lines.height};
+    }
 
     const Lines& layout(const Context& context, double width) const {
         const auto found = cache_.find(width);
@@ -115,6 +175,7 @@ private:
     QString text_;
     TextStyle style_;
     Align align_;
+    std::optional<Slice> slice_;
     mutable std::map<double, Lines> cache_; // by width: a block is measured and painted at few widths
 };
 
@@ -136,74 +197,113 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// The parts left after page breaks share their parent's children and its measured heights, so a
+// column of many children is measured once and each page costs what it holds, not what is left.
 class ColumnBlock : public Block {
+    struct Shared {
+        std::vector<BlockPtr> children;
+        // By width: the top of each child from the first one's, and the total after the last.
+        std::map<double, std::vector<double>> tops;
+    };
+
 public:
     ColumnBlock(std::vector<BlockPtr> children, CrossAlign align)
-        : children_(std::move(children)), align_(align) {}
+        : shared_(std::make_shared<Shared>(Shared{std::move(children), {}})), begin_(0),
+          end_(shared_->children.size()), align_(align) {}
+
+    // The rest of a column after a page break: `lead` (the part of a cut child that goes on, or
+    // none), then the shared children [begin, end).
+    ColumnBlock(BlockPtr lead, std::shared_ptr<Shared> shared, std::size_t begin, std::size_t end,
+                CrossAlign align)
+        : lead_(std::move(lead)), shared_(std::move(shared)), begin_(begin), end_(end), align_(align) {}
 
     double preferredWidth(const Context& context, double maxWidth) const override {
-        double widest = 0;
-        for (const BlockPtr& child : children_)
-            widest = std::max(widest, child->preferredWidth(context, maxWidth));
+        double widest = lead_ ? lead_->preferredWidth(context, maxWidth) : 0;
+        for (std::size_t i = begin_; i < end_; ++i)
+            widest = std::max(widest, shared_->children[i]->preferredWidth(context, maxWidth));
         return widest;
     }
 
     double height(const Context& context, double width) const override {
-        double total = 0;
-        for (const BlockPtr& child : children_)
-            total += child->height(context, childWidth(context, *child, width));
-        return total;
+        const std::vector<double>& top = tops(context, width);
+        return leadHeight(context, width) + top[end_] - top[begin_];
     }
 
     void paint(const Context& context, QPainter& painter, QPointF origin, double width) const override {
         double y = 0;
-        for (const BlockPtr& child : children_) {
-            const double w = childWidth(context, *child, width);
+        const auto place = [&](const Block& child) {
+            const double w = childWidth(context, child, width);
             double x = 0;
             if (align_ == CrossAlign::center)
                 x = (width - w) / 2;
             else if (align_ == CrossAlign::end)
                 x = width - w;
-            child->paint(context, painter, origin + QPointF(x, y), w);
-            y += child->height(context, w);
-        }
+            child.paint(context, painter, origin + QPointF(x, y), w);
+            y += child.height(context, w);
+        };
+        if (lead_)
+            place(*lead_);
+        for (std::size_t i = begin_; i < end_; ++i)
+            place(*shared_->children[i]);
     }
 
     std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
                                                        double available) const override {
+        const std::vector<BlockPtr>& children = shared_->children;
         std::vector<BlockPtr> head;
-        std::vector<BlockPtr> tail;
+        BlockPtr tailLead;
+        std::size_t next = begin_; // the first shared child of the tail
+        bool cut = false;
         double used = 0;
-        std::size_t i = 0;
-        for (; i < children_.size(); ++i) {
-            const BlockPtr& child = children_[i];
-            const double w = childWidth(context, *child, width);
-            const double h = child->height(context, w);
-            if (used + h <= available) {
-                head.push_back(child);
-                used += h;
-                continue;
+        if (lead_) {
+            const double w = childWidth(context, *lead_, width);
+            const double h = lead_->height(context, w);
+            if (h <= available) {
+                head.push_back(lead_);
+                used = h;
+            } else {
+                if (auto parts = lead_->split(context, w, available)) {
+                    head.push_back(parts->first);
+                    tailLead = parts->second;
+                } else {
+                    tailLead = lead_;
+                }
+                cut = true;
             }
+        }
+        if (!cut) {
+            // The children that fit whole, found among the measured tops.
+            const std::vector<double>& top = tops(context, width);
+            const double limit = top[begin_] + (available - used) + 1e-9;
+            const auto past = std::upper_bound(top.begin() + static_cast<std::ptrdiff_t>(begin_),
+                                               top.begin() + static_cast<std::ptrdiff_t>(end_) + 1, limit);
+            next = static_cast<std::size_t>(past - top.begin()) - 1;
+            used += top[next] - top[begin_];
+            head.insert(head.end(), children.begin() + static_cast<std::ptrdiff_t>(begin_),
+                        children.begin() + static_cast<std::ptrdiff_t>(next));
+            if (next >= end_)
+                return std::nullopt; // everything fits
+            const BlockPtr& child = children[next];
+            const double w = childWidth(context, *child, width);
             if (auto parts = child->split(context, w, available - used)) {
                 head.push_back(parts->first);
-                tail.push_back(parts->second);
-                ++i;
+                tailLead = parts->second;
+                ++next;
             }
-            break;
         }
-        if (i >= children_.size() && tail.empty())
-            return std::nullopt; // everything fits
-        tail.insert(tail.end(), children_.begin() + static_cast<std::ptrdiff_t>(i), children_.end());
         while (!head.empty() && head.back()->isGap())
             head.pop_back();
-        while (!tail.empty() && tail.front()->isGap())
-            tail.erase(tail.begin());
+        if (!tailLead)
+            while (next < end_ && children[next]->isGap())
+                ++next;
         // A heading alone at the foot of a page says nothing: the first child stays with the next.
-        const bool onlyFirst = head.size() == 1 && head.front() == children_.front();
-        if (head.empty() || tail.empty() || onlyFirst)
+        const BlockPtr& firstChild = lead_ ? lead_ : children[begin_];
+        const bool onlyFirst = head.size() == 1 && head.front() == firstChild;
+        if (head.empty() || (!tailLead && next >= end_) || onlyFirst)
             return std::nullopt;
-        return std::make_pair(std::make_shared<ColumnBlock>(std::move(head), align_),
-                              std::make_shared<ColumnBlock>(std::move(tail), align_));
+        return std::make_pair(
+            std::make_shared<ColumnBlock>(std::move(head), align_),
+            std::make_shared<ColumnBlock>(std::move(tailLead), shared_, next, end_, align_));
     }
 
 private:
@@ -211,7 +311,26 @@ private:
         return align_ == CrossAlign::stretch ? width : child.preferredWidth(context, width);
     }
 
-    std::vector<BlockPtr> children_;
+    double leadHeight(const Context& context, double width) const {
+        return lead_ ? lead_->height(context, childWidth(context, *lead_, width)) : 0;
+    }
+
+    const std::vector<double>& tops(const Context& context, double width) const {
+        auto found = shared_->tops.find(width);
+        if (found != shared_->tops.end())
+            return found->second;
+        std::vector<double> top(shared_->children.size() + 1, 0);
+        for (std::size_t i = 0; i < shared_->children.size(); ++i) {
+            const Block& child = *shared_->children[i];
+            top[i + 1] = top[i] + child.height(context, childWidth(context, child, width));
+        }
+        return shared_->tops.emplace(width, std::move(top)).first->second;
+    }
+
+    BlockPtr lead_;
+    std::shared_ptr<Shared> shared_;
+    std::size_t begin_;
+    std::size_t end_;
     CrossAlign align_;
 };
 

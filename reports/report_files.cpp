@@ -1,5 +1,6 @@
 #include "reports/report_files.h"
 
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/process_runner.h"
@@ -7,9 +8,12 @@
 #include "reports/date_format.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
+
+#include <span>
+#include <system_error>
 
 namespace oravel {
 
@@ -58,20 +62,14 @@ QString reportFileName(const std::string& personName, LocalDateTime time, const 
 }
 
 void writeReportFile(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    const auto fail = [&](const QString& reason) {
-        throw ReportError("Could not write " + QDir::toNativeSeparators(path).toStdString() + ": " +
-                          reason.toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(reason);
+    try {
+        writeFileAtomically(QFile::encodeName(path).toStdString(),
+                            std::span(reinterpret_cast<const std::uint8_t*>(content.constData()),
+                                      static_cast<std::size_t>(content.size())));
+    } catch (const std::system_error& e) {
+        // "Could not write PATH: No space left on device"
+        throw ReportError(e.what());
     }
-    if (!file.commit())
-        fail(file.errorString());
 }
 
 QString saveReport(const QByteArray& content, const std::string& personName, LocalDateTime time,

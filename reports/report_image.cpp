@@ -1,29 +1,30 @@
 #include "reports/report_image.h"
 
+#include "engine/file_reading.h"
 #include "engine/numeric.h"
 #include "platform/image_codec.h"
 #include "reports/report_files.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdint>
 #include <future>
 #include <span>
+#include <system_error>
+#include <vector>
 
 namespace oravel {
 
 QByteArray loadReportImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReportError("Cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " +
-                          file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ReportError("Cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " +
-                          file.errorString().toStdString());
-    return prepareReportImage(bytes);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes);
+    } catch (const std::system_error& e) {
+        throw ReportError(e.what());
+    }
+    return prepareReportImage(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 ReportImages loadReportImages(const QString& rightPath, const QString& leftPath) {

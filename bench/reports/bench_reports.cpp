@@ -110,6 +110,44 @@ void BM_PdfDocumentFromPreparedImages(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfDocumentFromPreparedImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Documents that grow: n flattenings in the right eye, or complaints of n characters without a space.
+// The time must grow in proportion to n (wrapping and page breaking are linear).
+void BM_PdfWithManyFlattenings(benchmark::State& state) {
+    Inputs& in = inputs();
+    const QByteArray right = loadReportImage(in.right);
+    const QByteArray left = loadReportImage(in.left);
+    ReportData data = in.data;
+    const BorderAnomaly anomaly =
+        data.rightResult->flattenings.empty() ? BorderAnomaly{} : data.rightResult->flattenings.front();
+    data.rightResult->flattenings.assign(static_cast<std::size_t>(state.range(0)), anomaly);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildPdfReport(data, english, right, left).data());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PdfWithManyFlattenings)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
+void BM_PdfWithOneLongWord(benchmark::State& state) {
+    Inputs& in = inputs();
+    const QByteArray right = loadReportImage(in.right);
+    const QByteArray left = loadReportImage(in.left);
+    ReportData data = in.data;
+    data.person.mainComplaints = std::string(static_cast<std::size_t>(state.range(0)), 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildPdfReport(data, english, right, left).data());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PdfWithOneLongWord)
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
 void BM_TextAndJsonReports(benchmark::State& state) {
     const ReportData& data = inputs().data;
     for (auto _ : state) {

@@ -1,5 +1,8 @@
 #include "platform/image_codec.h"
 
+#include "engine/engine_error.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -7,16 +10,26 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <jpeglib.h>
 
 using namespace oravel;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
+std::vector<std::uint8_t> bytesOf(const QByteArray& data) {
+    return {data.begin(), data.end()};
+}
 
 std::vector<std::uint8_t> encodeWithQt(const QImage& image, const char* format) {
     QByteArray data;
@@ -42,9 +55,9 @@ std::array<int, 3> rgbAt(const RgbImage& image, int x, int y) {
 }
 
 // The smallest GIF: 1 x 1, one palette entry (red). Qt reads GIF but cannot write it.
-const std::vector<std::uint8_t> kRedGif = {
-    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C,
-    0,   0,   0,   0,   1,   0,   1, 0, 0, 0,    2,  2, 0x44, 0x01, 0, 0x3B};
+const std::vector<std::uint8_t> kRedGif = {'G', 'I',  'F', '8', '9', 'a', 1, 0,    1,    0,    0x80, 0,
+                                           0,   0xFF, 0,   0,   0,   0,   0, 0x2C, 0,    0,    0,    0,
+                                           1,   0,    1,   0,   0,   0,   2, 2,    0x44, 0x01, 0,    0x3B};
 
 } // namespace
 
@@ -154,10 +167,10 @@ TEST_F(ImageCodec, JpegRoundTripStaysClose) {
 
 TEST_F(ImageCodec, BrokenInputGivesNoImage) {
     const std::vector<std::uint8_t> png = encodeWithQt(colourFixture(), "png");
-    std::vector<std::uint8_t> oversized = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                           0,    0,   0,   13,  'I',  'H',  'D',  'R',
-                                           0,    1,   0x86, 0xA0, 0,  1,    0x86, 0xA0, // 100000 x 100000
-                                           8,    2,   0,   0,   0};
+    std::vector<std::uint8_t> oversized = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1A, '\n',
+                                           0,    0,   0,    13,   'I',  'H',  'D',  'R',
+                                           0,    1,   0x86, 0xA0, 0,    1,    0x86, 0xA0, // 100000 x 100000
+                                           8,    2,   0,    0,    0};
     const std::uint32_t crc = 0; // a wrong CRC must not matter either: the size alone is refused
     oversized.insert(oversized.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16),
                                        std::uint8_t(crc >> 8), std::uint8_t(crc)});
@@ -176,7 +189,26 @@ TEST_F(ImageCodec, BrokenInputGivesNoImage) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(decodeImage(c.bytes).has_value());
     }
-    EXPECT_FALSE(decodeImageFile("/nonexistent/eye.jpg").has_value());
+}
+
+TEST_F(ImageCodec, AFileThatCannotBeReadSaysWhy) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/eye.jpg", "No such file or directory"},
+        {std::filesystem::temp_directory_path().string(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            decodeImageFile(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith("Could not read " + c.path));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.reason));
+        }
+    }
 }
 
 TEST_F(ImageCodec, ResizeKeepsCornersAndInterpolates) {
@@ -196,4 +228,184 @@ TEST_F(ImageCodec, ResizeKeepsCornersAndInterpolates) {
     EXPECT_EQ(rgbAt(up, 7, 0)[0], 180);
     EXPECT_TRUE(resizeImage(RgbImage{}, 224, 224, ResizeFilter::Linear).empty());
     EXPECT_TRUE(resizeImage(ramp, 0, 10, ResizeFilter::Nearest).empty());
+}
+
+namespace {
+
+struct JpegCase {
+    const char* name;
+    int width, height;
+    int components;           // 3 (YCbCr) or 1 (grey)
+    int hSampling, vSampling; // of the luma component; chroma stays at 1 x 1
+    bool progressive;
+    int restartRows;
+    int quality;
+};
+
+// A picture with edges, gradients and noise, so every stage of the decoder (IDCT, upsampling, colour
+// conversion) has something to round.
+std::vector<std::uint8_t> texture(int width, int height, int components) {
+    std::mt19937 random(static_cast<unsigned>(width * 31 + height));
+    std::uniform_int_distribution<int> noise(-40, 40);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * components);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c) {
+                const int ring =
+                    ((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2)) / 97;
+                const int base = (ring % 2 ? 200 : 40) + c * 20 + (x * 3 + y) % 50;
+                pixels[(static_cast<std::size_t>(y) * width + x) * components + c] =
+                    static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
+            }
+    return pixels;
+}
+
+// Encoded with libjpeg itself, to reach what Qt's writer does not make: other samplings, grey,
+// progressive scans and restart markers.
+std::vector<std::uint8_t> encodeWithLibjpeg(const JpegCase& c) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(c.width);
+    info.image_height = static_cast<JDIMENSION>(c.height);
+    info.input_components = c.components;
+    info.in_color_space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, c.quality, TRUE);
+    info.comp_info[0].h_samp_factor = c.hSampling;
+    info.comp_info[0].v_samp_factor = c.vSampling;
+    info.restart_in_rows = c.restartRows;
+    if (c.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> pixels = texture(c.width, c.height, c.components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.next_scanline) * c.width * c.components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+// What the codec gave before JPEG had a decoder of its own: Qt's reader, converted to RGB888.
+std::vector<std::uint8_t> decodedByQt(const std::vector<std::uint8_t>& bytes) {
+    QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    image = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + image.width() * 3);
+    return pixels;
+}
+
+const JpegCase kJpegCases[] = {
+    {"4:2:0", 203, 157, 3, 2, 2, false, 0, 92},
+    {"4:2:2", 160, 121, 3, 2, 1, false, 0, 85},
+    {"4:4:0", 97, 130, 3, 1, 2, false, 0, 85},
+    {"4:4:4", 128, 96, 3, 1, 1, false, 0, 100},
+    {"grey", 75, 61, 1, 1, 1, false, 0, 90},
+    {"progressive 4:2:0", 211, 149, 3, 2, 2, true, 0, 90},
+    {"restart markers", 190, 140, 3, 2, 2, false, 1, 75},
+    {"low quality", 64, 64, 3, 2, 2, false, 0, 10},
+    {"one pixel", 1, 1, 3, 2, 2, false, 0, 90},
+};
+
+} // namespace
+
+TEST_F(ImageCodec, JpegDecodesToTheSamePixelsAsQtsReader) {
+    for (const JpegCase& c : kJpegCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = encodeWithLibjpeg(c);
+        const auto decoded = decodeImage(bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+        EXPECT_TRUE(decoded->pixels == decodedByQt(bytes)) << "pixels differ from Qt's";
+    }
+    // And what the program writes itself (captures, report images).
+    const RgbImage photo{120, 90, texture(120, 90, 3)};
+    const std::vector<std::uint8_t> ours = encodeJpeg(photo, 95);
+    EXPECT_TRUE(decodeImage(ours)->pixels == decodedByQt(ours));
+}
+
+TEST_F(ImageCodec, AJpegCutBeforeItsLastRowIsRefusedButOneWithoutItsEndMarkerIsKept) {
+    for (const JpegCase& c : {kJpegCases[0], kJpegCases[5], kJpegCases[6]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = encodeWithLibjpeg(c);
+        ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
+        ASSERT_EQ(bytes[bytes.size() - 1], JPEG_EOI);
+        for (const double kept : {0.25, 0.5, 0.9}) {
+            SCOPED_TRACE(kept);
+            const auto cut = static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * kept);
+            EXPECT_FALSE(
+                decodeImage(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut)).has_value());
+        }
+        const std::vector<std::uint8_t> noEnd(bytes.begin(), bytes.end() - 2);
+        const auto decoded = decodeImage(noEnd);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_TRUE(decoded->pixels == decodeImage(bytes)->pixels);
+    }
+}
+
+TEST_F(ImageCodec, APictureAboveTheLimitIsRefusedNamingItsSize) {
+    // The frame header of a small JPEG rewritten to claim 12000 x 10000: refused before any pixel
+    // is decoded, and the message says how large the picture is.
+    std::vector<std::uint8_t> bytes = encodeWithLibjpeg(kJpegCases[0]);
+    const std::uint8_t startOfFrame[] = {0xFF, 0xC0};
+    const auto frame =
+        std::search(bytes.begin(), bytes.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    ASSERT_NE(frame, bytes.end());
+    const std::size_t at = static_cast<std::size_t>(frame - bytes.begin()) + 5;
+    bytes[at] = 10000 >> 8;
+    bytes[at + 1] = 10000 & 0xFF;
+    bytes[at + 2] = 12000 >> 8;
+    bytes[at + 3] = 12000 & 0xFF;
+    EXPECT_FALSE(decodeImage(bytes).has_value());
+    try {
+        decodeImageOrRefuse(bytes);
+        ADD_FAILURE() << "no error";
+    } catch (const ImageTooLargeError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("12000 x 10000 pixels (120.0 megapixels)"));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("at most 100 megapixels"));
+    }
+    // The limit is the caller's: the same picture is refused under a smaller one.
+    EXPECT_THROW(decodeImageOrRefuse(encodeWithLibjpeg(kJpegCases[0]), 1000), ImageTooLargeError);
+    EXPECT_THROW(decodeImageOrRefuse(encodeWithQt(colourFixture(), "png"), 11), ImageTooLargeError);
+    EXPECT_TRUE(decodeImage(encodeWithQt(colourFixture(), "png"), 12).has_value());
+}
+
+// Qt's readers refuse pictures above 256 MB of decoded pixels by default (about 67 megapixels at
+// the 4 bytes a pixel its BMP reader decodes into); larger ones up to the limit must decode.
+TEST_F(ImageCodec, PicturesAboveQtsDefaultAllocationLimitDecode) {
+    const int width = 8200, height = 8200; // 67.2 megapixels
+    const std::uint32_t rowBytes = width * 3, pixelBytes = rowBytes * height;
+    std::vector<std::uint8_t> bmp(54 + static_cast<std::size_t>(pixelBytes), 0);
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, pixelBytes, 4);
+    // Bottom-up rows of BGR: the first pixel stored is the bottom-left one.
+    bmp[54] = 30;
+    bmp[55] = 20;
+    bmp[56] = 10;
+    const auto decoded = decodeImage(bmp);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, width);
+    EXPECT_EQ(rgbAt(*decoded, 0, height - 1), (std::array<int, 3>{10, 20, 30}));
 }

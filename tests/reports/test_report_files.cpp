@@ -1,6 +1,16 @@
+#include "l10n/app_localizations.h"
+#include "platform/atomic_file.h"
+#include "platform/image_codec.h"
 #include "platform/process_runner.h"
 #include "platform/url_opener.h"
+#include "reports/interpretation_texts.h"
+#include "reports/json_report.h"
+#include "reports/pdf_report.h"
 #include "reports/report_files.h"
+#include "reports/report_image.h"
+#include "reports/txt_report.h"
+#include "tests/reports/report_fixtures.h"
+#include "tests/support/gui_application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -128,6 +139,68 @@ TEST_F(ReportFolderTest, AFailedWriteLeavesNoPartialFileAndKeepsTheEarlierOne) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "earlier report\n");
+}
+
+// A disk that takes `room` more bytes, then fails as a full one does: a short write, then ENOSPC.
+std::size_t room = 0;
+long fullDiskWrite(int, const void*, std::size_t size) {
+    if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const std::size_t n = std::min(size, room);
+    room -= n;
+    return static_cast<long>(n);
+}
+
+QByteArray jpegOf(int width, int height, std::uint8_t shade) {
+    RgbImage image{width, height,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, shade)};
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(image, 90);
+    return QByteArray(reinterpret_cast<const char*>(jpeg.data()), static_cast<qsizetype>(jpeg.size()));
+}
+
+// Each kind of report, small ones included (they once went through a buffered path whose failed flush
+// went unseen), onto a disk that is full at once or fills up halfway.
+TEST_F(ReportFolderTest, AFullDiskFailsWithItsReasonAndKeepsTheEarlierReport) {
+    testing::ensureGuiApplication();
+    const ReportData data = testing::sampleReportData();
+    const auto english = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+    struct Kind {
+        const char* extension;
+        QByteArray content;
+    };
+    const Kind kinds[] = {
+        {".txt", buildTxtReport(data, InterpretationTexts(*english)).toUtf8()},
+        {".json", QByteArray::fromStdString(buildJsonReport(data))},
+        {".pdf", buildPdfReport(data, *english, prepareReportImage(jpegOf(64, 48, 90)),
+                                prepareReportImage(jpegOf(48, 64, 160)))},
+    };
+    ASSERT_TRUE(QDir().mkpath(reports));
+    for (const Kind& kind : kinds) {
+        ASSERT_GT(kind.content.size(), 100) << kind.extension;
+        const QString path = reports + "/Ann" + kind.extension;
+        const QByteArray earlier = "earlier report " + QByteArray(kind.extension);
+        writeReportFile(path, earlier);
+        for (const std::size_t free : {std::size_t{0}, static_cast<std::size_t>(kind.content.size() / 2)}) {
+            SCOPED_TRACE(std::string(kind.extension) + " with room for " + std::to_string(free) + " bytes");
+            room = free;
+            setFileWriteCallForTesting(&fullDiskWrite);
+            std::string message;
+            try {
+                writeReportFile(path, kind.content);
+            } catch (const ReportError& e) {
+                message = e.what();
+            }
+            setFileWriteCallForTesting(nullptr);
+            EXPECT_EQ(message, "Could not write " + path.toStdString() + ": No space left on device");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), earlier);
+        }
+    }
+    EXPECT_THAT(entries(reports), ElementsAre("Ann.json", "Ann.pdf", "Ann.txt"))
+        << "no temporary file is left";
 }
 
 TEST_F(ReportFolderTest, WritingOverAFolderOrIntoAMissingFolderIsAnError) {

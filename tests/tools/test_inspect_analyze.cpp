@@ -1,13 +1,13 @@
 #include "engine/eye_analysis.h"
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -20,13 +20,7 @@ using testing::runProgram;
 
 class InspectAnalyze : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::ensureGuiApplication(); }
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("oravel_analyze_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -90,6 +84,66 @@ TEST_F(InspectAnalyze, UndecodableFilesGiveTheDecodeError) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.output, "");
     EXPECT_NE(missing.errors.find("missing.png"), std::string::npos);
+}
+
+// A photo cut short once decoded with grey rows and was measured as if whole; one that only lacks
+// its end marker still has every row.
+TEST_F(InspectAnalyze, AJpegCutShortIsRefusedAndOneWithoutItsEndMarkerIsAnalysed) {
+    const std::vector<std::uint8_t> jpeg =
+        encodeJpeg(renderSynthEye(defaultParams(640, 480, SynthEyeSide::OD)), 92);
+    for (const double kept : {0.25, 0.5}) {
+        const auto cut = static_cast<std::ptrdiff_t>(static_cast<double>(jpeg.size()) * kept);
+        const ProgramRun r = run("--eye OD '" + write("cut.jpg", {jpeg.begin(), jpeg.begin() + cut}) + "'");
+        EXPECT_EQ(r.exitCode, 1) << kept;
+        EXPECT_EQ(r.output, "") << kept;
+        EXPECT_EQ(r.errors, "Exception: Could not decode image\n") << kept;
+    }
+    const ProgramRun whole = run("--eye OD '" + write("whole.jpg", jpeg) + "'");
+    const ProgramRun noEnd = run("--eye OD '" + write("no_end.jpg", {jpeg.begin(), jpeg.end() - 2}) + "'");
+    EXPECT_EQ(noEnd.exitCode, 0) << noEnd.errors;
+    EXPECT_EQ(noEnd.output, whole.output);
+}
+
+TEST_F(InspectAnalyze, APictureAboveTheLimitIsRefusedNamingItsSize) {
+    // A JPEG whose frame header claims 12000 x 9000: refused before anything is decoded.
+    std::vector<std::uint8_t> jpeg = encodeJpeg(renderSynthEye(defaultParams(64, 48, SynthEyeSide::OD)), 90);
+    const std::uint8_t startOfFrame[] = {0xFF, 0xC0};
+    const auto frame =
+        std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    ASSERT_NE(frame, jpeg.end());
+    frame[5] = 9000 >> 8;
+    frame[6] = 9000 & 0xFF;
+    frame[7] = 12000 >> 8;
+    frame[8] = 12000 & 0xFF;
+    const ProgramRun r = run("--eye OD '" + write("huge.jpg", jpeg) + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(
+        r.errors,
+        "Exception: Image too large: 12000 x 9000 pixels (108.0 megapixels); at most 100 megapixels can be "
+        "analysed\n");
+}
+
+// image-info says what is wrong with a file it cannot read, not that it could not be decoded.
+TEST_F(InspectAnalyze, ImageInfoNamesWhyAFileCannotBeRead) {
+    const struct {
+        std::string path;
+        std::string errors;
+    } cases[] = {
+        {(dir_ / "missing.jpg").string(),
+         "Could not read " + (dir_ / "missing.jpg").string() + ": No such file or directory\n"},
+        {dir_.string(), "Could not read " + dir_.string() + ": Is a directory\n"},
+        {write("text.jpg", {'n', 'o'}), "Could not decode image: " + (dir_ / "text.jpg").string() + "\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = runProgram("oravel-inspect", "image-info '" + c.path + "'");
+        EXPECT_EQ(r.exitCode, 1) << c.path;
+        EXPECT_EQ(r.errors, c.errors);
+    }
+    const ProgramRun r = runProgram(
+        "oravel-inspect",
+        "image-info '" +
+            write("eye.png", encodePng(renderSynthEye(defaultParams(64, 48, SynthEyeSide::OD)))) + "'");
+    EXPECT_EQ(r.output, "{\"width\":64,\"height\":48}\n");
 }
 
 TEST_F(InspectAnalyze, BadArgumentsExitWithTwo) {

@@ -58,9 +58,10 @@ TEST_F(InspectCompare, PrintsAnisocoriaAndAgeNormOnOneLine) {
 
 TEST_F(InspectCompare, BadArgumentsExitWithTwo) {
     const std::string files = " '" + path("left.json") + "' '" + path("right.json") + "'";
-    for (const std::string& arguments : {files, "--age" + files, "--age -3" + files, "--age 3x" + files,
-                                         "--age 30 '" + path("left.json") + "'", "--age 30 --eye OD" + files,
-                                         "--age 30" + files + " '" + path("left.json") + "'"}) {
+    for (const std::string& arguments :
+         {files, "--age" + files, "--age -3" + files, "--age 3x" + files, "--age 121" + files,
+          "--age 99999999999" + files, "--age 30 '" + path("left.json") + "'", "--age 30 --eye OD" + files,
+          "--age 30" + files + " '" + path("left.json") + "'"}) {
         EXPECT_EQ(run(arguments).exitCode, 2) << arguments;
     }
 }
@@ -69,10 +70,14 @@ TEST_F(InspectCompare, UnreadableOrInvalidFilesExitWithOne) {
     const std::string right = " '" + path("right.json") + "'";
     for (const std::string& left :
          {path("missing.json"), write("broken.json", "{\"pupilIrisRatio\":"),
-          write("wrong.json", R"({"pupilIrisRatio":"32"})"), write("list.json", "[1]"), dir_.string()}) {
+          write("wrong.json", R"({"pupilIrisRatio":"32"})"), write("list.json", "[1]"), dir_.string(),
+          write("huge.json", R"({"pupilIrisRatio":1e400})"), write("deep.json", std::string(100000, '[')),
+          write("nested.json", R"({"anwAssessment":{"allShifts":[{"deviationPercent":-1e999}]}})")}) {
         const ProgramRun r = run("--age 30 '" + left + "'" + right);
         EXPECT_EQ(r.exitCode, 1) << left;
         EXPECT_EQ(r.output, "") << left;
+        EXPECT_THAT(r.errors, ::testing::StartsWith("oravel-inspect compare: ")) << left;
+        EXPECT_THAT(r.errors, ::testing::HasSubstr(left)) << "names the file";
     }
 }
 

@@ -1,12 +1,11 @@
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -24,11 +23,7 @@ using testing::runProgram;
 class InspectReport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        testing::ensureGuiApplication();
         dir_ = fs::temp_directory_path() / ("oravel_report_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         const auto render = [](SynthEyeSide side, const char* file) {
@@ -114,6 +109,17 @@ TEST_F(InspectReport, AnOutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.errors, HasSubstr("Could not write"));
     EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+TEST_F(InspectReport, AnOutputThatIsOneOfTheInputsIsRefusedAndLeftAsItWas) {
+    const std::string photo = readText(path("right.jpg"));
+    fs::create_directories(dir_ / "sub");
+    for (const std::string& out : {path("right.jpg"), path("sub/../left.jpg")}) {
+        const ProgramRun r = run("--format txt " + eyes() + " " + person() + " --out '" + out + "'");
+        EXPECT_EQ(r.exitCode, 2) << out;
+        EXPECT_THAT(r.errors, HasSubstr("is one of the input files")) << out;
+    }
+    EXPECT_EQ(readText(path("right.jpg")), photo);
 }
 
 TEST_F(InspectReport, BadArgumentsAreUsageErrors) {

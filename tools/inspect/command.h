@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,8 @@ public:
 private:
     std::vector<std::string> args_;
 };
+
+// The value of --age: a whole number of years from 0 to 120, else UsageError.
+std::int64_t parseAge(const std::string& text);
 
 } // namespace oravel::inspect

@@ -1,28 +1,25 @@
 #include "tools/inspect/eye_result_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "engine/file_reading.h"
+
+#include <system_error>
 
 namespace oravel::inspect {
 
 EyeAnalysisResult readEyeResultFile(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw InputError{"cannot read " + path + ": it is a folder"};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError{"cannot read " + path};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw InputError{"cannot read " + path};
+    std::string text;
     try {
-        return EyeAnalysisResult::fromJson(Json::parse(text.str()));
-    } catch (const Json::parse_error& e) {
-        throw InputError{path + ": invalid JSON: " + e.what()};
+        text = readFileText(path, kMaxTextFileBytes);
+    } catch (const std::system_error& e) {
+        throw InputError{e.what()};
+    }
+    try {
+        return readRecordJson<EyeAnalysisResult>(text);
     } catch (const RecordReadError& e) {
-        throw InputError{path + ": not an eye analysis result: " + e.what()};
+        const std::string message = e.what();
+        if (message.starts_with("invalid JSON: "))
+            throw InputError{path + ": " + message};
+        throw InputError{path + ": not an eye analysis result: " + message};
     }
 }
 

@@ -4,7 +4,6 @@
 #include "tools/inspect/command.h"
 #include "tools/inspect/eye_result_file.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,14 +11,6 @@
 
 namespace oravel::inspect {
 namespace {
-
-std::int64_t parseAge(const std::string& text) {
-    std::int64_t age = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), age);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || age < 0)
-        throw UsageError{"--age needs a whole number of years, got '" + text + "'"};
-    return age;
-}
 
 int compare(const std::vector<std::string>& raw) {
     Arguments arguments(raw);

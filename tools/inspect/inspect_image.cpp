@@ -1,5 +1,5 @@
-#include "platform/image_codec.h"
 #include "tools/inspect/command.h"
+#include "tools/inspect/decoded_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,11 +12,9 @@ int imageInfo(const std::vector<std::string>& raw) {
     const std::vector<std::string> files = Arguments(raw).positional();
     if (files.size() != 1)
         throw UsageError{"expects one image file"};
-    const auto image = decodeImageFile(files[0]);
-    if (!image) {
-        std::cerr << "Could not decode image: " << files[0] << '\n';
+    const auto image = decodeImageFileOrSay(files[0]);
+    if (!image)
         return 1;
-    }
     std::cout << nlohmann::ordered_json{{"width", image->width}, {"height", image->height}}.dump() << '\n';
     return 0;
 }

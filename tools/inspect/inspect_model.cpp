@@ -1,19 +1,24 @@
+#include "engine/file_reading.h"
 #include "engine/ml_model_service.h"
+#include "platform/atomic_file.h"
 #include "platform/model_platform.h"
 #include "tools/inspect/command.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
+#include <system_error>
 
 namespace oravel::inspect {
 namespace {
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// The image's bytes, or nothing with the reason (naming the file) on standard error.
+std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) {
+    try {
+        return readFileBytes(path, kMaxImageFileBytes);
+    } catch (const std::system_error& e) {
+        std::cerr << e.what() << '\n';
         return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 }
 
 MLModelService& service(const std::string& modelPath) {
@@ -40,19 +45,22 @@ int model(const std::vector<std::string>& raw) {
     MLModelService& s = service(modelPath);
     if (!s.initialize())
         return 1; // the service has logged why
+    // A file that fails is named and skipped; the others still give their lines.
+    int status = 0;
     for (const std::string& file : files) {
-        const auto bytes = readFile(file);
+        const auto bytes = readImageFile(file);
         if (!bytes) {
-            std::cerr << "Could not read file: " << file << '\n';
-            return 1;
+            status = 1;
+            continue;
         }
         try {
-            std::cout << s.analyzeImage(*bytes, eye).toJson().dump() << '\n';
-        } catch (const std::exception&) {
-            return 1; // logged by the service as "Analysis error: ..."
+            std::cout << s.analyzeImage(*bytes, eye).toJson().dump() << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << file << ": " << e.what() << '\n'; // the service has also logged it
+            status = 1;
         }
     }
-    return 0;
+    return status;
 }
 
 // Writes, for each file in turn, the 224 x 224 RGB bytes the model is given (before
@@ -65,9 +73,11 @@ int modelInput(const std::vector<std::string>& raw) {
     const std::string list = args.option("--list");
     std::vector<std::string> files = args.positional();
     if (!list.empty()) {
-        std::ifstream in(list);
-        if (!in) {
-            std::cerr << "Could not read list: " << list << '\n';
+        std::istringstream in;
+        try {
+            in.str(readFileText(list, kMaxTextFileBytes));
+        } catch (const std::system_error& e) {
+            std::cerr << e.what() << '\n';
             return 1;
         }
         for (std::string line; std::getline(in, line);)
@@ -78,32 +88,31 @@ int modelInput(const std::vector<std::string>& raw) {
         throw UsageError{"expects --out F.bin and at least one image file"};
     MLModelService s(MLModelService::Options{});
     usePlatform(s);
-    std::ofstream sink(out, std::ios::binary);
-    if (!sink) {
-        std::cerr << "Could not write: " << out << '\n';
-        return 1;
-    }
-    for (const std::string& file : files) {
-        const auto bytes = readFile(file);
-        try {
+    // The old file stays as it was until every input has been turned into its bytes.
+    try {
+        AtomicFileWriter sink(out);
+        for (const std::string& file : files) {
+            const auto bytes = readImageFile(file);
             if (!bytes)
-                throw std::runtime_error("Could not read file");
-            if (floats) {
-                const std::vector<float> data = s.preprocessImage(*bytes);
-                sink.write(reinterpret_cast<const char*>(data.data()),
-                           static_cast<std::streamsize>(data.size() * sizeof(float)));
-            } else {
-                const RgbImage image = s.modelInputImage(*bytes);
-                sink.write(reinterpret_cast<const char*>(image.pixels.data()),
-                           static_cast<std::streamsize>(image.pixels.size()));
+                return 1;
+            try {
+                if (floats) {
+                    const std::vector<float> data = s.preprocessImage(*bytes);
+                    sink.write(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                         data.size() * sizeof(float)));
+                } else {
+                    sink.write(s.modelInputImage(*bytes).pixels);
+                }
+            } catch (const std::system_error&) {
+                throw;
+            } catch (const std::exception& e) {
+                std::cerr << file << ": " << e.what() << '\n';
+                return 1;
             }
-        } catch (const std::exception& e) {
-            std::cerr << file << ": " << e.what() << '\n';
-            return 1;
         }
-    }
-    if (!sink.flush()) {
-        std::cerr << "Could not write: " << out << '\n';
+        sink.commit();
+    } catch (const std::system_error& e) {
+        std::cerr << e.what() << '\n';
         return 1;
     }
     return 0;

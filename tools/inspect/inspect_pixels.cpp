@@ -1,8 +1,10 @@
-#include "platform/image_codec.h"
+#include "platform/atomic_file.h"
 #include "tools/inspect/command.h"
+#include "tools/inspect/decoded_file.h"
 
-#include <fstream>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 namespace oravel::inspect {
 namespace {
@@ -17,18 +19,18 @@ int dumpPixels(const std::vector<std::string>& raw) {
         throw UsageError{"--out is required"};
     if (files.size() != 1)
         throw UsageError{"expects one image file"};
-    const auto image = decodeImageFile(files[0]);
-    if (!image) {
-        std::cerr << "Could not decode image: " << files[0] << '\n';
+    const auto image = decodeImageFileOrSay(files[0]);
+    if (!image)
         return 1;
-    }
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << "P6\n" << image->width << ' ' << image->height << "\n255\n";
-    file.write(reinterpret_cast<const char*>(image->pixels.data()),
-               static_cast<std::streamsize>(image->pixels.size()));
-    file.close();
-    if (!file) {
-        std::cerr << "Could not write " << out << '\n';
+    try {
+        AtomicFileWriter file(out);
+        const std::string header =
+            "P6\n" + std::to_string(image->width) + ' ' + std::to_string(image->height) + "\n255\n";
+        file.write(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()));
+        file.write(image->pixels);
+        file.commit();
+    } catch (const std::system_error& e) {
+        std::cerr << e.what() << '\n';
         return 1;
     }
     return 0;

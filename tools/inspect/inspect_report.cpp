@@ -4,6 +4,7 @@
 #include "engine/engine_error.h"
 #include "engine/eye_analysis.h"
 #include "engine/eye_analysis_result.h"
+#include "engine/file_reading.h"
 #include "engine/ml_model_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/image_codec.h"
@@ -19,31 +20,23 @@
 
 #include <QFile>
 
-#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 namespace oravel::inspect {
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError{"cannot read " + path};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::int64_t parseAge(const std::string& text) {
-    std::int64_t age = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), age);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || age < 0 || age > 120)
-        throw UsageError{"--age needs a whole number of years from 0 to 120, got '" + text + "'"};
-    return age;
+// Whether the report would land on one of its own input files (the same file under another name
+// included): writing it would destroy the photo or result it was made from.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
+    if (error)
+        return false;
+    return left == std::filesystem::weakly_canonical(b, error) && !error;
 }
 
 // The model's estimate when the model file is there; the report then shows it beside the ratio.
@@ -58,9 +51,17 @@ std::optional<MLAnalysisResult> modelEstimate(const std::string& modelPath, cons
     usePlatform(service);
     if (!service.initialize())
         return std::nullopt;
-    const std::string bytes = readText(image);
-    return service.analyzeImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                eyeCode);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(image, kMaxImageFileBytes);
+    } catch (const std::system_error& e) {
+        throw InputError{e.what()};
+    }
+    try {
+        return service.analyzeImage(bytes, eyeCode);
+    } catch (const std::exception& e) {
+        throw InputError{image + ": " + e.what()};
+    }
 }
 
 EyeAnalysisResult analyze(const std::string& image, bool isRightEye) {
@@ -104,6 +105,10 @@ int report(const std::vector<std::string>& raw) {
             "each eye needs its image (--right, --left) or its result file (--right-json, --left-json)"};
     if (format == "pdf" && (rightImage.empty() || leftImage.empty()))
         throw UsageError{"a PDF report embeds both eye images: --right and --left are required"};
+    for (const std::string& input : {rightImage, leftImage, rightJson, leftJson, modelPath})
+        if (!input.empty() && sameFile(out, input))
+            throw UsageError{"--out " + out +
+                             " is one of the input files; choose another file for the report"};
 
     std::unique_ptr<l10n::AppLocalizations> localizations;
     try {

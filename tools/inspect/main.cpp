@@ -2,8 +2,12 @@
 
 #include <QGuiApplication>
 
+#include <charconv>
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <new>
 
 namespace oravel::inspect {
 
@@ -42,6 +46,14 @@ std::vector<std::string> Arguments::positional() const {
     return args_;
 }
 
+std::int64_t parseAge(const std::string& text) {
+    std::int64_t age = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), age);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || age < 0 || age > 120)
+        throw UsageError{"--age needs a whole number of years from 0 to 120, got '" + text + "'"};
+    return age;
+}
+
 } // namespace oravel::inspect
 
 namespace {
@@ -58,12 +70,16 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace oravel::inspect;
-    // Some subcommands draw (reports) or use Qt's image plugins; no window is ever shown.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // Only the report draws (the PDF needs fonts, so the GUI application); the other subcommands,
+    // image decoding included, need no more than the core one, which starts in a fraction of the
+    // time. No window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = !args.empty() && args[0] == "report"
+                                                      ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
 
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         printHelp(std::cerr);
         return 2;
@@ -85,5 +101,11 @@ int main(int argc, char** argv) {
         std::cerr << "oravel-inspect " << command.name << ": " << e.message << "\nusage: oravel-inspect "
                   << command.name << ' ' << command.usage << '\n';
         return 2;
+    } catch (const std::bad_alloc&) {
+        // What was printed before stays: the output is flushed on the way out.
+        std::cerr << "oravel-inspect " << command.name << ": out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "oravel-inspect " << command.name << ": " << e.what() << '\n';
     }
+    return 1;
 }

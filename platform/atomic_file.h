@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace oravel {
+
+// Writes a file whole or not at all. The bytes go to a new file beside the target, are flushed to
+// the disk on commit() and only then replace the target, so a failure (full disk, no permission, a
+// folder in the way) leaves an earlier file exactly as it was and no partial file behind; so does
+// destroying the writer before commit(). Every failure throws std::system_error whose what() is
+// "Could not write " and the path, then the system's reason (e.g. "No space left on device").
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes);
+    void commit();
+
+private:
+    [[noreturn]] void abandon(int error);
+
+    std::string path_;
+    std::string temporary_;
+    int descriptor_ = -1;
+};
+
+// The whole file in one go, through AtomicFileWriter.
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The system call that writes each piece, replaceable so tests can make writes fail as a full disk
+// does. Returns the bytes written or -1 with errno set, like POSIX write(); nullptr restores it.
+using FileWriteCall = long (*)(int descriptor, const void* data, std::size_t size);
+void setFileWriteCallForTesting(FileWriteCall call);
+
+} // namespace oravel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/image.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace oravel {
+
+// Whether the bytes start like a JPEG file (start-of-image marker followed by another marker).
+bool looksLikeJpeg(std::span<const std::uint8_t> bytes);
+
+// What decodeJpeg made of the bytes.
+enum class JpegOutcome {
+    Decoded,     // image holds the picture
+    Undecodable, // broken, or its data ends before the last row
+    TooLarge,    // more than maxPixels; width and height hold its size, nothing was decoded
+    NotHandled,  // a colour space this decoder leaves to the generic reader (CMYK, YCCK)
+};
+
+struct JpegDecoding {
+    JpegOutcome outcome = JpegOutcome::Undecodable;
+    RgbImage image;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// Decodes a JPEG with libjpeg straight into 8-bit RGB, with the library's default accurate integer
+// IDCT and smooth chroma upsampling, which are what Qt's JPEG reader uses: the pixels are the same
+// as Qt would give. Grey pictures come out with R = G = B.
+JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+
+} // namespace oravel
