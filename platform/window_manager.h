@@ -25,6 +25,9 @@ struct WindowOptions {
 
 // The desktop window manager's calls on one top-level window. Calls on a window that is gone do
 // nothing and report the window as in its normal state.
+//
+// The size limits of the options hold for the normal window only: maximised and in full screen the
+// window fills its screen, however large, and once it is back to normal the maximum holds again.
 class WindowManager {
 public:
     explicit WindowManager(QWidget* window) : window_(window) {}
@@ -53,6 +56,9 @@ public:
     // Asks the window system to move the window with the mouse until the button is released. Returns
     // false where the platform cannot (some X11 set-ups, offscreen); WindowDrag then moves it by hand.
     bool startSystemMove();
+
+    // The largest size of the normal window (the options' maximum once they are applied).
+    QSize normalMaximumSize() const;
 
 private:
     QPointer<QWidget> window_;
