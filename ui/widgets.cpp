@@ -2,8 +2,10 @@
 
 #include "ui/app_fonts.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
@@ -520,7 +522,7 @@ public:
         if (current)
             painter->fillRect(option.rect, theme::withOpacity(theme::accent, 0.15));
         if (pointed)
-            painter->fillRect(option.rect, theme::whiteAt(0.08));
+            painter->fillRect(option.rect, theme::whiteAt(0.1));
         QFont font = combo_->font();
         font.setWeight(QFont::Weight(current ? theme::semiBold : theme::regular));
         painter->setFont(font);
@@ -557,6 +559,21 @@ bool wheelGoesOn(const QWidget* control, QWheelEvent* event) {
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setItemDelegate(new ComboItemDelegate(this));
+    // After the list's own filter, so this one sees the list's events first.
+    view()->installEventFilter(this);
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
+    // The list closes itself on the Esc that is offered to the shortcuts first, but leaves that Esc
+    // to them, and the window's Esc then goes back (closing the dialog). Taking the Esc here closes
+    // the list alone.
+    if (watched == view() && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) && view()->isVisible()) {
+        hidePopup();
+        event->accept();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void ComboBox::paintEvent(QPaintEvent* event) {
@@ -636,10 +653,15 @@ void scrollIntoView(QWidget* widget, int yMargin) {
         area = qobject_cast<QScrollArea*>(w);
     if (!area || !area->widget())
         return;
-    // A layout that changes a widget's size asks the one above it again; two rounds reach the area.
-    for (int round = 0; round < 2; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settlePendingLayouts();
     area->ensureWidgetVisible(widget, 0, yMargin);
+}
+
+void settlePendingLayouts() {
+    // A layout that changes a widget's size asks the layout above it again (wrapped texts grow
+    // taller as they get narrower), so a few rounds are needed to reach the top.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QWidget* makeDivider(const QColor& color, int height, QWidget* parent) {

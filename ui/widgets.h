@@ -196,14 +196,16 @@ private:
 };
 
 // A drop-down in the theme's look, with the arrow drawn from the icon font. Its list shows the
-// current entry in the accent and marks the one under the mouse. The mouse wheel changes the value
-// only while the drop-down has the focus; otherwise the wheel scrolls whatever holds it.
+// current entry in the accent and marks the one under the mouse; Esc while it is open closes only the
+// list (no window shortcut sees that Esc). The mouse wheel changes the value only while the
+// drop-down has the focus; otherwise the wheel scrolls whatever holds it.
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit ComboBox(QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 };
@@ -229,6 +231,10 @@ QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
 // A frameless scroll area that resizes its widget to its width and scrolls only up and down.
 QScrollArea* makeVerticalScrollArea(QWidget* parent);
+
+// Lets every layout that waits for the event loop settle now, so what is measured or drawn next is
+// what stays on the screen.
+void settlePendingLayouts();
 
 // Scrolls the scroll area that holds `widget`, if one does, until the widget is in view with
 // `yMargin` pixels to spare above and below where there is room. Layouts still pending are settled
