@@ -256,6 +256,9 @@ TEST_F(SmallWindowTest, PersonFormButtonSpansTheFormAndAFailedSubmitShowsTheFirs
     const QRect button(form->submitButton()->mapTo(form, QPoint(0, 0)), form->submitButton()->size());
     EXPECT_EQ(button.left(), field.left());
     EXPECT_EQ(button.right(), field.right());
+    QScrollBar* formScroll = scrollAreaAround(form->submitButton())->verticalScrollBar();
+    formScroll->setValue(formScroll->maximum());
+    saveScreenshot(&app().window(), QStringLiteral("person_form_button_400x500_en"));
 
     // Cases: which entries are made, which field is then shown and focused.
     struct Case {
