@@ -38,8 +38,6 @@ public:
         return *new NormalSizeLimits(window);
     }
 
-    QSize normalMaximum() const { return normalMaximum_; }
-
     void setNormalMaximum(QSize size) {
         normalMaximum_ = size;
         if (fillsScreen(window_->windowState()))
@@ -179,10 +177,6 @@ void WindowManager::setFullScreen(bool fullScreen) {
     Qt::WindowStates state = window_->windowState();
     state.setFlag(Qt::WindowFullScreen, fullScreen);
     window_->setWindowState(state);
-}
-
-QSize WindowManager::normalMaximumSize() const {
-    return window_ ? NormalSizeLimits::of(window_).normalMaximum() : QSize();
 }
 
 void WindowManager::setTitle(const QString& title) {

@@ -57,9 +57,6 @@ public:
     // false where the platform cannot (some X11 set-ups, offscreen); WindowDrag then moves it by hand.
     bool startSystemMove();
 
-    // The largest size of the normal window (the options' maximum once they are applied).
-    QSize normalMaximumSize() const;
-
 private:
     QPointer<QWidget> window_;
 };

@@ -100,8 +100,10 @@ TabRow::TabRow(QWidget* parent) : QWidget(parent) {
 
 int TabRow::addTab(const QString& text) {
     texts_.push_back(text);
-    if (current_ < 0)
+    if (current_ < 0) {
         current_ = 0;
+        setAccessibleName(text);
+    }
     textsChanged();
     return count() - 1;
 }
@@ -110,6 +112,8 @@ void TabRow::setTabText(int index, const QString& text) {
     if (index < 0 || index >= count() || texts_[std::size_t(index)] == text)
         return;
     texts_[std::size_t(index)] = text;
+    if (index == current_)
+        setAccessibleName(text);
     textsChanged();
 }
 
@@ -121,6 +125,7 @@ void TabRow::setCurrentIndex(int index) {
     if (index < 0 || index >= count() || index == current_)
         return;
     current_ = index;
+    setAccessibleName(texts_[std::size_t(index)]);
     update();
     emit currentChanged(index);
 }
@@ -221,7 +226,8 @@ QSize TabRow::sizeHint() const {
 }
 
 QSize TabRow::minimumSizeHint() const {
-    return {count() * 2 * kSharedPaddingX, heightForWidth(width())};
+    // The height at a given width comes from heightForWidth; this is the one-line height.
+    return {count() * 2 * kSharedPaddingX, sizeHint().height()};
 }
 
 int TabRow::heightForWidth(int width) const {

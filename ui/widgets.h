@@ -217,12 +217,13 @@ class Slider : public QSlider {
 public:
     explicit Slider(QWidget* parent = nullptr);
 
-    // The value a press at `x` (in the slider's coordinates) goes to.
-    int valueAt(int x) const;
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // The value a press at `x` (in the slider's coordinates) goes to.
+    int valueAt(int x) const;
 };
 
 // A column or row layout on `widget` with no margins, `spacing` apart.
