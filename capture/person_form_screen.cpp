@@ -159,6 +159,7 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     submitStyle.iconAfterText = true;
     submitStyle.padding = QMargins(24, 18, 24, 18);
     submitStyle.glow = {theme::withOpacity(theme::accent, 0.4), 15, 0};
+    submitStyle.glowOverflows = true;
     submit_ = new Button(icons::arrowForward, QString(), submitStyle, body);
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -201,8 +202,13 @@ bool PersonFormScreen::validate(const QString& name, const QString& age) {
 }
 
 void PersonFormScreen::submitPersonForm() {
-    if (!validate(name_->text(), age_->text()))
+    if (!validate(name_->text(), age_->text())) {
+        // The first field in error comes into view with its label above it, ready to be corrected.
+        TextField* first = name_->errorText() ? name_ : age_;
+        scrollIntoView(first, 40);
+        first->editor()->setFocus(Qt::OtherFocusReason);
         return;
+    }
     const std::optional<Person> person =
         personFromEntries(name_->text(), sex_, age_->text(), complaints_->text());
     if (!person)

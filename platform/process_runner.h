@@ -7,17 +7,27 @@
 
 namespace oravel {
 
-// Starts an outside program and waits until it has ended. Returns its exit code, -1 when it crashed
-// or -2 when it could not be started; callers that report nothing may ignore it.
+// What became of an outside program that was run.
+struct ProcessOutcome {
+    int exitCode = 0;
+    // Why the program did not run to its end (it could not be started, or it crashed), in the
+    // system's words; empty when it ended by itself, whatever its exit code.
+    QString error;
+
+    bool ranToEnd() const { return error.isEmpty(); }
+};
+
+// Starts an outside program and waits until it has ended. Callers that report nothing may ignore
+// the outcome.
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    virtual int run(const QString& program, const QStringList& arguments) = 0;
+    virtual ProcessOutcome run(const QString& program, const QStringList& arguments) = 0;
 };
 
 class QtProcessRunner : public ProcessRunner {
 public:
-    int run(const QString& program, const QStringList& arguments) override;
+    ProcessOutcome run(const QString& program, const QStringList& arguments) override;
 };
 
 // Remembers every call and answers `result`; for tests.
@@ -28,13 +38,13 @@ public:
         QStringList arguments;
     };
 
-    int run(const QString& program, const QStringList& arguments) override {
+    ProcessOutcome run(const QString& program, const QStringList& arguments) override {
         calls.push_back({program, arguments});
         return result;
     }
 
     std::vector<Call> calls;
-    int result = 0;
+    ProcessOutcome result;
 };
 
 // The process-wide runner: Qt's unless setProcessRunner installed another (not owned; nullptr

@@ -8,6 +8,86 @@
 
 namespace oravel {
 
+namespace {
+
+bool fillsScreen(Qt::WindowStates state) {
+    return state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+// Keeps a window's maximum size for its normal state. A window manager sizes a maximised or
+// full-screen window within the maximum it was given, so the maximum is lifted before the window is
+// asked to fill the screen, and whenever it comes to fill it by other means. Back in the normal
+// state, the maximum is put back once the window has its normal size again: putting it back at
+// once would shrink the still-large window, and that resize would then override the window
+// manager's own restore.
+class NormalSizeLimits : public QObject {
+public:
+    explicit NormalSizeLimits(QWidget* window) : QObject(window), window_(window) {
+        normalMaximum_ = window->maximumSize();
+        window->installEventFilter(this);
+        // A window manager that leaves the restored window large: the maximum then applies anyway.
+        restoreLater_.setSingleShot(true);
+        restoreLater_.setInterval(1000);
+        connect(&restoreLater_, &QTimer::timeout, this, [this] { restoreMaximum(); });
+    }
+
+    static NormalSizeLimits& of(QWidget* window) {
+        for (QObject* child : window->children())
+            if (auto* limits = dynamic_cast<NormalSizeLimits*>(child))
+                return *limits;
+        return *new NormalSizeLimits(window);
+    }
+
+    void setNormalMaximum(QSize size) {
+        normalMaximum_ = size;
+        if (fillsScreen(window_->windowState()))
+            lift();
+        else
+            restoreMaximum();
+    }
+
+    void lift() {
+        restoreLater_.stop();
+        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_)
+            return false;
+        if (event->type() == QEvent::WindowStateChange) {
+            if (fillsScreen(window_->windowState()))
+                lift();
+            else if (!(window_->windowState() & Qt::WindowMinimized))
+                restoreWhenNormalSized();
+        } else if (event->type() == QEvent::Resize && restoreLater_.isActive()) {
+            restoreWhenNormalSized();
+        }
+        return false;
+    }
+
+private:
+    void restoreWhenNormalSized() {
+        const QSize size = window_->size();
+        if (size.width() <= normalMaximum_.width() && size.height() <= normalMaximum_.height())
+            restoreMaximum();
+        else if (!restoreLater_.isActive())
+            restoreLater_.start();
+    }
+
+    void restoreMaximum() {
+        restoreLater_.stop();
+        if (!fillsScreen(window_->windowState()))
+            window_->setMaximumSize(normalMaximum_);
+    }
+
+    QWidget* window_;
+    QSize normalMaximum_;
+    QTimer restoreLater_;
+};
+
+} // namespace
+
 void WindowManager::waitUntilReadyToShow(const WindowOptions& options, std::function<void()> ready) {
     if (!window_)
         return;
@@ -18,7 +98,7 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions& options, std::func
     w->setWindowState(w->windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
 
     w->setMinimumSize(options.minimumSize);
-    w->setMaximumSize(options.maximumSize);
+    NormalSizeLimits::of(w).setNormalMaximum(options.maximumSize);
     w->resize(options.size.boundedTo(options.maximumSize).expandedTo(options.minimumSize));
     if (options.centred) {
         QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -73,8 +153,10 @@ void WindowManager::minimize() {
 }
 
 void WindowManager::maximize() {
-    if (window_)
-        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    if (!window_)
+        return;
+    NormalSizeLimits::of(window_).lift();
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void WindowManager::unmaximize() {
@@ -90,6 +172,8 @@ void WindowManager::close() {
 void WindowManager::setFullScreen(bool fullScreen) {
     if (!window_)
         return;
+    if (fullScreen)
+        NormalSizeLimits::of(window_).lift();
     Qt::WindowStates state = window_->windowState();
     state.setFlag(Qt::WindowFullScreen, fullScreen);
     window_->setWindowState(state);

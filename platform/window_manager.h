@@ -25,6 +25,9 @@ struct WindowOptions {
 
 // The desktop window manager's calls on one top-level window. Calls on a window that is gone do
 // nothing and report the window as in its normal state.
+//
+// The size limits of the options hold for the normal window only: maximised and in full screen the
+// window fills its screen, however large, and once it is back to normal the maximum holds again.
 class WindowManager {
 public:
     explicit WindowManager(QWidget* window) : window_(window) {}

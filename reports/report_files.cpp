@@ -85,7 +85,12 @@ void openReportFile(const QString& path) {
 
 void openReportsFolder() {
     try {
-        processRunner().run(fileManagerProgram(), {QDir::toNativeSeparators(reportsDirectory())});
+        const QString program = fileManagerProgram();
+        // Its exit code is not looked at; a file manager that cannot be started at all is a failure.
+        const ProcessOutcome outcome =
+            processRunner().run(program, {QDir::toNativeSeparators(reportsDirectory())});
+        if (!outcome.ranToEnd())
+            throw ReportError("Could not run " + program.toStdString() + ": " + outcome.error.toStdString());
     } catch (const std::exception& e) {
         consoleLog(std::string("Error opening reports folder: ") + e.what());
     }

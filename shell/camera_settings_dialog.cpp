@@ -75,7 +75,7 @@ CameraSettingsDialog::CameraSettingsDialog(QWidget* parent) : DialogFrame(parent
     zoomRow->setSpacing(12);
     defaultZoom_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7)}, content);
     zoomRow->addWidget(defaultZoom_);
-    zoom_ = new QSlider(Qt::Horizontal, content);
+    zoom_ = new Slider(content);
     zoom_->setObjectName(QStringLiteral("defaultZoom"));
     zoom_->setRange(0, sliderPosition(kMaxMagnification));
     zoom_->setPageStep(1);

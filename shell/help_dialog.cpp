@@ -3,12 +3,12 @@
 #include "l10n/outside_addresses.h"
 #include "platform/url_opener.h"
 #include "ui/navigation.h"
+#include "ui/tab_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace oravel {
@@ -156,19 +156,17 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
     setTitle(icons::help, theme::accent, QString());
 
     // 550 x 450 when the window has the room; smaller windows shrink the tab pages, which scroll.
+    // The height stays 450 whatever the width: the tab row's wrapping is taken from the pages.
     class TabArea : public QWidget {
     public:
         using QWidget::QWidget;
         QSize sizeHint() const override { return {550, 450}; }
+        bool hasHeightForWidth() const override { return false; }
     };
     auto* content = new TabArea(this);
     auto* column = columnIn(content);
-    tabs_ = new QTabBar(content);
+    tabs_ = new TabRow(content);
     tabs_->setObjectName(QStringLiteral("helpTabs"));
-    tabs_->setExpanding(false);
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setFont(theme::font(14, theme::medium));
-    tabs_->setDrawBase(false);
     for (int i = 0; i < 4; ++i)
         tabs_->addTab(QString());
     column->addWidget(tabs_);
@@ -273,7 +271,7 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
     contact_->setObjectName(QStringLiteral("contactSupport"));
     close_->setObjectName(QStringLiteral("close"));
 
-    connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(tabs_, &TabRow::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
     connect(contact_, &QAbstractButton::clicked, this, [] { emailSupport(); });
     connect(close_, &QAbstractButton::clicked, this, [] { closeDialog(); });
     retranslate();

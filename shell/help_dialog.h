@@ -4,10 +4,11 @@
 
 #include <vector>
 
-class QTabBar;
 class QStackedWidget;
 
 namespace oravel {
+
+class TabRow;
 
 // The help dialog of the title bar: a user guide in four tabs (quick start, features, shortcuts,
 // troubleshooting), a mail link to support and a close button. Opens on the first tab.
@@ -16,7 +17,7 @@ class HelpDialog : public DialogFrame {
 public:
     explicit HelpDialog(QWidget* parent = nullptr);
 
-    QTabBar* tabs() const { return tabs_; }
+    TabRow* tabs() const { return tabs_; }
     QStackedWidget* pages() const { return pages_; }
     Button* contactSupportButton() const { return contact_; }
     Button* closeButton() const { return close_; }
@@ -25,7 +26,7 @@ protected:
     void retranslate() override;
 
 private:
-    QTabBar* tabs_;
+    TabRow* tabs_;
     QStackedWidget* pages_;
     Button* contact_;
     Button* close_;

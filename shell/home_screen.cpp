@@ -18,6 +18,11 @@
 
 namespace oravel {
 
+namespace {
+// The column with its 24 px margins: as wide as the window it opens in.
+constexpr int kColumnMaxWidth = 500;
+} // namespace
+
 HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     setObjectName(QStringLiteral("homeScreen"));
     setAutoFillBackground(true);
@@ -89,6 +94,10 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     disclaimerLink_->setObjectName(QStringLiteral("viewResearchDisclaimer"));
     column->addWidget(disclaimerLink_, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    // In a maximised or full-screen window the column keeps the width of the default window,
+    // centred, rather than stretching its buttons across the screen.
+    body->setMaximumWidth(kColumnMaxWidth);
+    scroll->setAlignment(Qt::AlignHCenter);
     scroll->setWidget(body);
 
     connect(start_, &QAbstractButton::clicked, this, &HomeScreen::beginNewScan);

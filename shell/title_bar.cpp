@@ -35,7 +35,15 @@ public:
         const QFontMetrics metrics(font_);
         return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
     }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    // The product name, the title's first word, always stays whole; only what follows it is elided.
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(font_);
+        const QString first = text_.section(QLatin1Char(' '), 0, 0);
+        const QString kept = first.size() < text_.size() ? first + QChar(0x2026) : text_;
+        return {metrics.horizontalAdvance(kept) + 2, metrics.height()};
+    }
+
+    QString shownText() const { return QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width()); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -48,8 +56,7 @@ protected:
         gradient.setColorAt(1.0, theme::accentEnd);
         painter.setFont(font_);
         painter.setPen(QPen(QBrush(gradient), 1));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(text_, Qt::ElideRight, width()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     }
 
 private:
@@ -58,7 +65,14 @@ private:
 };
 
 TitleBarButton::TitleBarButton(icons::Glyph glyph, QWidget* parent) : TapArea(parent), glyph_(glyph) {
-    setFixedSize(36, 32);
+    // 36 wide; in a window too narrow for the title and all buttons, they give up some of their
+    // width so the title keeps the product name.
+    setMinimumSize(28, 32);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TitleBarButton::sizeHint() const {
+    return {36, 32};
 }
 
 void TitleBarButton::paintEvent(QPaintEvent*) {
@@ -146,6 +160,10 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent) {
 void TitleBar::setTitle(const QString& title) {
     title_ = title;
     titleLabel_->setText(title);
+}
+
+QString TitleBar::shownTitle() const {
+    return titleLabel_->shownText();
 }
 
 void TitleBar::minimizeWindow() {

@@ -16,6 +16,7 @@ class TitleBarButton : public TapArea {
 public:
     TitleBarButton(icons::Glyph glyph, QWidget* parent = nullptr);
     icons::Glyph glyph() const { return glyph_; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +54,8 @@ public:
     // The title shown (appTitleForLanguage of the interface language).
     void setTitle(const QString& title);
     QString title() const { return title_; }
+    // The title as it is drawn at the bar's present width (its end elided when short of room).
+    QString shownTitle() const;
 
     TitleBarButton* languageButton() const { return language_; }
     TitleBarButton* reportsFolderButton() const { return reportsFolder_; }

@@ -2,6 +2,7 @@
 
 #include "ui/notices.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -289,6 +290,9 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
     routes_.push_back(std::move(route));
     layoutRoute(added);
     added.holder->show();
+    // The route's first frame (the picture that fades in) is the one it keeps: laid out at its
+    // final size, not as it was before its texts and layouts had settled.
+    settlePendingLayouts();
     restack();
     if (animate)
         startTransition(before, added.holder->grab(), true, kind == RouteKind::page);

@@ -111,7 +111,8 @@ NoticeWidget::NoticeWidget(const ContextFreeNotice& notice, QWidget* parent)
 
 NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
     : QWidget(parent), background_(notice.background.value_or(theme::surface)),
-      radius_(theme::pageNoticeRadius), margin_(15, 5, 15, 10), action_(notice.action) {
+      radius_(theme::pageNoticeRadius), margin_(15, 5, 15, theme::noticeBottomMargin),
+      action_(notice.action) {
     setObjectName(QStringLiteral("pageNotice"));
     build(QString(), notice.text, notice.textColor, 0, notice.action);
     start(notice.durationMs);

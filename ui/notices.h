@@ -31,7 +31,7 @@ struct ContextFreeNotice {
     QColor background = theme::surface;
     QColor textColor = theme::black;
     int durationMs = 3000;
-    QMargins margin{10, 0, 10, 0}; // from the edges of the area below the title bar
+    QMargins margin{10, 0, 10, theme::noticeBottomMargin}; // from the edges of the area below the title bar
     int radius = theme::contextFreeNoticeRadius;
     int padding = 16;
 };

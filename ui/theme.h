@@ -57,6 +57,9 @@ inline constexpr int pageNoticeRadius = 8;
 inline constexpr int bottomSheetRadius = 20;
 inline constexpr int contextFreeNoticeRadius = 15;
 
+// The gap every floating notice keeps to the bottom edge of its area.
+inline constexpr int noticeBottomMargin = 12;
+
 // Sizes shared by the frame of the window.
 inline constexpr int titleBarHeight = 40;
 inline constexpr int pageTransitionMs = 300;

@@ -2,10 +2,19 @@
 
 #include "ui/app_fonts.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -264,8 +273,55 @@ Button::Button(icons::Glyph icon, const QString& text, const ButtonStyle& style,
 void Button::setButtonStyle(const ButtonStyle& style) {
     style_ = style;
     glow_ = {};
+    watchParent();
     updateGeometry();
     update();
+}
+
+void Button::watchParent() {
+    QWidget* parent = hasGlow() && style_.glowOverflows ? parentWidget() : nullptr;
+    if (watchedParent_ == parent)
+        return;
+    if (watchedParent_)
+        watchedParent_->removeEventFilter(this);
+    watchedParent_ = parent;
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool Button::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        watchParent();
+    else if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        updateOverflowingGlow(geometry());
+    return QAbstractButton::event(event);
+}
+
+bool Button::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedParent_ && event->type() == QEvent::Paint && isVisible() && isEnabled()) {
+        const int extent = style_.glow.extent();
+        BoxStyle box;
+        box.radius = style_.radius;
+        box.glow = style_.glow;
+        if (glow_.isNull())
+            glow_ = glowImage(size(), box);
+        QPainter painter(watchedParent_);
+        painter.drawImage(geometry().topLeft() - QPoint(extent, extent), glow_);
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void Button::updateOverflowingGlow(const QRect& geometry) {
+    if (watchedParent_) {
+        const int extent = style_.glow.extent();
+        watchedParent_->update(geometry.adjusted(-extent, -extent, extent, extent));
+    }
+}
+
+void Button::moveEvent(QMoveEvent* event) {
+    updateOverflowingGlow(QRect(event->oldPos(), size()));
+    updateOverflowingGlow(geometry());
+    QAbstractButton::moveEvent(event);
 }
 
 QSize Button::sizeHint() const {
@@ -288,6 +344,8 @@ QSize Button::minimumSizeHint() const {
 
 void Button::resizeEvent(QResizeEvent* event) {
     glow_ = {};
+    updateOverflowingGlow(QRect(pos(), event->oldSize()));
+    updateOverflowingGlow(geometry());
     QAbstractButton::resizeEvent(event);
 }
 
@@ -313,8 +371,8 @@ void Button::paintEvent(QPaintEvent*) {
     box.border = style_.border;
     box.borderWidth = style_.borderWidth;
     box.radius = style_.radius;
-    box.glow = style_.glow;
-    if (box.glow.isVisible() && isEnabled()) {
+    if (glowExtent() > 0 && isEnabled()) {
+        box.glow = style_.glow;
         if (glow_.isNull())
             glow_ = glowImage(shape.size(), box);
         painter.drawImage(QPoint(0, 0), glow_);
@@ -448,10 +506,117 @@ QHBoxLayout* rowIn(QWidget* widget, int spacing) {
     return layout;
 }
 
+namespace {
+
+// The entries of a ComboBox's list: the current one in the accent on a tint, the one under the
+// mouse (the list's selection follows the mouse) lighter.
+class ComboItemDelegate : public QStyledItemDelegate {
+public:
+    explicit ComboItemDelegate(QComboBox* combo) : QStyledItemDelegate(combo), combo_(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool current = index.row() == combo_->currentIndex();
+        const bool pointed = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
+        painter->save();
+        if (current)
+            painter->fillRect(option.rect, theme::withOpacity(theme::accent, 0.15));
+        if (pointed)
+            painter->fillRect(option.rect, theme::whiteAt(0.1));
+        QFont font = combo_->font();
+        font.setWeight(QFont::Weight(current ? theme::semiBold : theme::regular));
+        painter->setFont(font);
+        painter->setPen(current ? theme::accent : theme::white);
+        const QRect text = option.rect.adjusted(12, 0, -12, 0);
+        painter->drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        QFont font = combo_->font();
+        font.setWeight(QFont::Weight(theme::semiBold));
+        const QFontMetrics metrics(font);
+        return {metrics.horizontalAdvance(index.data().toString()) + 24, std::max(40, metrics.height() + 16)};
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+// The wheel belongs to a control only while it has the focus; otherwise it goes on to the parents,
+// so turning it over a dialog scrolls the dialog.
+bool wheelGoesOn(const QWidget* control, QWheelEvent* event) {
+    if (control->hasFocus())
+        return false;
+    event->ignore();
+    return true;
+}
+
+} // namespace
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setItemDelegate(new ComboItemDelegate(this));
+    // After the list's own filter, so this one sees the list's events first.
+    view()->installEventFilter(this);
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
+    // The list closes itself on the Esc that is offered to the shortcuts first, but leaves that Esc
+    // to them, and the window's Esc then goes back (closing the dialog). Taking the Esc here closes
+    // the list alone.
+    if (watched == view() && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) && view()->isVisible()) {
+        hidePopup();
+        event->accept();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
 void ComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     QPainter painter(this);
     paintIcon(painter, QRectF(width() - 32, 0, 24, height()), icons::arrowDropDown, 24, theme::whiteAt(0.7));
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event) {
+    if (!wheelGoesOn(this, event))
+        QComboBox::wheelEvent(event);
+}
+
+Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int Slider::valueAt(int x) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const int span = groove.width() - handle.width();
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), x - groove.left() - handle.width() / 2,
+                                           std::max(1, span), option.upsideDown);
+}
+
+void Slider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        // Off the handle: the handle jumps under the pointer, and the press goes on as a drag of it.
+        if (!handle.contains(event->position().toPoint()))
+            setValue(valueAt(event->position().toPoint().x()));
+    }
+    QSlider::mousePressEvent(event);
+}
+
+void Slider::wheelEvent(QWheelEvent* event) {
+    if (!wheelGoesOn(this, event))
+        QSlider::wheelEvent(event);
 }
 
 namespace {
@@ -480,6 +645,23 @@ QScrollArea* makeVerticalScrollArea(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
+}
+
+void scrollIntoView(QWidget* widget, int yMargin) {
+    QScrollArea* area = nullptr;
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget())
+        return;
+    settlePendingLayouts();
+    area->ensureWidgetVisible(widget, 0, yMargin);
+}
+
+void settlePendingLayouts() {
+    // A layout that changes a widget's size asks the layout above it again (wrapped texts grow
+    // taller as they get narrower), so a few rounds are needed to reach the top.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QWidget* makeDivider(const QColor& color, int height, QWidget* parent) {

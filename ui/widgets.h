@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPainterPath>
+#include <QPointer>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -122,6 +124,9 @@ struct ButtonStyle {
     bool iconAfterText = false;
     bool underline = false;
     Glow glow;
+    // The glow is drawn around the button's place, over what surrounds it, as a shadow would be,
+    // instead of inside the button's size: the button's shape then fills its place in a layout.
+    bool glowOverflows = false;
 };
 
 // The theme's three kinds: filled with the accent and black text, outlined in the accent, plain text.
@@ -145,18 +150,27 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    int glowExtent() const { return style_.glow.isVisible() ? style_.glow.extent() : 0; }
+    bool hasGlow() const { return style_.glow.isVisible(); }
+    // How far the glow takes of the button's own size on each side (none when it overflows).
+    int glowExtent() const { return hasGlow() && !style_.glowOverflows ? style_.glow.extent() : 0; }
+    // An overflowing glow is painted by the parent, under its children.
+    void watchParent();
+    void updateOverflowingGlow(const QRect& geometry);
 
     ButtonStyle style_;
     icons::Glyph glyph_ = 0;
     bool hovered_ = false;
     QImage glow_;
+    QPointer<QWidget> watchedParent_;
 };
 
 // An on/off switch; `checked` is on. The thumb slides over 150 ms.
@@ -181,14 +195,35 @@ private:
     QVariantAnimation* animation_;
 };
 
-// A drop-down in the theme's look, with the arrow drawn from the icon font.
+// A drop-down in the theme's look, with the arrow drawn from the icon font. Its list shows the
+// current entry in the accent and marks the one under the mouse; Esc while it is open closes only the
+// list (no window shortcut sees that Esc). The mouse wheel changes the value only while the
+// drop-down has the focus; otherwise the wheel scrolls whatever holds it.
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit ComboBox(QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// A horizontal slider in the theme's look. A press on the track puts the handle at the value
+// pressed on (and drags it from there); the mouse wheel as for ComboBox.
+class Slider : public QSlider {
+    Q_OBJECT
+public:
+    explicit Slider(QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // The value a press at `x` (in the slider's coordinates) goes to.
+    int valueAt(int x) const;
 };
 
 // A column or row layout on `widget` with no margins, `spacing` apart.
@@ -197,6 +232,15 @@ QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
 // A frameless scroll area that resizes its widget to its width and scrolls only up and down.
 QScrollArea* makeVerticalScrollArea(QWidget* parent);
+
+// Lets every layout that waits for the event loop settle now, so what is measured or drawn next is
+// what stays on the screen.
+void settlePendingLayouts();
+
+// Scrolls the scroll area that holds `widget`, if one does, until the widget is in view with
+// `yMargin` pixels to spare above and below where there is room. Layouts still pending are settled
+// first, so a widget that has just moved is found where it now is.
+void scrollIntoView(QWidget* widget, int yMargin = 0);
 
 // A horizontal line of a colour, `height` tall with the line in its middle (a divider).
 QWidget* makeDivider(const QColor& color, int height = 1, QWidget* parent = nullptr);

@@ -23,6 +23,7 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/tab_row.h"
 #include "ui/text_field.h"
 #include "ui/widgets.h"
 
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include <QTabBar>
 #include <QTest>
 
 using namespace oravel;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -184,6 +185,49 @@ TEST_F(NavigatorTest, ContextFreeNoticesQueueAndCloseDialogClosesTheNoticeFirst)
     EXPECT_EQ(navigator_->depth(), 1);
 }
 
+TEST_F(NavigatorTest, EveryKindOfNoticeRestsTheSameGapAboveTheBottomEdge) {
+    // The settings notice (the defaults), the language notice (12 px all round) and page notices
+    // with and without an action.
+    ContextFreeNotice settings{QStringLiteral("Settings"), QStringLiteral("Settings saved")};
+    ContextFreeNotice language{QStringLiteral("Language Changed"), QStringLiteral("App language set to")};
+    language.margin = QMargins(12, 12, 12, 12);
+    PageNotice plain;
+    plain.text = QStringLiteral("Saved");
+    PageNotice withAction;
+    withAction.text = QStringLiteral("PDF Saved!");
+    withAction.action = NoticeAction{QStringLiteral("OPEN"), {}};
+    const std::vector<std::pair<const char*, std::function<NoticeWidget*()>>> cases{
+        {"settings",
+         [&] {
+             showContextFreeNotice(settings);
+             return navigator_->notices().contextFreeNoticeWidget();
+         }},
+        {"language",
+         [&] {
+             showContextFreeNotice(language);
+             return navigator_->notices().contextFreeNoticeWidget();
+         }},
+        {"page",
+         [&] {
+             showPageNotice(home_, plain);
+             return navigator_->notices().pageNoticeWidget();
+         }},
+        {"page with action",
+         [&] {
+             showPageNotice(home_, withAction);
+             return navigator_->notices().pageNoticeWidget();
+         }},
+    };
+    for (const auto& [name, show] : cases) {
+        QPointer<NoticeWidget> notice = show();
+        ASSERT_NE(notice, nullptr) << name;
+        QTest::qWait(300); // slid in
+        EXPECT_EQ(navigator_->height() - 1 - notice->geometry().bottom(), 12) << name;
+        notice->dismiss(1);
+        QTRY_VERIFY(notice.isNull());
+    }
+}
+
 TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     NoticeHost& notices = navigator_->notices();
     ContextFreeNotice brief{QStringLiteral("Brief"), QStringLiteral("gone soon")};
@@ -202,7 +246,7 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     // At the bottom, 10 px from the sides.
     EXPECT_EQ(notice->geometry().left(), 10);
     EXPECT_EQ(notice->geometry().right(), navigator_->width() - 11);
-    EXPECT_EQ(notice->geometry().bottom(), navigator_->height() - 1);
+    EXPECT_EQ(notice->geometry().bottom(), navigator_->height() - 1 - theme::noticeBottomMargin);
     const QPoint press = notice->rect().center();
     QTest::mousePress(notice, Qt::LeftButton, Qt::NoModifier, press);
     QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(220, 0)),
