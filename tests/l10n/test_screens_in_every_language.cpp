@@ -13,6 +13,7 @@
 #include "shell/root_app.h"
 #include "shell/title_bar.h"
 #include "ui/navigation.h"
+#include "ui/tab_row.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -20,7 +21,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QTest>
 
 #include <QTextDocument>
