@@ -1,0 +1,302 @@
+#include "results/analysis_run.h"
+
+#include "engine/engine_error.h"
+#include "engine/eye_analysis.h"
+#include "engine/local_date_time.h"
+#include "engine/numeric.h"
+#include "engine/scan_record.h"
+#include "platform/console_log.h"
+#include "platform/image_codec.h"
+#include "platform/model_platform.h"
+#include "platform/model_runner.h"
+#include "platform/worker_queue.h"
+#include "storage/scan_database.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <exception>
+#include <utility>
+
+namespace oravel {
+namespace {
+
+// The pauses after a new status, before the work it announces.
+constexpr int kCheckPauseMs = 200;
+constexpr int kEyePauseMs = 300;
+
+// What the worker hands back for one eye: the classical result and the picture's bytes for the model.
+struct ClassicalEye {
+    EyeAnalysisResult result;
+    QByteArray bytes;
+};
+
+ClassicalEye analyzeClassically(const QString& path, bool isRightEye) {
+    ClassicalEye eye;
+    eye.result = EyeImageAnalyzer().analyzeEyeFile(path.toStdString(), isRightEye, imageDecoder());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
+    eye.bytes = file.readAll();
+    return eye;
+}
+
+std::string oneDecimal(double value) {
+    return formatWithDecimals(value, 1);
+}
+
+// The console lines of one eye: both pupil/iris estimates, then the nerve wreath and its findings.
+void logEye(const std::function<void(const std::string&)>& log, bool isRightEye,
+            const EyeAnalysisResult& result, const MLAnalysisResult& model) {
+    log(std::string(isRightEye ? "👁 RIGHT EYE: Classical=" : "👁 LEFT EYE: Classical=") +
+        oneDecimal(result.pupilIrisRatio) + "% | ML=" + oneDecimal(model.piRatio) + "%");
+    if (!result.anwAssessment)
+        return;
+    const ANWAssessment& anw = *result.anwAssessment;
+    log(std::string(isRightEye ? "🔵 RIGHT ANW: Ratio=" : "🟢 LEFT ANW: Ratio=") + oneDecimal(anw.ratio) +
+        "% (" + ratioStatusLabel(anw.ratioStatus) + "), Form=" + anw.formTypeName);
+    if (anw.kestrinFindings.empty())
+        return;
+    std::string findings;
+    for (const std::string& finding : anw.kestrinFindings)
+        findings += (findings.empty() ? "" : ", ") + finding;
+    log("   Findings: " + findings);
+}
+
+} // namespace
+
+ModelRunner& sharedModelRunner() {
+    static ModelRunner* runner = [] {
+        MLModelService& service = MLModelService::instance();
+        usePlatform(service);
+        return new ModelRunner(service);
+    }();
+    return *runner;
+}
+
+QThreadPool& analysisWorker() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setObjectName(QStringLiteral("analysis"));
+        return created;
+    }();
+    return *pool;
+}
+
+QString failureText(std::exception_ptr failure, bool fromEngine) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const EngineError& error) {
+        return QString::fromStdString(error.text());
+    } catch (const std::exception& error) {
+        const QString message = QString::fromUtf8(error.what());
+        return fromEngine ? QStringLiteral("Exception: ") + message : message;
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+AnalysisRun::AnalysisRun(AnalysisRequest request, AnalysisServices services, QObject* parent)
+    : QObject(parent), request_(std::move(request)), services_(std::move(services)) {}
+
+AnalysisRun::~AnalysisRun() {
+    stopped_ = true;
+}
+
+ModelRunner& AnalysisRun::model() const {
+    return services_.model ? *services_.model : sharedModelRunner();
+}
+
+QThreadPool& AnalysisRun::worker() const {
+    return services_.worker ? *services_.worker : analysisWorker();
+}
+
+void AnalysisRun::log(const std::string& line) const {
+    if (services_.log)
+        services_.log(line);
+    else
+        consoleLog(line);
+}
+
+template <typename T, typename Then>
+void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, then = std::move(then), fromEngine]() mutable {
+                watcher->deleteLater();
+                if (stopped_)
+                    return;
+                std::optional<T> answer;
+                try {
+                    answer.emplace(watcher->future().result());
+                } catch (...) {
+                    return fail(failureText(std::current_exception(), fromEngine));
+                }
+                try {
+                    then(std::move(*answer));
+                } catch (...) {
+                    fail(failureText(std::current_exception()));
+                }
+            });
+    watcher->setFuture(std::move(future));
+}
+
+void AnalysisRun::after(int ms, std::function<void()> next) {
+    QTimer::singleShot(ms, this, [this, next = std::move(next)] {
+        if (stopped_)
+            return;
+        try {
+            next();
+        } catch (...) {
+            fail(failureText(std::current_exception()));
+        }
+    });
+}
+
+void AnalysisRun::start() {
+    if (started_)
+        return;
+    started_ = true;
+    // The model's answer is not looked at: without a model the first inference fails and says why.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!stopped_)
+            runAnalysis();
+    });
+    watcher->setFuture(model().initialize());
+}
+
+void AnalysisRun::stop() {
+    stopped_ = true;
+}
+
+void AnalysisRun::show(double progress, const QString& status) {
+    state_.progress = progress;
+    state_.statusText = status;
+    emit stateChanged();
+}
+
+void AnalysisRun::runAnalysis() {
+    texts_ = std::make_unique<l10n::LocalizationScope>(l10n::LocalizationScope::current().locale());
+    if (request_.isGalleryImport) {
+        show(0.2, texts().validatingRightEye());
+        after(kCheckPauseMs, [this] {
+            log("📷 Skipping eye validation for gallery import");
+            analyzeRightEye();
+        });
+        return;
+    }
+    show(0.1, texts().validatingRightEye());
+    after(kCheckPauseMs, [this] { checkRightEye(); });
+}
+
+void AnalysisRun::checkRightEye() {
+    EyeImageCheck check = request_.checkEyeImage;
+    if (!check)
+        return checkLeftEye();
+    await(queueOnPool(worker(), [check, path = request_.rightImage] { return check(path); }),
+          [this](const EyeCheck& answer) {
+              if (!answer.isValid)
+                  return reject(texts().rightEyeOd(), answer.message);
+              show(0.2, texts().validatingLeftEye());
+              checkLeftEye();
+          });
+}
+
+void AnalysisRun::checkLeftEye() {
+    EyeImageCheck check = request_.checkEyeImage;
+    if (!check)
+        return analyzeRightEye();
+    await(queueOnPool(worker(), [check, path = request_.leftImage] { return check(path); }),
+          [this](const EyeCheck& answer) {
+              if (!answer.isValid)
+                  return reject(texts().leftEyeOs(), answer.message);
+              analyzeRightEye();
+          });
+}
+
+void AnalysisRun::analyzeRightEye() {
+    show(0.4, texts().analyzingRightEye());
+    after(kEyePauseMs, [this] {
+        await(queueOnPool(worker(), [path = request_.rightImage] { return analyzeClassically(path, true); }),
+              [this](ClassicalEye eye) {
+                  state_.rightResult = std::move(eye.result);
+                  await(model().analyzeImage(std::move(eye.bytes), QStringLiteral("OD")),
+                        [this](const MLAnalysisResult& estimate) {
+                            state_.rightMlResult = estimate;
+                            logEye([this](const std::string& line) { log(line); }, true,
+                                   *state_.rightResult, estimate);
+                            analyzeLeftEye();
+                        },
+                        true);
+              });
+    });
+}
+
+void AnalysisRun::analyzeLeftEye() {
+    show(0.6, texts().analyzingLeftEye());
+    after(kEyePauseMs, [this] {
+        await(queueOnPool(worker(), [path = request_.leftImage] { return analyzeClassically(path, false); }),
+              [this](ClassicalEye eye) {
+                  state_.leftResult = std::move(eye.result);
+                  await(model().analyzeImage(std::move(eye.bytes), QStringLiteral("OS")),
+                        [this](const MLAnalysisResult& estimate) {
+                            state_.leftMlResult = estimate;
+                            logEye([this](const std::string& line) { log(line); }, false,
+                                   *state_.leftResult, estimate);
+                            compareAndStore();
+                        },
+                        true);
+              });
+    });
+}
+
+void AnalysisRun::compareAndStore() {
+    if (state_.leftResult && state_.rightResult) {
+        show(0.8, texts().comparingPupils());
+        state_.anisocoria = computeAnisocoria(*state_.leftResult, *state_.rightResult);
+    }
+    state_.ageNorm = evaluateAgeNorm(state_.leftResult, state_.rightResult, request_.person.age);
+    state_.captureMetrics.emplace(request_.capturedIrisDiameterPx);
+    const CaptureDistanceMetrics& metrics = *state_.captureMetrics;
+    const auto number = [](const std::optional<double>& value) {
+        return value ? formatWithDecimals(*value, 0) : std::string("null");
+    };
+    log("📏 IRIS METRICS: OD=" + number(metrics.odIrisDiameterPx) + "px, OS=" +
+        number(metrics.osIrisDiameterPx) + "px, Match=" + number(metrics.sizeMatchPercent) + "%");
+
+    ScanRecord record = buildScanRecord(request_.person, localNow(), request_.rightImage.toStdString(),
+                                        request_.leftImage.toStdString(), state_.rightResult,
+                                        state_.leftResult, state_.anisocoria, state_.ageNorm);
+    ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
+    await(queueOnPool(worker(), [database, record = std::move(record)] { return database->insertScan(record); }),
+          [this](std::int64_t) { finish(); });
+}
+
+void AnalysisRun::reject(const QString& eyeLabel, const QString& message) {
+    state_.isAnalyzing = false;
+    state_.isImageRejected = true;
+    state_.errorMessage = eyeLabel + QStringLiteral(": ") + message;
+    emit stateChanged();
+    emit finished();
+}
+
+void AnalysisRun::fail(const QString& text) {
+    state_.isAnalyzing = false;
+    state_.errorMessage = texts_ ? texts().analysisFailed(text) : l10n::localizationsOf().analysisFailed(text);
+    emit stateChanged();
+    emit finished();
+}
+
+void AnalysisRun::finish() {
+    state_.isAnalyzing = false;
+    state_.progress = 1.0;
+    emit stateChanged();
+    emit finished();
+}
+
+} // namespace oravel
