@@ -12,7 +12,6 @@
 #include "platform/worker_queue.h"
 #include "storage/scan_database.h"
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QTimer>
@@ -27,19 +26,24 @@ namespace {
 constexpr int kCheckPauseMs = 200;
 constexpr int kEyePauseMs = 300;
 
-// What the worker hands back for one eye: the classical result and the picture's bytes for the model.
+// What the worker hands back for one eye: the classical result and the decoded picture, which the
+// model then reads as it would have decoded it from the file's bytes (one decode per eye instead
+// of two: a 12-megapixel JPEG takes a quarter of a second to decode).
 struct ClassicalEye {
     EyeAnalysisResult result;
-    QByteArray bytes;
+    RgbImage picture;
 };
 
 ClassicalEye analyzeClassically(const QString& path, bool isRightEye) {
     ClassicalEye eye;
-    eye.result = EyeImageAnalyzer().analyzeEyeFile(path.toStdString(), isRightEye, imageDecoder());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(path.toStdString() + ": " + file.errorString().toStdString());
-    eye.bytes = file.readAll();
+    const ImageDecoder decode = imageDecoder();
+    const ImageDecoder keepingDecoder = [&](std::span<const std::uint8_t> bytes) {
+        std::optional<RgbImage> image = decode(bytes);
+        if (image)
+            eye.picture = *image;
+        return image;
+    };
+    eye.result = EyeImageAnalyzer().analyzeEyeFile(path.toStdString(), isRightEye, keepingDecoder);
     return eye;
 }
 
@@ -74,6 +78,11 @@ ModelRunner& sharedModelRunner() {
         return new ModelRunner(service);
     }();
     return *runner;
+}
+
+void preloadAnalysisModel() {
+    // The answer is not needed: a run asks again and a failed loading is tried again then.
+    sharedModelRunner().initialize();
 }
 
 QThreadPool& analysisWorker() {
@@ -121,8 +130,7 @@ void AnalysisRun::log(const std::string& line) const {
         consoleLog(line);
 }
 
-template <typename T, typename Then>
-void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
+template <typename T, typename Then> void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
     auto* watcher = new QFutureWatcher<T>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, then = std::move(then), fromEngine]() mutable {
@@ -131,7 +139,8 @@ void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
                     return;
                 std::optional<T> answer;
                 try {
-                    answer.emplace(watcher->future().result());
+                    // Taken, not copied: an eye's decoded picture passes through here.
+                    answer.emplace(watcher->future().takeResult());
                 } catch (...) {
                     return fail(failureText(std::current_exception(), fromEngine));
                 }
@@ -225,14 +234,15 @@ void AnalysisRun::analyzeRightEye() {
         await(queueOnPool(worker(), [path = request_.rightImage] { return analyzeClassically(path, true); }),
               [this](ClassicalEye eye) {
                   state_.rightResult = std::move(eye.result);
-                  await(model().analyzeImage(std::move(eye.bytes), QStringLiteral("OD")),
-                        [this](const MLAnalysisResult& estimate) {
-                            state_.rightMlResult = estimate;
-                            logEye([this](const std::string& line) { log(line); }, true,
-                                   *state_.rightResult, estimate);
-                            analyzeLeftEye();
-                        },
-                        true);
+                  await(
+                      model().analyzeDecodedImage(std::move(eye.picture), QStringLiteral("OD")),
+                      [this](const MLAnalysisResult& estimate) {
+                          state_.rightMlResult = estimate;
+                          logEye([this](const std::string& line) { log(line); }, true, *state_.rightResult,
+                                 estimate);
+                          analyzeLeftEye();
+                      },
+                      true);
               });
     });
 }
@@ -243,14 +253,15 @@ void AnalysisRun::analyzeLeftEye() {
         await(queueOnPool(worker(), [path = request_.leftImage] { return analyzeClassically(path, false); }),
               [this](ClassicalEye eye) {
                   state_.leftResult = std::move(eye.result);
-                  await(model().analyzeImage(std::move(eye.bytes), QStringLiteral("OS")),
-                        [this](const MLAnalysisResult& estimate) {
-                            state_.leftMlResult = estimate;
-                            logEye([this](const std::string& line) { log(line); }, false,
-                                   *state_.leftResult, estimate);
-                            compareAndStore();
-                        },
-                        true);
+                  await(
+                      model().analyzeDecodedImage(std::move(eye.picture), QStringLiteral("OS")),
+                      [this](const MLAnalysisResult& estimate) {
+                          state_.leftMlResult = estimate;
+                          logEye([this](const std::string& line) { log(line); }, false, *state_.leftResult,
+                                 estimate);
+                          compareAndStore();
+                      },
+                      true);
               });
     });
 }
@@ -266,14 +277,15 @@ void AnalysisRun::compareAndStore() {
     const auto number = [](const std::optional<double>& value) {
         return value ? formatWithDecimals(*value, 0) : std::string("null");
     };
-    log("📏 IRIS METRICS: OD=" + number(metrics.odIrisDiameterPx) + "px, OS=" +
-        number(metrics.osIrisDiameterPx) + "px, Match=" + number(metrics.sizeMatchPercent) + "%");
+    log("📏 IRIS METRICS: OD=" + number(metrics.odIrisDiameterPx) +
+        "px, OS=" + number(metrics.osIrisDiameterPx) + "px, Match=" + number(metrics.sizeMatchPercent) + "%");
 
     ScanRecord record = buildScanRecord(request_.person, localNow(), request_.rightImage.toStdString(),
                                         request_.leftImage.toStdString(), state_.rightResult,
                                         state_.leftResult, state_.anisocoria, state_.ageNorm);
     ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
-    await(queueOnPool(worker(), [database, record = std::move(record)] { return database->insertScan(record); }),
+    await(queueOnPool(worker(),
+                      [database, record = std::move(record)] { return database->insertScan(record); }),
           [this](std::int64_t) { finish(); });
 }
 
@@ -287,7 +299,8 @@ void AnalysisRun::reject(const QString& eyeLabel, const QString& message) {
 
 void AnalysisRun::fail(const QString& text) {
     state_.isAnalyzing = false;
-    state_.errorMessage = texts_ ? texts().analysisFailed(text) : l10n::localizationsOf().analysisFailed(text);
+    state_.errorMessage =
+        texts_ ? texts().analysisFailed(text) : l10n::localizationsOf().analysisFailed(text);
     emit stateChanged();
     emit finished();
 }

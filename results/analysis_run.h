@@ -135,6 +135,9 @@ private:
 
 // The process-wide model runner over the delivered model, with the platform's codec and console.
 ModelRunner& sharedModelRunner();
+// Starts loading the delivered model in the background, so that the first analysis of the process
+// does not wait for it; each run still awaits the loading first. Returns at once.
+void preloadAnalysisModel();
 // The one thread the runs hand their heavy steps to, so two runs never analyse at the same time.
 QThreadPool& analysisWorker();
 

@@ -189,8 +189,8 @@ AnalysisScreen::AnalysisScreen(QString leftImage, QString rightImage, std::funct
             exportPdf();
     });
 
-    AnalysisRequest request{leftImage_, rightImage_, person_, isGalleryImport, std::move(checkEyeImage),
-                            capturedIrisDiameterPx};
+    AnalysisRequest request{
+        leftImage_, rightImage_, person_, isGalleryImport, std::move(checkEyeImage), capturedIrisDiameterPx};
     run_ = new AnalysisRun(std::move(request), std::move(services), this);
     connect(run_, &AnalysisRun::stateChanged, this, &AnalysisScreen::buildAnalysisBody);
     connect(run_, &AnalysisRun::finished, this, &AnalysisScreen::runFinished);
@@ -344,7 +344,8 @@ void AnalysisScreen::buildResultsList() {
     column->setSpacing(16);
     column->addWidget(buildResearchNotice(content));
     column->addWidget(buildPersonCard(content));
-    column->addWidget(buildEyeImagesRow(rightImage_, leftImage_, s.rightResult, s.leftResult, texts, content));
+    column->addWidget(
+        buildEyeImagesRow(rightImage_, leftImage_, s.rightResult, s.leftResult, texts, content));
     if (s.anisocoria && s.anisocoria->severity != AnisocoriaSeverity::none)
         column->addWidget(buildAnisocoriaCard(*s.anisocoria, texts, content));
     if (s.ageNorm)
@@ -374,9 +375,11 @@ QWidget* AnalysisScreen::buildResearchNotice(QWidget* parent) {
     header->setSpacing(8);
     header->addWidget(new IconLabel(icons::science, 22, theme::amber, box));
     const auto& texts = localizationsOf(this);
-    header->addWidget(makeLabel(texts.researchEducationalToolOnly(), {16, theme::bold, theme::amber}, box, true), 1);
+    header->addWidget(
+        makeLabel(texts.researchEducationalToolOnly(), {16, theme::bold, theme::amber}, box, true), 1);
     column->addLayout(header);
-    column->addWidget(makeLabel(texts.researchDisclaimerFull(), {12, theme::regular, theme::whiteAt(0.7)}, box, true));
+    column->addWidget(
+        makeLabel(texts.researchDisclaimerFull(), {12, theme::regular, theme::whiteAt(0.7)}, box, true));
     return box;
 }
 
@@ -445,7 +448,8 @@ QWidget* AnalysisScreen::buildExportButtons(QWidget* parent) {
     auto* buttons = new QWidget(parent);
     buttons->setObjectName(QStringLiteral("exportButtons"));
     auto* column = columnIn(buttons, 12);
-    const auto make = [&](icons::Glyph glyph, const QString& text, const char* name, const ButtonStyle& style) {
+    const auto make = [&](icons::Glyph glyph, const QString& text, const char* name,
+                          const ButtonStyle& style) {
         auto* button = new Button(glyph, text, style, buttons);
         button->setObjectName(QString::fromLatin1(name));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -506,8 +510,9 @@ void AnalysisScreen::retranslate() {
 
 ReportData AnalysisScreen::reportData(LocalDateTime time) const {
     const AnalysisScreenState& s = state();
-    return ReportData{person_,       s.rightResult, s.leftResult,     s.rightMlResult, s.leftMlResult,
-                      s.anisocoria, s.ageNorm,     s.captureMetrics, time};
+    return ReportData{person_,         s.rightResult,    s.leftResult,
+                      s.rightMlResult, s.leftMlResult,   s.anisocoria,
+                      s.ageNorm,       s.captureMetrics, time};
 }
 
 // --- exports ----------------------------------------------------------------------------------------
@@ -573,7 +578,9 @@ void AnalysisScreen::exportTxt() {
     ExportJob job;
     try {
         const QByteArray text = buildTxtReport(data, InterpretationTexts(texts)).toUtf8();
-        job.save = [text, data] { return saveReport(text, data.person.name, data.time, QStringLiteral(".txt")); };
+        job.save = [text, data] {
+            return saveReport(text, data.person.name, data.time, QStringLiteral(".txt"));
+        };
     } catch (const std::exception& error) {
         const QString message = QString::fromUtf8(error.what());
         job.save = [message]() -> QString { throw ReportError(message.toStdString()); };
@@ -592,7 +599,8 @@ void AnalysisScreen::exportJson() {
     ExportJob job;
     job.save = [data] {
         const std::string json = buildJsonReport(data);
-        return saveReport(QByteArray::fromStdString(json), data.person.name, data.time, QStringLiteral(".json"));
+        return saveReport(QByteArray::fromStdString(json), data.person.name, data.time,
+                          QStringLiteral(".json"));
     };
     job.savedNotice = [this](const QString& path) {
         const auto& now = localizationsOf(this);

@@ -157,10 +157,11 @@ QWidget* pupilFormBox(const EllipseAssessment& form, const InterpretationTexts& 
     Box* box = tinted(key, parent);
     box->setObjectName(QStringLiteral("pupilFormBox"));
     auto* header = headerRow(box, icons::lens, key, texts.pupilForm(), {14, theme::bold, key}, 18);
-    header->addWidget(chip(interpretation.pupilFormLabel(form.formType), key, {11, theme::bold, theme::white}, box));
+    header->addWidget(
+        chip(interpretation.pupilFormLabel(form.formType), key, {11, theme::bold, theme::white}, box));
     Box* text = darkBox(box);
-    column(text)->addWidget(wrapped(interpretation.describePupilForm(form.formType),
-                                    {12, theme::regular, whiteAt(0.7)}, text));
+    column(text)->addWidget(
+        wrapped(interpretation.describePupilForm(form.formType), {12, theme::regular, whiteAt(0.7)}, text));
     column(box)->addWidget(text);
     return box;
 }
@@ -184,8 +185,9 @@ QWidget* decentrationBox(const DecentrationAssessment& decentration, bool isRigh
     return box;
 }
 
-QWidget* anomalyListBox(const QString& title, const std::vector<BorderAnomaly>& anomalies, const QColor& color,
-                        bool isRightEye, const InterpretationTexts& interpretation, QWidget* parent) {
+QWidget* anomalyListBox(const QString& title, const std::vector<BorderAnomaly>& anomalies,
+                        const QColor& color, bool isRightEye, const InterpretationTexts& interpretation,
+                        QWidget* parent) {
     const auto& texts = interpretation.localizations();
     auto* box = new Box(tintedBox(color, 0.1, 0.5, 12, QMargins(12, 12, 12, 12)), parent);
     columnIn(box, 8);
@@ -227,8 +229,8 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
     box->setObjectName(QStringLiteral("nerveWreathCard"));
     columnIn(box, 10);
 
-    auto* header = headerRow(box, icons::blurCircular, cyan, texts.autonomicNerveWreath(),
-                             {14, theme::bold, cyan}, 20);
+    auto* header =
+        headerRow(box, icons::blurCircular, cyan, texts.autonomicNerveWreath(), {14, theme::bold, cyan}, 20);
     const bool normal = anw.isOverallNormal();
     auto* overall = chip(normal ? texts.normalLabel() : texts.abnormal(),
                          normal ? theme::success : theme::orange, {11, theme::bold, theme::white}, box);
@@ -237,25 +239,29 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
 
     Box* sizes = darkBox(box);
     auto* sizesRow = new QHBoxLayout;
-    sizesRow->addWidget(labeledValue(texts.diameter(), decimals(anw.diameterPx, 0) + QStringLiteral(" px"), sizes), 1);
+    sizesRow->addWidget(
+        labeledValue(texts.diameter(), decimals(anw.diameterPx, 0) + QStringLiteral(" px"), sizes), 1);
     auto* line = new QWidget(sizes);
     line->setFixedSize(1, 30);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.24).name(QColor::HexArgb)));
     sizesRow->addWidget(line);
-    sizesRow->addWidget(labeledValue(texts.perimeter(), decimals(anw.perimeterPx, 0) + QStringLiteral(" px"), sizes), 1);
+    sizesRow->addWidget(
+        labeledValue(texts.perimeter(), decimals(anw.perimeterPx, 0) + QStringLiteral(" px"), sizes), 1);
     column(sizes)->addLayout(sizesRow);
     column(box)->addWidget(sizes);
 
     const bool ratioNormal = anw.ratioStatus == ANWRatioStatus::normal;
     column(box)->addWidget(metricRow(texts.ratioLabel(), percent(anw.ratio),
-                                     interpretation.anwRatioStatusLabel(anw.ratioStatus), status, ratioNormal, box));
+                                     interpretation.anwRatioStatusLabel(anw.ratioStatus), status, ratioNormal,
+                                     box));
     column(box)->addWidget(metricRow(texts.asymmetry(), percent(anw.asymmetryPercent),
                                      anw.isAsymmetryNormal ? texts.normalLabel() : texts.elevated(),
                                      anw.isAsymmetryNormal ? theme::success : theme::orange,
                                      anw.isAsymmetryNormal, box));
     column(box)->addWidget(metricRow(texts.formTypeLabel(), interpretation.anwFormTypeLabel(anw.formType),
                                      anw.isFormNormal ? texts.normalLabel() : texts.abnormal(),
-                                     anw.isFormNormal ? theme::success : theme::orange, anw.isFormNormal, box));
+                                     anw.isFormNormal ? theme::success : theme::orange, anw.isFormNormal,
+                                     box));
 
     if (anw.tonicState) {
         Box* tonic = tinted(status, box, 0.15, 0.5, 4);
@@ -274,11 +280,12 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
         const QColor key = theme::deepOrange;
         Box* shiftBox = tinted(key, box, 0.15, 0.5, 4);
         shiftBox->setObjectName(QStringLiteral("shiftBox"));
-        auto* row = headerRow(shiftBox, icons::compareArrows, key, texts.shiftDetected(), {12, theme::bold, key}, 16);
+        auto* row =
+            headerRow(shiftBox, icons::compareArrows, key, texts.shiftDetected(), {12, theme::bold, key}, 16);
         row->addWidget(chip(fromStd(shift.zoneName), key, {10, theme::bold, theme::white}, shiftBox));
-        column(shiftBox)->addWidget(wrapped(side + QStringLiteral(": ") + fromStd(shift.zoneName) +
-                                                QStringLiteral(" shift."),
-                                            {12, theme::medium, theme::white}, shiftBox));
+        column(shiftBox)->addWidget(
+            wrapped(side + QStringLiteral(": ") + fromStd(shift.zoneName) + QStringLiteral(" shift."),
+                    {12, theme::medium, theme::white}, shiftBox));
         if (!shift.clinicalAssociation.empty())
             column(shiftBox)->addWidget(wrapped(interpretation.shiftClinicalText(shift, isRightEye),
                                                 {11, theme::regular, whiteAt(0.6), 0.0, true}, shiftBox));
@@ -289,8 +296,9 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
         constriction->setObjectName(QStringLiteral("constrictionBox"));
         headerRow(constriction, icons::compress, theme::blue, texts.constrictionDetected(),
                   {12, theme::bold, theme::blue}, 16);
-        column(constriction)->addWidget(wrapped(side + QStringLiteral(": ") + interpretation.constrictionText(anw),
-                                                {12, theme::regular, theme::white}, constriction));
+        column(constriction)
+            ->addWidget(wrapped(side + QStringLiteral(": ") + interpretation.constrictionText(anw),
+                                {12, theme::regular, theme::white}, constriction));
         column(box)->addWidget(constriction);
     }
     if (!anw.kestrinFindings.empty()) {
@@ -301,9 +309,11 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
         auto* findings = new Box(findingsStyle, box);
         findings->setObjectName(QStringLiteral("findingsBox"));
         columnIn(findings, 4);
-        column(findings)->addWidget(makeLabel(texts.findings() + QLatin1Char(':'), {11, theme::bold, cyan}, findings));
+        column(findings)->addWidget(
+            makeLabel(texts.findings() + QLatin1Char(':'), {11, theme::bold, cyan}, findings));
         for (const std::string& finding : anw.kestrinFindings)
-            column(findings)->addWidget(wrapped(fromStd(finding), {11, theme::regular, whiteAt(0.7)}, findings));
+            column(findings)->addWidget(
+                wrapped(fromStd(finding), {11, theme::regular, whiteAt(0.7)}, findings));
         column(box)->addWidget(findings);
     }
     return box;
@@ -334,9 +344,9 @@ QWidget* comparisonRow(const QString& label, double right, double left, bool isH
         cell->setAlignment(Qt::AlignCenter);
         grid->addWidget(cell, 0, columnIndex++);
     }
-    auto* diff = makeLabel(percent(difference),
-                           {13, theme::bold, isComparisonHighlighted(difference) ? theme::error : theme::success},
-                           rowWidget);
+    auto* diff = makeLabel(
+        percent(difference),
+        {13, theme::bold, isComparisonHighlighted(difference) ? theme::error : theme::success}, rowWidget);
     diff->setObjectName(QStringLiteral("comparisonDifference"));
     diff->setAlignment(Qt::AlignCenter);
     grid->addWidget(diff, 0, 3);
@@ -440,7 +450,8 @@ EyeImageTile::EyeImageTile(const QString& path, const QString& label,
         emit imageLoaded();
     });
     const QSize box(400, kTileHeight - kTileBarHeight);
-    watcher->setFuture(queueOnPool(*QThreadPool::globalInstance(), [path, box] { return loadTileImage(path, box); }));
+    watcher->setFuture(
+        queueOnPool(*QThreadPool::globalInstance(), [path, box] { return loadTileImage(path, box); }));
 }
 
 QString EyeImageTile::gradeText() const {
@@ -460,8 +471,8 @@ void EyeImageTile::paintEvent(QPaintEvent*) {
     painter.fillRect(imageArea, theme::black);
     if (!image_.isNull()) {
         const QSizeF fitted = QSizeF(image_.size()).scaled(imageArea.size(), Qt::KeepAspectRatio);
-        const QRectF target(imageArea.center().x() - fitted.width() / 2, imageArea.center().y() - fitted.height() / 2,
-                            fitted.width(), fitted.height());
+        const QRectF target(imageArea.center().x() - fitted.width() / 2,
+                            imageArea.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
         painter.drawImage(target, image_);
     }
     painter.fillRect(QRectF(outer.left(), imageArea.bottom(), outer.width(), kTileBarHeight),
@@ -506,7 +517,8 @@ QWidget* buildAnisocoriaCard(const AnisocoriaResult& anisocoria, const l10n::App
         auto* widget = new QWidget(card);
         auto* layout = columnIn(widget, 2);
         auto* caption = makeLabel(label, {12, theme::regular, whiteAt(0.7)}, widget);
-        auto* value = makeLabel(percent(ratio), {20, theme::bold, larger ? theme::orange : theme::white}, widget);
+        auto* value =
+            makeLabel(percent(ratio), {20, theme::bold, larger ? theme::orange : theme::white}, widget);
         caption->setAlignment(Qt::AlignCenter);
         value->setAlignment(Qt::AlignCenter);
         value->setObjectName(QStringLiteral("anisocoriaValue"));
@@ -514,15 +526,18 @@ QWidget* buildAnisocoriaCard(const AnisocoriaResult& anisocoria, const l10n::App
         layout->addWidget(value);
         return widget;
     };
-    values->addWidget(eyeValue(texts.rightEyeOd(), anisocoria.rightRatio, anisocoria.largerPupil == "Right (OD)"), 1);
+    values->addWidget(
+        eyeValue(texts.rightEyeOd(), anisocoria.rightRatio, anisocoria.largerPupil == "Right (OD)"), 1);
     values->addWidget(chip(percent(anisocoria.absoluteDiff) + QLatin1Char(' ') + texts.diff(), key,
                            {13, theme::bold, theme::white}, card),
                       0, Qt::AlignCenter);
-    values->addWidget(eyeValue(texts.leftEyeOs(), anisocoria.leftRatio, anisocoria.largerPupil == "Left (OS)"), 1);
+    values->addWidget(
+        eyeValue(texts.leftEyeOs(), anisocoria.leftRatio, anisocoria.largerPupil == "Left (OS)"), 1);
     column(card)->addLayout(values);
 
     Box* note = darkBox(card);
-    column(note)->addWidget(wrapped(fromStd(anisocoria.clinicalNote), {13, theme::regular, theme::white}, note));
+    column(note)->addWidget(
+        wrapped(fromStd(anisocoria.clinicalNote), {13, theme::regular, theme::white}, note));
     column(card)->addWidget(note);
     if (anisocoria.tbi) {
         Box* research = tinted(theme::amber, card, 0.3, 1.0);
@@ -534,7 +549,8 @@ QWidget* buildAnisocoriaCard(const AnisocoriaResult& anisocoria, const l10n::App
     return card;
 }
 
-QWidget* buildAgeNormCard(const AgeNormResult& ageNorm, const l10n::AppLocalizations& texts, QWidget* parent) {
+QWidget* buildAgeNormCard(const AgeNormResult& ageNorm, const l10n::AppLocalizations& texts,
+                          QWidget* parent) {
     QColor status = theme::success;
     icons::Glyph glyph = icons::checkCircle;
     if (ageNorm.status == PupilSizeStatus::belowNormal) {
@@ -550,7 +566,8 @@ QWidget* buildAgeNormCard(const AgeNormResult& ageNorm, const l10n::AppLocalizat
                              {18, theme::bold, theme::white});
     header->addWidget(chip(ageChipText(ageNorm.age, texts), withOpacity(theme::purple, 0.2),
                            {12, theme::bold, theme::purple}, card, theme::purple));
-    column(card)->addWidget(makeLabel(texts.group(fromStd(ageNorm.ageGroup)), {14, theme::regular, whiteAt(0.7)}, card));
+    column(card)->addWidget(
+        makeLabel(texts.group(fromStd(ageNorm.ageGroup)), {14, theme::regular, whiteAt(0.7)}, card));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(16);
@@ -573,7 +590,8 @@ QWidget* buildAgeNormCard(const AgeNormResult& ageNorm, const l10n::AppLocalizat
     column(card)->addLayout(columns);
 
     Box* interpretation = tinted(status, card, 0.15, 0.3);
-    headerRow(interpretation, glyph, status, fromStd(ageNorm.interpretation), {13, theme::regular, theme::white}, 16);
+    headerRow(interpretation, glyph, status, fromStd(ageNorm.interpretation),
+              {13, theme::regular, theme::white}, 16);
     column(card)->addWidget(interpretation);
     return card;
 }
@@ -583,7 +601,8 @@ QWidget* buildCaptureMetricsCard(const CaptureDistanceMetrics& metrics, const l1
     (void)metrics; // the left eye's iris size is never measured, so no figures can be compared
     Box* card = cardBox(theme::orange, 1, parent);
     card->setObjectName(QStringLiteral("captureMetricsCard"));
-    headerRow(card, icons::straighten, theme::orange, texts.captureDistanceMatch(), {16, theme::bold, theme::white});
+    headerRow(card, icons::straighten, theme::orange, texts.captureDistanceMatch(),
+              {16, theme::bold, theme::white});
     column(card)->addWidget(makeDivider(whiteAt(0.12), 1, card));
     column(card)->addWidget(
         makeLabel(QStringLiteral("Iris size data not available"), {13, theme::regular, whiteAt(0.54)}, card));
@@ -602,26 +621,31 @@ QWidget* buildEyeCard(const EyeAnalysisResult& result, const QString& label, boo
     grade->setObjectName(QStringLiteral("gradeChip"));
     header->addWidget(grade);
 
-    column(card)->addWidget(eyeMetricRow(texts.piRatioLabel(), ratePupilIrisRatio(result.pupilIrisRatio, texts), card));
-    column(card)->addWidget(eyeMetricRow(texts.ellipsenessLabel(), rateEllipseness(result.ellipseness, texts), card));
+    column(card)->addWidget(
+        eyeMetricRow(texts.piRatioLabel(), ratePupilIrisRatio(result.pupilIrisRatio, texts), card));
+    column(card)->addWidget(
+        eyeMetricRow(texts.ellipsenessLabel(), rateEllipseness(result.ellipseness, texts), card));
     column(card)->addWidget(
         eyeMetricRow(texts.circularityLabel(), rateCircularity(result.circularityScore, texts), card));
-    column(card)->addWidget(
-        eyeMetricRow(texts.decentralizationLabel(), rateDecentralization(result.decentralization, texts), card));
+    column(card)->addWidget(eyeMetricRow(texts.decentralizationLabel(),
+                                         rateDecentralization(result.decentralization, texts), card));
 
     if (result.ellipseAssessment)
         column(card)->addWidget(pupilFormBox(*result.ellipseAssessment, interpretation, card));
-    if (result.decentrationAssessment && result.decentrationAssessment->pattern != DecentrationPattern::centered)
-        column(card)->addWidget(decentrationBox(*result.decentrationAssessment, isRightEye, interpretation, card));
+    if (result.decentrationAssessment &&
+        result.decentrationAssessment->pattern != DecentrationPattern::centered)
+        column(card)->addWidget(
+            decentrationBox(*result.decentrationAssessment, isRightEye, interpretation, card));
     if (!result.flattenings.empty())
-        column(card)->addWidget(anomalyListBox(texts.flatteningsLabel(), result.flattenings, theme::blue, isRightEye,
-                                               interpretation, card));
+        column(card)->addWidget(anomalyListBox(texts.flatteningsLabel(), result.flattenings, theme::blue,
+                                               isRightEye, interpretation, card));
     if (!result.protrusions.empty())
         column(card)->addWidget(anomalyListBox(texts.protrusionsLabel(), result.protrusions, theme::orange,
                                                isRightEye, interpretation, card));
     if (result.anwAssessment)
         column(card)->addWidget(nerveWreathCard(*result.anwAssessment, isRightEye, interpretation, card));
-    column(card)->addWidget(eyeMetricRow(texts.confidenceTitle(), rateConfidence(result.confidence, texts), card));
+    column(card)->addWidget(
+        eyeMetricRow(texts.confidenceTitle(), rateConfidence(result.confidence, texts), card));
     return card;
 }
 
@@ -629,16 +653,19 @@ QWidget* buildComparisonCard(const EyeAnalysisResult& right, const EyeAnalysisRe
                              const l10n::AppLocalizations& texts, QWidget* parent) {
     Box* card = cardBox(theme::accent, 1, parent);
     card->setObjectName(QStringLiteral("comparisonCard"));
-    headerRow(card, icons::compare, theme::accent, texts.bilateralComparison(), {18, theme::bold, theme::white});
-    column(card)->addWidget(comparisonRow(texts.parameter(), 0, 0, true, card,
-                                          {texts.od(), texts.os(), texts.diff()}));
-    column(card)->addWidget(comparisonRow(texts.piRatioLabel(), right.pupilIrisRatio, left.pupilIrisRatio, false, card));
-    column(card)->addWidget(comparisonRow(texts.ellipsenessLabel(), right.ellipseness, left.ellipseness, false, card));
+    headerRow(card, icons::compare, theme::accent, texts.bilateralComparison(),
+              {18, theme::bold, theme::white});
+    column(card)->addWidget(
+        comparisonRow(texts.parameter(), 0, 0, true, card, {texts.od(), texts.os(), texts.diff()}));
+    column(card)->addWidget(
+        comparisonRow(texts.piRatioLabel(), right.pupilIrisRatio, left.pupilIrisRatio, false, card));
+    column(card)->addWidget(
+        comparisonRow(texts.ellipsenessLabel(), right.ellipseness, left.ellipseness, false, card));
     column(card)->addWidget(
         comparisonRow(texts.circularityLabel(), right.circularityScore, left.circularityScore, false, card));
     if (right.anwAssessment && left.anwAssessment) {
-        auto* row = comparisonRow(texts.anwRatioLabel(), right.anwAssessment->ratio, left.anwAssessment->ratio,
-                                  false, card);
+        auto* row = comparisonRow(texts.anwRatioLabel(), right.anwAssessment->ratio,
+                                  left.anwAssessment->ratio, false, card);
         row->setObjectName(QStringLiteral("anwComparisonRow"));
         column(card)->addWidget(row);
     }

@@ -1,7 +1,9 @@
 // The analysis screen in an offscreen window, timed as a person sees it: from the analyse button
 // (the screen opening) to the results view, for two camera pictures (eye check included) and two
 // gallery imports of 12 megapixels (no eye check). Counters: the time beyond the 0.8 s of pauses the
-// run waits on purpose, and the longest gap between two painted frames of the pulse while it ran.
+// run waits on purpose (the first run, which also loads the model, apart from the later ones), and
+// the longest gap between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints
+// when each status appeared.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_analysis_screen
 
@@ -73,23 +75,23 @@ void analyseToResults(benchmark::State& state) {
     const bool gallery = state.range(2) != 0;
     const QString right = eyeFile(width, height, SynthEyeSide::OD);
     const QString left = eyeFile(width, height, SynthEyeSide::OS);
-    ScanDatabase database([path = QDir(folder().path()).filePath(QStringLiteral("scans.db")).toStdString()] {
-        return path;
-    });
+    ScanDatabase database(
+        [path = QDir(folder().path()).filePath(QStringLiteral("scans.db")).toStdString()] { return path; });
     const EyeImageCheck check = [](const QString& path) {
         const EyeValidationResult result = EyeImageValidator().validateEyeImageFile(path.toStdString());
         return EyeCheck{result.isValid, QString::fromStdString(result.message.value_or(""))};
     };
     Person person{"Bench Person", Sex::male, 40, std::nullopt};
     double longestGap = 0;
-    double beyond = 0;
+    std::vector<double> beyond; // per run, the first one first
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         AnalysisServices services;
         services.database = &database;
         services.log = [](std::string_view) {};
-        auto* screen = new AnalysisScreen(left, right, {}, {}, person, gallery, check, std::nullopt, services);
+        auto* screen =
+            new AnalysisScreen(left, right, {}, {}, person, gallery, check, std::nullopt, services);
         qint64 lastFrame = -1;
         double gap = 0;
         QObject::connect(screen->pulse(), &PulsingEye::framePainted, screen, [&] {
@@ -97,6 +99,10 @@ void analyseToResults(benchmark::State& state) {
             if (lastFrame >= 0)
                 gap = std::max(gap, double(now - lastFrame) / 1e6);
             lastFrame = now;
+        });
+        std::vector<std::pair<QString, double>> phases;
+        QObject::connect(screen->run(), &AnalysisRun::stateChanged, screen, [&] {
+            phases.emplace_back(screen->state().statusText, double(clock.nsecsElapsed()) / 1e6);
         });
         window().push(screen);
         while (screen->state().isAnalyzing)
@@ -109,12 +115,26 @@ void analyseToResults(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(elapsedMs / 1000.0);
+        if (qEnvironmentVariableIsSet("ORAVEL_BENCH_PHASES")) {
+            for (const auto& [status, at] : phases)
+                fprintf(stderr, "  %8.1f ms  %s\n", at, qPrintable(status));
+            fprintf(stderr, "  %8.1f ms  results view painted\n", elapsedMs);
+        }
         longestGap = std::max(longestGap, gap);
-        beyond = std::max(beyond, elapsedMs - kPausesMs);
+        beyond.push_back(elapsedMs - kPausesMs);
         window().pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["worstBeyondPausesMs"] = beyond;
+    if (beyond.empty())
+        return;
+    // The first run of the process also loads the model (the second benchmark finds it loaded).
+    state.counters["firstBeyondPausesMs"] = beyond.front();
+    if (beyond.size() > 1) {
+        std::vector<double> later(beyond.begin() + 1, beyond.end());
+        std::sort(later.begin(), later.end());
+        state.counters["medianBeyondPausesMs"] = later[later.size() / 2];
+        state.counters["worstLaterBeyondPausesMs"] = later.back();
+    }
     state.counters["longestPulseGapMs"] = longestGap;
 }
 BENCHMARK(analyseToResults)
@@ -122,7 +142,7 @@ BENCHMARK(analyseToResults)
     ->Args({4000, 3000, 1})
     ->ArgNames({"width", "height", "gallery"})
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,8 +19,8 @@ namespace oravel::testing {
 
 // Writes a synthetic eye of `width` x `height` as a JPEG file; `pupilScale` widens or narrows the
 // pupil (anisocoria between two eyes).
-inline QString writeSynthEye(const QString& folder, const QString& name, int width, int height, SynthEyeSide side,
-                             double pupilScale = 1.0, std::uint64_t seed = 1) {
+inline QString writeSynthEye(const QString& folder, const QString& name, int width, int height,
+                             SynthEyeSide side, double pupilScale = 1.0, std::uint64_t seed = 1) {
     SynthEyeParams params = defaultParams(width, height, side);
     params.seed = seed;
     params.pupilMajorAxis *= pupilScale;

@@ -70,7 +70,8 @@ protected:
         goHome();
         images_ = std::make_unique<QTemporaryDir>();
         right_ = writeSynthEye(images_->path(), QStringLiteral("right.jpg"), 640, 480, SynthEyeSide::OD);
-        left_ = writeSynthEye(images_->path(), QStringLiteral("left.jpg"), 640, 480, SynthEyeSide::OS, 1.0, 2);
+        left_ =
+            writeSynthEye(images_->path(), QStringLiteral("left.jpg"), 640, 480, SynthEyeSide::OS, 1.0, 2);
         database_ = std::make_unique<ScanDatabase>(
             [path = images_->filePath(QStringLiteral("scans.db")).toStdString()] { return path; });
     }
@@ -126,7 +127,8 @@ protected:
     }
 
     NoticeWidget* notice() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return navigator().notices().pageNoticeWidget() != nullptr; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return navigator().notices().pageNoticeWidget() != nullptr; }, 5000));
         return navigator().notices().pageNoticeWidget();
     }
 
@@ -198,29 +200,28 @@ TEST_P(AnalysisStatusTest, ShowsEachStatusWithItsProgressThenTheResultsAndStores
         EXPECT_EQ(check.checked, (std::vector<QString>{right_, left_}));
     }
     EXPECT_EQ(rows(), 1u);
-    const bool skipped = std::find(log_.begin(), log_.end(), "📷 Skipping eye validation for gallery import") !=
-                         log_.end();
+    const bool skipped =
+        std::find(log_.begin(), log_.end(), "📷 Skipping eye validation for gallery import") != log_.end();
     EXPECT_EQ(skipped, c.isGalleryImport);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, AnalysisStatusTest,
-    ::testing::Values(StatusCase{"camera",
-                                 false,
-                                 {{"Validating right eye...", 0.1},
-                                  {"Validating left eye...", 0.2},
-                                  {"Analyzing right eye (OD)...", 0.4},
-                                  {"Analyzing left eye (OS)...", 0.6},
-                                  {"Comparing pupils...", 0.8}},
-                                 2},
-                      StatusCase{"gallery",
-                                 true,
-                                 {{"Validating right eye...", 0.2},
-                                  {"Analyzing right eye (OD)...", 0.4},
-                                  {"Analyzing left eye (OS)...", 0.6},
-                                  {"Comparing pupils...", 0.8}},
-                                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, AnalysisStatusTest,
+                         ::testing::Values(StatusCase{"camera",
+                                                      false,
+                                                      {{"Validating right eye...", 0.1},
+                                                       {"Validating left eye...", 0.2},
+                                                       {"Analyzing right eye (OD)...", 0.4},
+                                                       {"Analyzing left eye (OS)...", 0.6},
+                                                       {"Comparing pupils...", 0.8}},
+                                                      2},
+                                           StatusCase{"gallery",
+                                                      true,
+                                                      {{"Validating right eye...", 0.2},
+                                                       {"Analyzing right eye (OD)...", 0.4},
+                                                       {"Analyzing left eye (OS)...", 0.6},
+                                                       {"Comparing pupils...", 0.8}},
+                                                      0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalysisScreenTest, StoredRowAndConsoleLinesMatchTheRunsResults) {
     AnalysisScreen* screen = open();
@@ -237,6 +238,16 @@ TEST_F(AnalysisScreenTest, StoredRowAndConsoleLinesMatchTheRunsResults) {
     // The screen's results are the engine's own for these files.
     EXPECT_EQ(*s.rightResult, EyeImageAnalyzer().analyzeEyeFile(right_.toStdString(), true, imageDecoder()));
     EXPECT_EQ(*s.leftResult, EyeImageAnalyzer().analyzeEyeFile(left_.toStdString(), false, imageDecoder()));
+    // The model saw each eye as it would have decoded the file itself.
+    QFile rightFile(right_);
+    ASSERT_TRUE(rightFile.open(QIODevice::ReadOnly));
+    const QByteArray rightBytes = rightFile.readAll();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(rightBytes.constData());
+    EXPECT_EQ(s.rightMlResult->toJson(),
+              MLModelService::instance()
+                  .analyzeImage(std::span(data, std::size_t(rightBytes.size())), "OD")
+                  .toJson());
+    EXPECT_FALSE(s.leftMlResult->toJson() == s.rightMlResult->toJson());
     ASSERT_GE(log_.size(), 3u);
     EXPECT_TRUE(log_[0].starts_with("👁 RIGHT EYE: Classical=")) << log_[0];
     EXPECT_EQ(log_.back(), "📏 IRIS METRICS: OD=nullpx, OS=nullpx, Match=null%");
@@ -346,7 +357,8 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
     AnalysisScreen* screen = open(true);
     waitForEnd(screen);
     EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
-    EXPECT_EQ(screen->state().errorMessage, std::optional<QString>("Analysis failed: Exception: Could not decode image"));
+    EXPECT_EQ(screen->state().errorMessage,
+              std::optional<QString>("Analysis failed: Exception: Could not decode image"));
     EXPECT_EQ(rows(), 0u);
 }
 
@@ -358,12 +370,14 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
         QString status;
         int delayMs;
     };
-    for (const Stage& stage : {Stage{"Validating right eye...", 0}, Stage{"Analyzing right eye (OD)...", 0},
-                               Stage{"Analyzing right eye (OD)...", 320}, Stage{"Analyzing left eye (OS)...", 0},
-                               Stage{"Analyzing left eye (OS)...", 320}}) {
+    for (const Stage& stage :
+         {Stage{"Validating right eye...", 0}, Stage{"Analyzing right eye (OD)...", 0},
+          Stage{"Analyzing right eye (OD)...", 320}, Stage{"Analyzing left eye (OS)...", 0},
+          Stage{"Analyzing left eye (OS)...", 320}}) {
         SCOPED_TRACE(stage.status.toStdString() + " +" + std::to_string(stage.delayMs) + " ms");
         QPointer<AnalysisScreen> screen = open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
         if (stage.delayMs > 0)
             QTest::qWait(stage.delayMs);
         QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
@@ -448,7 +462,9 @@ TEST_P(AnalysisCardsTest, ShowsTheCardsItsResultsCallFor) {
     waitForEnd(screen);
     ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
     const QWidget* list = screen->resultsContent();
-    const auto has = [&](const char* name) { return list->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr; };
+    const auto has = [&](const char* name) {
+        return list->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr;
+    };
     ASSERT_TRUE(screen->state().anisocoria.has_value());
     EXPECT_EQ(screen->state().anisocoria->severity != AnisocoriaSeverity::none, c.anisocoria);
     EXPECT_EQ(has("anisocoriaCard"), c.anisocoria);
@@ -475,8 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
     Results, AnalysisCardsTest,
     ::testing::Values(CardsCase{"equal_eyes", 1.0, std::nullopt, std::nullopt, false, false, false},
                       CardsCase{"empty_complaints", 1.0, std::nullopt, std::string(), false, false, false},
-                      CardsCase{"larger_left_pupil_after_auto_capture", 1.35, 812.0, std::string("Headaches"), true,
-                                true, true}),
+                      CardsCase{"larger_left_pupil_after_auto_capture", 1.35, 812.0, std::string("Headaches"),
+                                true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- leaving and exports ------------------------------------------------------------------------------
@@ -501,7 +517,8 @@ TEST_F(AnalysisScreenTest, RetakePhotosKeepsThePersonAndTheTextReportEndsTheExam
     EXPECT_EQ(navigator().depth(), 1);
     const QString path = saved->messageText().mid(QStringLiteral("TXT saved: ").size());
     EXPECT_TRUE(saved->messageText().startsWith(QStringLiteral("TXT saved: ")));
-    EXPECT_TRUE(path.startsWith(reportsFolder() + QStringLiteral("/Anna_Maria_O_Neil_"))) << path.toStdString();
+    EXPECT_TRUE(path.startsWith(reportsFolder() + QStringLiteral("/Anna_Maria_O_Neil_")))
+        << path.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Name: Anna-Maria O'Neil\n"));
@@ -519,7 +536,8 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     QFile json(jsonPath);
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     const Json document = Json::parse(json.readAll().toStdString());
-    EXPECT_EQ(EyeAnalysisResult::fromJson(document["rightEye"]).pupilIrisRatio, screen->state().rightResult->pupilIrisRatio);
+    EXPECT_EQ(EyeAnalysisResult::fromJson(document["rightEye"]).pupilIrisRatio,
+              screen->state().rightResult->pupilIrisRatio);
     jsonNotice->triggerAction();
     ASSERT_EQ(opener_.opened.size(), 1u);
     EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(jsonPath));
@@ -582,7 +600,8 @@ TEST_F(AnalysisScreenTest, EveryControlHasANameForAssistiveTechnology) {
     for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(screen))
             continue;
-        EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty() && button->toolTip().isEmpty())
+        EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty() &&
+                     button->toolTip().isEmpty())
             << button->objectName().toStdString();
     }
 }
