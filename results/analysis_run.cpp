@@ -195,7 +195,7 @@ void AnalysisRun::runAnalysis() {
         show(0.2, texts().validatingRightEye());
         after(kCheckPauseMs, [this] {
             log("📷 Skipping eye validation for gallery import");
-            analyzeRightEye();
+            analyzeEye(true);
         });
         return;
     }
@@ -219,47 +219,37 @@ void AnalysisRun::checkRightEye() {
 void AnalysisRun::checkLeftEye() {
     EyeImageCheck check = request_.checkEyeImage;
     if (!check)
-        return analyzeRightEye();
+        return analyzeEye(true);
     await(queueOnPool(worker(), [check, path = request_.leftImage] { return check(path); }),
           [this](const EyeCheck& answer) {
               if (!answer.isValid)
                   return reject(texts().leftEyeOs(), answer.message);
-              analyzeRightEye();
+              analyzeEye(true);
           });
 }
 
-void AnalysisRun::analyzeRightEye() {
-    show(0.4, texts().analyzingRightEye());
-    after(kEyePauseMs, [this] {
-        await(queueOnPool(worker(), [path = request_.rightImage] { return analyzeClassically(path, true); }),
-              [this](ClassicalEye eye) {
-                  state_.rightResult = std::move(eye.result);
+// One eye: its status, the pause, the classical analysis, then the model on the same picture; the
+// right eye goes on to the left, the left to the comparison.
+void AnalysisRun::analyzeEye(bool isRightEye) {
+    show(isRightEye ? 0.4 : 0.6, isRightEye ? texts().analyzingRightEye() : texts().analyzingLeftEye());
+    after(kEyePauseMs, [this, isRightEye] {
+        const QString path = isRightEye ? request_.rightImage : request_.leftImage;
+        await(queueOnPool(worker(), [path, isRightEye] { return analyzeClassically(path, isRightEye); }),
+              [this, isRightEye](ClassicalEye eye) {
+                  std::optional<EyeAnalysisResult>& result =
+                      isRightEye ? state_.rightResult : state_.leftResult;
+                  result = std::move(eye.result);
+                  const QString eyeCode = isRightEye ? QStringLiteral("OD") : QStringLiteral("OS");
                   await(
-                      model().analyzeDecodedImage(std::move(eye.picture), QStringLiteral("OD")),
-                      [this](const MLAnalysisResult& estimate) {
-                          state_.rightMlResult = estimate;
-                          logEye([this](const std::string& line) { log(line); }, true, *state_.rightResult,
-                                 estimate);
-                          analyzeLeftEye();
-                      },
-                      true);
-              });
-    });
-}
-
-void AnalysisRun::analyzeLeftEye() {
-    show(0.6, texts().analyzingLeftEye());
-    after(kEyePauseMs, [this] {
-        await(queueOnPool(worker(), [path = request_.leftImage] { return analyzeClassically(path, false); }),
-              [this](ClassicalEye eye) {
-                  state_.leftResult = std::move(eye.result);
-                  await(
-                      model().analyzeDecodedImage(std::move(eye.picture), QStringLiteral("OS")),
-                      [this](const MLAnalysisResult& estimate) {
-                          state_.leftMlResult = estimate;
-                          logEye([this](const std::string& line) { log(line); }, false, *state_.leftResult,
-                                 estimate);
-                          compareAndStore();
+                      model().analyzeDecodedImage(std::move(eye.picture), eyeCode),
+                      [this, isRightEye](const MLAnalysisResult& estimate) {
+                          (isRightEye ? state_.rightMlResult : state_.leftMlResult) = estimate;
+                          logEye([this](const std::string& line) { log(line); }, isRightEye,
+                                 *(isRightEye ? state_.rightResult : state_.leftResult), estimate);
+                          if (isRightEye)
+                              analyzeEye(false);
+                          else
+                              compareAndStore();
                       },
                       true);
               });

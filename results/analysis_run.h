@@ -113,8 +113,7 @@ private:
     void runAnalysis();
     void checkRightEye();
     void checkLeftEye();
-    void analyzeRightEye();
-    void analyzeLeftEye();
+    void analyzeEye(bool isRightEye);
     void compareAndStore();
     void show(double progress, const QString& status);
     void reject(const QString& eyeLabel, const QString& message);

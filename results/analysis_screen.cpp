@@ -277,6 +277,18 @@ QWidget* AnalysisScreen::buildProgressView() {
     return view;
 }
 
+Button* AnalysisScreen::makeRetakeButton(QWidget* parent) {
+    auto* button = new Button(icons::refresh, QString(), filledButtonStyle(), parent);
+    button->setObjectName(QStringLiteral("retakeButton"));
+    connect(button, &QAbstractButton::clicked, this, &AnalysisScreen::newScan);
+    return button;
+}
+
+void AnalysisScreen::newScan() {
+    if (onNewScan_)
+        onNewScan_();
+}
+
 QWidget* AnalysisScreen::buildRejectedView() {
     QVBoxLayout* column = nullptr;
     QWidget* view = centredColumn(views_, &column);
@@ -301,12 +313,7 @@ QWidget* AnalysisScreen::buildRejectedView() {
     rejectedMessage_->setAlignment(Qt::AlignCenter);
     column->addWidget(rejectedMessage_);
     column->addSpacing(32);
-    rejectedRetake_ = new Button(icons::refresh, QString(), filledButtonStyle(), view);
-    rejectedRetake_->setObjectName(QStringLiteral("retakeButton"));
-    connect(rejectedRetake_, &QAbstractButton::clicked, this, [this] {
-        if (onNewScan_)
-            onNewScan_();
-    });
+    rejectedRetake_ = makeRetakeButton(view);
     column->addWidget(rejectedRetake_, 0, Qt::AlignHCenter);
     return view;
 }
@@ -323,12 +330,7 @@ QWidget* AnalysisScreen::buildErrorView() {
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(errorMessage_);
     column->addSpacing(32);
-    errorRetake_ = new Button(icons::refresh, QString(), filledButtonStyle(), view);
-    errorRetake_->setObjectName(QStringLiteral("retakeButton"));
-    connect(errorRetake_, &QAbstractButton::clicked, this, [this] {
-        if (onNewScan_)
-            onNewScan_();
-    });
+    errorRetake_ = makeRetakeButton(view);
     column->addWidget(errorRetake_, 0, Qt::AlignHCenter);
     return view;
 }
@@ -486,10 +488,7 @@ QWidget* AnalysisScreen::buildExportButtons(QWidget* parent) {
     connect(json, &QAbstractButton::clicked, this, &AnalysisScreen::exportJson);
     connect(pdf, &QAbstractButton::clicked, this, &AnalysisScreen::exportPdf);
     connect(exit, &QAbstractButton::clicked, this, [] { exitApplication(); });
-    connect(retake, &QAbstractButton::clicked, this, [this] {
-        if (onNewScan_)
-            onNewScan_();
-    });
+    connect(retake, &QAbstractButton::clicked, this, &AnalysisScreen::newScan);
     return buttons;
 }
 

@@ -102,6 +102,8 @@ private:
     QWidget* buildPersonCard(QWidget* parent);
     QWidget* buildExportButtons(QWidget* parent);
     void buildAnalysisBody();
+    Button* makeRetakeButton(QWidget* parent);
+    void newScan();
     void watchRoute();
 
     struct ExportJob;
