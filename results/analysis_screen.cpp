@@ -237,6 +237,7 @@ void AnalysisScreen::buildAnalysisBody() {
     const AnalysisScreenState& s = state();
     progressBar_->setValue(int(std::lround(s.progress * 1000)));
     status_->setText(s.statusText);
+    progressBar_->setAccessibleName(s.statusText);
     rejectedMessage_->setText(s.errorMessage.value_or(QString()));
     errorMessage_->setText(s.errorMessage.value_or(QString()));
     const View shown = view();
