@@ -379,10 +379,10 @@ QWidget* AnalysisScreen::buildResearchNotice(QWidget* parent) {
     header->addWidget(new IconLabel(icons::science, 22, theme::amber, box));
     const auto& texts = localizationsOf(this);
     header->addWidget(
-        makeLabel(texts.researchEducationalToolOnly(), {16, theme::bold, theme::amber}, box, true), 1);
+        cardLabel(texts.researchEducationalToolOnly(), {16, theme::bold, theme::amber}, box, true), 1);
     column->addLayout(header);
     column->addWidget(
-        makeLabel(texts.researchDisclaimerFull(), {12, theme::regular, theme::whiteAt(0.7)}, box, true));
+        cardLabel(texts.researchDisclaimerFull(), {12, theme::regular, theme::whiteAt(0.7)}, box, true));
     return box;
 }
 
@@ -411,11 +411,11 @@ QWidget* AnalysisScreen::buildPersonCard(QWidget* parent) {
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* name = makeLabel(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, card, true);
+    auto* name = cardLabel(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, card, true);
     name->setObjectName(QStringLiteral("personName"));
     names->addWidget(name);
     // The sex words are the same in every language.
-    auto* details = makeLabel(QString::fromStdString(sexLabel(person_.sex)) + QStringLiteral(", ") +
+    auto* details = cardLabel(QString::fromStdString(sexLabel(person_.sex)) + QStringLiteral(", ") +
                                   QString::number(person_.age) + QLatin1Char(' ') + texts.years(),
                               {14, theme::regular, theme::whiteAt(0.6)}, card);
     details->setObjectName(QStringLiteral("personDetails"));
@@ -423,7 +423,7 @@ QWidget* AnalysisScreen::buildPersonCard(QWidget* parent) {
     row->addLayout(names, 1);
     auto* ageChip = new Box(tintedBox(theme::purple, 0.2, 1.0, 12, QMargins(10, 4, 10, 4)), card);
     auto* chipLayout = rowIn(ageChip);
-    chipLayout->addWidget(makeLabel(texts.ageYears().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') +
+    chipLayout->addWidget(cardLabel(texts.ageYears().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') +
                                         QString::number(person_.age),
                                     {13, theme::bold, theme::purple}, ageChip));
     row->addWidget(ageChip, 0, Qt::AlignVCenter);
@@ -436,9 +436,9 @@ QWidget* AnalysisScreen::buildPersonCard(QWidget* parent) {
         complaintsRow->addWidget(new IconLabel(icons::notes, 20, theme::orange, complaints), 0, Qt::AlignTop);
         auto* texts2 = new QVBoxLayout;
         texts2->setSpacing(2);
-        texts2->addWidget(makeLabel(texts.mainComplaintsLabel() + QLatin1Char(':'),
+        texts2->addWidget(cardLabel(texts.mainComplaintsLabel() + QLatin1Char(':'),
                                     {12, theme::regular, theme::whiteAt(0.54)}, complaints));
-        texts2->addWidget(makeLabel(QString::fromStdString(*person_.mainComplaints),
+        texts2->addWidget(cardLabel(QString::fromStdString(*person_.mainComplaints),
                                     {13, theme::regular, theme::whiteAt(0.7)}, complaints, true));
         complaintsRow->addLayout(texts2, 1);
         column->addWidget(complaints);

@@ -71,17 +71,44 @@ Box* darkBox(QWidget* parent) {
     return box;
 }
 
+// A small filled label with rounded corners, painted rather than styled (style sheets on the many
+// small labels of the results list made building it slow).
+class Chip : public QLabel {
+public:
+    Chip(const QString& text, const QColor& fill, const TextStyle& style, const QColor& border,
+         QWidget* parent)
+        : QLabel(text, parent) {
+        box_.fill = fill;
+        box_.border = border;
+        box_.borderWidth = border.alpha() > 0 ? 1 : 0;
+        box_.radius = 8;
+        setTextFormat(Qt::PlainText);
+        setFont(theme::font(style));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, style.color);
+        setPalette(palette);
+        setContentsMargins(10, 3, 10, 3);
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), box_);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    BoxStyle box_;
+};
+
 QLabel* chip(const QString& text, const QColor& fill, const TextStyle& style, QWidget* parent,
              const QColor& border = Qt::transparent) {
-    auto* label = makeLabel(text, style, parent);
-    label->setAlignment(Qt::AlignCenter);
-    QString css = QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 3px 10px; ")
-                      .arg(fill.name(QColor::HexArgb));
-    if (border.alpha() > 0)
-        css += QStringLiteral("border: 1px solid %1; ").arg(border.name(QColor::HexArgb));
-    label->setStyleSheet(css + QStringLiteral("color: %1; }").arg(style.color.name(QColor::HexArgb)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
+    return new Chip(text, fill, style, border, parent);
 }
 
 QVBoxLayout* column(QWidget* box) {
@@ -94,7 +121,7 @@ QHBoxLayout* headerRow(QWidget* box, icons::Glyph glyph, const QColor& iconColor
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new IconLabel(glyph, iconPx, iconColor, box), 0, Qt::AlignVCenter);
-    row->addWidget(makeLabel(title, style, box, true), 1, Qt::AlignVCenter);
+    row->addWidget(cardLabel(title, style, box, true), 1, Qt::AlignVCenter);
     column(box)->addLayout(row);
     return row;
 }
@@ -105,10 +132,10 @@ QWidget* eyeMetricRow(const QString& label, const RatedValue& rated, QWidget* pa
     auto* row = rowIn(rowWidget, 8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(makeLabel(label, {14, theme::regular, whiteAt(0.7)}, rowWidget));
-    texts->addWidget(makeLabel(rated.status, {11, theme::regular, whiteAt(0.38)}, rowWidget));
+    texts->addWidget(cardLabel(label, {14, theme::regular, whiteAt(0.7)}, rowWidget));
+    texts->addWidget(cardLabel(rated.status, {11, theme::regular, whiteAt(0.38)}, rowWidget));
     row->addLayout(texts, 1);
-    auto* value = makeLabel(rated.value, {16, theme::bold, rated.color}, rowWidget);
+    auto* value = cardLabel(rated.value, {16, theme::bold, rated.color}, rowWidget);
     value->setObjectName(QStringLiteral("metricValue"));
     row->addWidget(value, 0, Qt::AlignVCenter);
     rowWidget->setAccessibleName(label + QStringLiteral(": ") + rated.value);
@@ -120,14 +147,14 @@ QWidget* metricRow(const QString& label, const QString& value, const QString& st
                    bool isGood, QWidget* parent) {
     auto* rowWidget = new QWidget(parent);
     auto* row = rowIn(rowWidget, 8);
-    auto* caption = makeLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget);
+    auto* caption = cardLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget);
     caption->setFixedWidth(80);
     row->addWidget(caption);
-    row->addWidget(makeLabel(value, {13, theme::medium, theme::white}, rowWidget, true), 1);
+    row->addWidget(cardLabel(value, {13, theme::medium, theme::white}, rowWidget, true), 1);
     auto* statusChip = new Box(tintedBox(color, 0.2, 0.5, 8, QMargins(6, 2, 8, 2)), rowWidget);
     auto* chipRow = rowIn(statusChip, 4);
     chipRow->addWidget(new IconLabel(isGood ? icons::checkCircle : icons::warning, 12, color, statusChip));
-    chipRow->addWidget(makeLabel(status, {10, theme::bold, color}, statusChip));
+    chipRow->addWidget(cardLabel(status, {10, theme::bold, color}, statusChip));
     row->addWidget(statusChip, 0, Qt::AlignVCenter);
     return rowWidget;
 }
@@ -135,8 +162,8 @@ QWidget* metricRow(const QString& label, const QString& value, const QString& st
 QWidget* labeledValue(const QString& caption, const QString& value, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = columnIn(widget, 2);
-    auto* top = makeLabel(caption, {10, theme::regular, whiteAt(0.54)}, widget);
-    auto* bottom = makeLabel(value, {14, theme::bold, theme::white}, widget);
+    auto* top = cardLabel(caption, {10, theme::regular, whiteAt(0.54)}, widget);
+    auto* bottom = cardLabel(value, {14, theme::bold, theme::white}, widget);
     top->setAlignment(Qt::AlignCenter);
     bottom->setAlignment(Qt::AlignCenter);
     layout->addWidget(top);
@@ -145,7 +172,7 @@ QWidget* labeledValue(const QString& caption, const QString& value, QWidget* par
 }
 
 QLabel* wrapped(const QString& text, const TextStyle& style, QWidget* parent) {
-    return makeLabel(text, style, parent, true);
+    return cardLabel(text, style, parent, true);
 }
 
 // --- eye card parts -------------------------------------------------------------------------------
@@ -191,7 +218,7 @@ QWidget* anomalyListBox(const QString& title, const std::vector<BorderAnomaly>& 
     const auto& texts = interpretation.localizations();
     auto* box = new Box(tintedBox(color, 0.1, 0.5, 12, QMargins(12, 12, 12, 12)), parent);
     columnIn(box, 8);
-    auto* heading = makeLabel(title + QStringLiteral(" (") + QString::number(anomalies.size()) +
+    auto* heading = cardLabel(title + QStringLiteral(" (") + QString::number(anomalies.size()) +
                                   QLatin1Char(' ') + texts.zones() + QLatin1Char(')'),
                               {13, theme::bold, color}, box);
     heading->setObjectName(QStringLiteral("anomalyHeading"));
@@ -202,9 +229,9 @@ QWidget* anomalyListBox(const QString& title, const std::vector<BorderAnomaly>& 
         row->setSpacing(8);
         row->addWidget(chip(interpretation.zoneLabel(zone).toUpper(), withOpacity(color, 0.2),
                             {10, theme::bold, color}, box));
-        row->addWidget(makeLabel(percent(anomaly.percentage), {12, theme::bold, color}, box));
+        row->addWidget(cardLabel(percent(anomaly.percentage), {12, theme::bold, color}, box));
         if (!anomaly.clockPosition.empty())
-            row->addWidget(makeLabel(QLatin1Char('(') + fromStd(anomaly.clockPosition) + QLatin1Char(')'),
+            row->addWidget(cardLabel(QLatin1Char('(') + fromStd(anomaly.clockPosition) + QLatin1Char(')'),
                                      {10, theme::regular, whiteAt(0.38)}, box));
         row->addStretch(1);
         column(box)->addLayout(row);
@@ -243,7 +270,10 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
         labeledValue(texts.diameter(), decimals(anw.diameterPx, 0) + QStringLiteral(" px"), sizes), 1);
     auto* line = new QWidget(sizes);
     line->setFixedSize(1, 30);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(whiteAt(0.24).name(QColor::HexArgb)));
+    line->setAutoFillBackground(true);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::Window, whiteAt(0.24));
+    line->setPalette(linePalette);
     sizesRow->addWidget(line);
     sizesRow->addWidget(
         labeledValue(texts.perimeter(), decimals(anw.perimeterPx, 0) + QStringLiteral(" px"), sizes), 1);
@@ -310,7 +340,7 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
         findings->setObjectName(QStringLiteral("findingsBox"));
         columnIn(findings, 4);
         column(findings)->addWidget(
-            makeLabel(texts.findings() + QLatin1Char(':'), {11, theme::bold, cyan}, findings));
+            cardLabel(texts.findings() + QLatin1Char(':'), {11, theme::bold, cyan}, findings));
         for (const std::string& finding : anw.kestrinFindings)
             column(findings)->addWidget(
                 wrapped(fromStd(finding), {11, theme::regular, whiteAt(0.7)}, findings));
@@ -328,23 +358,23 @@ QWidget* comparisonRow(const QString& label, double right, double left, bool isH
     for (int i = 1; i <= 3; ++i)
         grid->setColumnStretch(i, 1);
     if (isHeading) {
-        grid->addWidget(makeLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget), 0, 0);
+        grid->addWidget(cardLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget), 0, 0);
         for (int i = 0; i < heads.size(); ++i) {
-            auto* head = makeLabel(heads[i], {12, theme::bold, whiteAt(0.54)}, rowWidget);
+            auto* head = cardLabel(heads[i], {12, theme::bold, whiteAt(0.54)}, rowWidget);
             head->setAlignment(Qt::AlignCenter);
             grid->addWidget(head, 0, i + 1);
         }
         return rowWidget;
     }
     const double difference = std::abs(right - left);
-    grid->addWidget(makeLabel(label, {13, theme::regular, whiteAt(0.7)}, rowWidget, true), 0, 0);
+    grid->addWidget(cardLabel(label, {13, theme::regular, whiteAt(0.7)}, rowWidget, true), 0, 0);
     int columnIndex = 1;
     for (double value : {right, left}) {
-        auto* cell = makeLabel(percent(value), {13, theme::regular, theme::white}, rowWidget);
+        auto* cell = cardLabel(percent(value), {13, theme::regular, theme::white}, rowWidget);
         cell->setAlignment(Qt::AlignCenter);
         grid->addWidget(cell, 0, columnIndex++);
     }
-    auto* diff = makeLabel(
+    auto* diff = cardLabel(
         percent(difference),
         {13, theme::bold, isComparisonHighlighted(difference) ? theme::error : theme::success}, rowWidget);
     diff->setObjectName(QStringLiteral("comparisonDifference"));
@@ -354,6 +384,17 @@ QWidget* comparisonRow(const QString& label, double right, double left, bool isH
 }
 
 } // namespace
+
+QLabel* cardLabel(const QString& text, const theme::TextStyle& style, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    label->setFont(theme::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
+    return label;
+}
 
 RatedValue ratePupilIrisRatio(double ratio, const l10n::AppLocalizations& texts) {
     const bool outside = ratio < 15 || ratio > 40;
@@ -425,7 +466,7 @@ EyeImageTile::EyeImageTile(const QString& path, const QString& label,
     bar->setFixedHeight(kTileBarHeight);
     auto* row = rowIn(bar, 6);
     row->setContentsMargins(8, 0, 8, 0);
-    auto* name = makeLabel(label, {13, theme::semiBold, theme::white}, bar);
+    auto* name = cardLabel(label, {13, theme::semiBold, theme::white}, bar);
     name->setMinimumWidth(10);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setObjectName(QStringLiteral("tileLabel"));
@@ -516,9 +557,9 @@ QWidget* buildAnisocoriaCard(const AnisocoriaResult& anisocoria, const l10n::App
     const auto eyeValue = [&](const QString& label, double ratio, bool larger) {
         auto* widget = new QWidget(card);
         auto* layout = columnIn(widget, 2);
-        auto* caption = makeLabel(label, {12, theme::regular, whiteAt(0.7)}, widget);
+        auto* caption = cardLabel(label, {12, theme::regular, whiteAt(0.7)}, widget);
         auto* value =
-            makeLabel(percent(ratio), {20, theme::bold, larger ? theme::orange : theme::white}, widget);
+            cardLabel(percent(ratio), {20, theme::bold, larger ? theme::orange : theme::white}, widget);
         caption->setAlignment(Qt::AlignCenter);
         value->setAlignment(Qt::AlignCenter);
         value->setObjectName(QStringLiteral("anisocoriaValue"));
@@ -567,19 +608,19 @@ QWidget* buildAgeNormCard(const AgeNormResult& ageNorm, const l10n::AppLocalizat
     header->addWidget(chip(ageChipText(ageNorm.age, texts), withOpacity(theme::purple, 0.2),
                            {12, theme::bold, theme::purple}, card, theme::purple));
     column(card)->addWidget(
-        makeLabel(texts.group(fromStd(ageNorm.ageGroup)), {14, theme::regular, whiteAt(0.7)}, card));
+        cardLabel(texts.group(fromStd(ageNorm.ageGroup)), {14, theme::regular, whiteAt(0.7)}, card));
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(16);
     auto* range = new QVBoxLayout;
-    range->addWidget(makeLabel(texts.researchRange(), {12, theme::regular, whiteAt(0.54)}, card));
-    range->addWidget(makeLabel(fromStd(ageNorm.expectedRange), {18, theme::bold, theme::white}, card));
+    range->addWidget(cardLabel(texts.researchRange(), {12, theme::regular, whiteAt(0.54)}, card));
+    range->addWidget(cardLabel(fromStd(ageNorm.expectedRange), {18, theme::bold, theme::white}, card));
     columns->addLayout(range, 1);
     auto* measured = new QVBoxLayout;
-    measured->addWidget(makeLabel(texts.measuredEstimated(), {12, theme::regular, whiteAt(0.54)}, card));
+    measured->addWidget(cardLabel(texts.measuredEstimated(), {12, theme::regular, whiteAt(0.54)}, card));
     auto* measuredRow = new QHBoxLayout;
     measuredRow->setSpacing(4);
-    auto* measuredValue = makeLabel(QLatin1Char('~') + decimals(ageNorm.measuredMm, 1) + QStringLiteral("mm"),
+    auto* measuredValue = cardLabel(QLatin1Char('~') + decimals(ageNorm.measuredMm, 1) + QStringLiteral("mm"),
                                     {18, theme::bold, status}, card);
     measuredValue->setObjectName(QStringLiteral("ageNormMeasured"));
     measuredRow->addWidget(measuredValue);
@@ -605,7 +646,7 @@ QWidget* buildCaptureMetricsCard(const CaptureDistanceMetrics& metrics, const l1
               {16, theme::bold, theme::white});
     column(card)->addWidget(makeDivider(whiteAt(0.12), 1, card));
     column(card)->addWidget(
-        makeLabel(QStringLiteral("Iris size data not available"), {13, theme::regular, whiteAt(0.54)}, card));
+        cardLabel(QStringLiteral("Iris size data not available"), {13, theme::regular, whiteAt(0.54)}, card));
     return card;
 }
 

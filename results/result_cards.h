@@ -5,6 +5,7 @@
 #include "engine/capture_distance.h"
 #include "engine/eye_analysis_result.h"
 #include "l10n/app_localizations.h"
+#include "ui/theme.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,6 +19,11 @@ class QLabel;
 // The cards of a successful analysis, built from its result records in the texts of `texts`. Each
 // builder returns one element of the results column; the caller decides which ones are shown.
 namespace oravel {
+
+// A plain-text label of the results list in a theme text style. Its colour goes through the palette,
+// which is enough for labels that are built once and never recoloured; a style sheet per label (as
+// theme::applyTextStyle sets) made the long list slow to build.
+QLabel* cardLabel(const QString& text, const theme::TextStyle& style, QWidget* parent, bool wrap = false);
 
 // One row's value and how it is rated: the colour of the value and the status word under the label.
 struct RatedValue {
