@@ -296,11 +296,19 @@ MLAnalysisResult MLModelService::analyzeImage(std::span<const std::uint8_t> imag
 }
 
 MLAnalysisResult MLModelService::runInference(std::span<const std::uint8_t> imageBytes, bool isLeftEye) {
+    return infer([&] { return preprocessImage(imageBytes); }, isLeftEye);
+}
+
+MLAnalysisResult MLModelService::analyzeDecodedImage(const RgbImage& image, std::string_view eyeCode) {
+    return infer([&] { return normalizeModelInput(scaleToModelInput(image)); }, eyeCode == "OS");
+}
+
+MLAnalysisResult MLModelService::infer(const std::function<std::vector<float>()>& prepare, bool isLeftEye) {
     const std::lock_guard lock(mutex_);
     if (!isInitialized_ || !runtime_ || !runtime_->session || runtime_->inputNames.empty())
         throw std::runtime_error("ML Model not initialized. Call initialize() first.");
     try {
-        std::vector<float> data = preprocessImage(imageBytes);
+        std::vector<float> data = prepare();
         const std::array<std::int64_t, 4> shape{1, 3, inputSize, inputSize};
         const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         // The tensor, the run options and the outputs are released when they leave this scope,
@@ -329,9 +337,15 @@ RgbImage MLModelService::modelInputImage(std::span<const std::uint8_t> imageByte
         decoded = options_.decode(imageBytes);
     if (!decoded || decoded->empty())
         throw std::runtime_error("Failed to decode image");
+    return scaleToModelInput(*decoded);
+}
+
+RgbImage MLModelService::scaleToModelInput(const RgbImage& decoded) const {
+    if (decoded.empty())
+        throw std::runtime_error("Failed to decode image");
     if (!options_.resize)
         throw std::runtime_error("No image resizer configured for the model service");
-    RgbImage resized = options_.resize(*decoded, inputSize, inputSize);
+    RgbImage resized = options_.resize(decoded, inputSize, inputSize);
     if (resized.width != inputSize || resized.height != inputSize || resized.pixels.size() != inputLength)
         throw std::runtime_error("Failed to resize image to 224 x 224");
     return resized;

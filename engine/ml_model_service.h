@@ -81,12 +81,17 @@ public:
     // eyeCode "OS" is the left eye, anything else the right.
     MLAnalysisResult analyzeImage(std::span<const std::uint8_t> imageBytes, std::string_view eyeCode);
     MLAnalysisResult runInference(std::span<const std::uint8_t> imageBytes, bool isLeftEye);
+    // analyzeImage for a picture the caller has decoded already with the same decoder (the
+    // analysis run decodes each eye once for the classical analysis and the model); same answer.
+    MLAnalysisResult analyzeDecodedImage(const RgbImage& image, std::string_view eyeCode);
 
     // Decoded, scaled to 224 x 224 and normalised: planar R, G, B with ImageNet's means and
     // deviations.
     std::vector<float> preprocessImage(std::span<const std::uint8_t> imageBytes) const;
     // The first two steps of preprocessImage alone: the 224 x 224 picture the model looks at.
     RgbImage modelInputImage(std::span<const std::uint8_t> imageBytes) const;
+    // The second step alone, for a decoded picture.
+    RgbImage scaleToModelInput(const RgbImage& decoded) const;
     // The last step alone, for a picture of 224 x 224.
     static std::vector<float> normalizeModelInput(const RgbImage& image);
 
@@ -96,6 +101,8 @@ private:
     struct Runtime;
 
     void log(const std::string& line) const;
+    // Under the lock: fails at once without a model, else prepares the input and runs the model.
+    MLAnalysisResult infer(const std::function<std::vector<float>()>& prepare, bool isLeftEye);
 
     Options options_;
     mutable std::mutex mutex_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/image.h"
 #include "engine/ml_analysis_result.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ public:
 
     QFuture<bool> initialize();
     QFuture<MLAnalysisResult> analyzeImage(QByteArray imageBytes, QString eyeCode);
+    // The same for a picture decoded already (MLModelService::analyzeDecodedImage).
+    QFuture<MLAnalysisResult> analyzeDecodedImage(RgbImage image, QString eyeCode);
 
 private:
     MLModelService& service_;

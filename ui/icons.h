@@ -8,16 +8,23 @@ namespace oravel::icons {
 
 using Glyph = char16_t;
 
+inline constexpr Glyph adjust = 0xe39e;
 inline constexpr Glyph arrowBack = 0xe5c4;
+inline constexpr Glyph arrowDownward = 0xe5db;
 inline constexpr Glyph arrowDropDown = 0xe5c5;
 inline constexpr Glyph arrowForward = 0xe5c8;
+inline constexpr Glyph arrowUpward = 0xe5d8;
 inline constexpr Glyph blurCircular = 0xe3a2;
+inline constexpr Glyph brokenImage = 0xe3ad;
 inline constexpr Glyph cake = 0xe7e9;
 inline constexpr Glyph cameraAlt = 0xe3b0;
+inline constexpr Glyph centerFocusStrong = 0xe3b4;
 inline constexpr Glyph check = 0xe5ca;
 inline constexpr Glyph checkCircle = 0xe86c;
 inline constexpr Glyph close = 0xe5cd;
 inline constexpr Glyph compare = 0xe3b9;
+inline constexpr Glyph compareArrows = 0xe915;
+inline constexpr Glyph compress = 0xe94d;
 inline constexpr Glyph contactSupport = 0xe94c;
 inline constexpr Glyph cropSquare = 0xe3c6;
 inline constexpr Glyph deleteForever = 0xe872;
@@ -35,7 +42,9 @@ inline constexpr Glyph infoOutline = 0xe88f;
 inline constexpr Glyph language = 0xe894;
 inline constexpr Glyph lens = 0xe3fa;
 inline constexpr Glyph lightbulbOutline = 0xe90f;
+inline constexpr Glyph listAlt = 0xe0ee;
 inline constexpr Glyph male = 0xe58e;
+inline constexpr Glyph medicalServices = 0xf109;
 inline constexpr Glyph notes = 0xe26c;
 inline constexpr Glyph openInNew = 0xe89e;
 inline constexpr Glyph person = 0xe7fd;
@@ -50,11 +59,14 @@ inline constexpr Glyph science = 0xea4b;
 inline constexpr Glyph search = 0xe8b6;
 inline constexpr Glyph settings = 0xe8b8;
 inline constexpr Glyph share = 0xe80d;
+inline constexpr Glyph straighten = 0xe41c;
 inline constexpr Glyph support = 0xef73;
 inline constexpr Glyph supportAgent = 0xf0e2;
+inline constexpr Glyph trackChanges = 0xe8e1;
 inline constexpr Glyph usb = 0xe1e0;
 inline constexpr Glyph videocam = 0xe04b;
 inline constexpr Glyph visibility = 0xe8f4;
+inline constexpr Glyph warning = 0xe002;
 inline constexpr Glyph warningAmber = 0xf083;
 
 inline QString text(Glyph glyph) {

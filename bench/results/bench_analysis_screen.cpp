@@ -1,0 +1,161 @@
+// The analysis screen in an offscreen window, timed as a person sees it: from the analyse button
+// (the screen opening) to the results view, for two camera pictures (eye check included) and two
+// gallery imports of 12 megapixels (no eye check). Counters: the time beyond the 0.8 s of pauses the
+// run waits on purpose (the first run, which also loads the model, apart from the later ones), and
+// the longest gap between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints
+// when each status appeared.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_analysis_screen
+
+#include "capture/eye_image_validator.h"
+#include "platform/image_codec.h"
+#include "results/analysis_screen.h"
+#include "storage/scan_database.h"
+#include "tools/synth/synth_eye.h"
+#include "ui/app_fonts.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using namespace oravel;
+
+constexpr double kPausesMs = 800; // 200 ms before the checks, 300 ms before each eye
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString eyeFile(int width, int height, SynthEyeSide side) {
+    static std::map<std::tuple<int, int, SynthEyeSide>, QString> files;
+    auto [it, added] = files.try_emplace({width, height, side});
+    if (added) {
+        SynthEyeParams params = defaultParams(width, height, side);
+        params.seed = side == SynthEyeSide::OD ? 1 : 2;
+        const std::vector<std::uint8_t> bytes = encodeJpeg(renderSynthEye(params), 92);
+        it->second = QDir(folder().path())
+                         .filePath(QStringLiteral("eye_%1x%2_%3.jpg").arg(width).arg(height).arg(int(side)));
+        QFile file(it->second);
+        file.open(QIODevice::WriteOnly);
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    return it->second;
+}
+
+Navigator& window() {
+    static Navigator* navigator = [] {
+        auto* created = new Navigator;
+        created->setTransitionDurations(0, 0);
+        created->resize(1100, 760);
+        created->show();
+        if (!QTest::qWaitForWindowExposed(created))
+            qWarning("window not exposed");
+        return created;
+    }();
+    return *navigator;
+}
+
+void analyseToResults(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    const bool gallery = state.range(2) != 0;
+    const QString right = eyeFile(width, height, SynthEyeSide::OD);
+    const QString left = eyeFile(width, height, SynthEyeSide::OS);
+    ScanDatabase database(
+        [path = QDir(folder().path()).filePath(QStringLiteral("scans.db")).toStdString()] { return path; });
+    const EyeImageCheck check = [](const QString& path) {
+        const EyeValidationResult result = EyeImageValidator().validateEyeImageFile(path.toStdString());
+        return EyeCheck{result.isValid, QString::fromStdString(result.message.value_or(""))};
+    };
+    Person person{"Bench Person", Sex::male, 40, std::nullopt};
+    double longestGap = 0;
+    std::vector<double> beyond; // per run, the first one first
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        AnalysisServices services;
+        services.database = &database;
+        services.log = [](std::string_view) {};
+        auto* screen =
+            new AnalysisScreen(left, right, {}, {}, person, gallery, check, std::nullopt, services);
+        qint64 lastFrame = -1;
+        double gap = 0;
+        QObject::connect(screen->pulse(), &PulsingEye::framePainted, screen, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastFrame >= 0)
+                gap = std::max(gap, double(now - lastFrame) / 1e6);
+            lastFrame = now;
+        });
+        std::vector<std::pair<QString, double>> phases;
+        QObject::connect(screen->run(), &AnalysisRun::stateChanged, screen, [&] {
+            phases.emplace_back(screen->state().statusText, double(clock.nsecsElapsed()) / 1e6);
+        });
+        window().push(screen);
+        while (screen->state().isAnalyzing)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The results view is on screen once its first picture has been painted.
+        screen->repaint();
+        const double elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+        if (screen->view() != AnalysisScreen::View::results) {
+            state.SkipWithError("the run did not end in the results view");
+            break;
+        }
+        state.SetIterationTime(elapsedMs / 1000.0);
+        if (qEnvironmentVariableIsSet("ORAVEL_BENCH_PHASES")) {
+            for (const auto& [status, at] : phases)
+                fprintf(stderr, "  %8.1f ms  %s\n", at, qPrintable(status));
+            fprintf(stderr, "  %8.1f ms  results view painted\n", elapsedMs);
+        }
+        longestGap = std::max(longestGap, gap);
+        beyond.push_back(elapsedMs - kPausesMs);
+        window().pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (beyond.empty())
+        return;
+    // The first run of the process also loads the model (the second benchmark finds it loaded).
+    state.counters["firstBeyondPausesMs"] = beyond.front();
+    if (beyond.size() > 1) {
+        std::vector<double> later(beyond.begin() + 1, beyond.end());
+        std::sort(later.begin(), later.end());
+        state.counters["medianBeyondPausesMs"] = later[later.size() / 2];
+        state.counters["worstLaterBeyondPausesMs"] = later.back();
+    }
+    state.counters["longestPulseGapMs"] = longestGap;
+}
+BENCHMARK(analyseToResults)
+    ->Args({1280, 720, 0})
+    ->Args({4000, 3000, 1})
+    ->ArgNames({"width", "height", "gallery"})
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    loadApplicationFonts();
+    theme::installAppTheme();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
