@@ -8,18 +8,23 @@ namespace oravel::icons {
 
 using Glyph = char16_t;
 
+inline constexpr Glyph add = 0xe145;
 inline constexpr Glyph arrowBack = 0xe5c4;
 inline constexpr Glyph arrowDropDown = 0xe5c5;
 inline constexpr Glyph arrowForward = 0xe5c8;
+inline constexpr Glyph assessment = 0xe85c;
 inline constexpr Glyph blurCircular = 0xe3a2;
+inline constexpr Glyph brokenImage = 0xe3ad;
 inline constexpr Glyph cake = 0xe7e9;
 inline constexpr Glyph cameraAlt = 0xe3b0;
 inline constexpr Glyph check = 0xe5ca;
 inline constexpr Glyph checkCircle = 0xe86c;
+inline constexpr Glyph clear = 0xe14c;
 inline constexpr Glyph close = 0xe5cd;
 inline constexpr Glyph compare = 0xe3b9;
 inline constexpr Glyph contactSupport = 0xe94c;
 inline constexpr Glyph cropSquare = 0xe3c6;
+inline constexpr Glyph dateRange = 0xe916;
 inline constexpr Glyph deleteForever = 0xe872;
 inline constexpr Glyph description = 0xe873;
 inline constexpr Glyph donutLarge = 0xe917;
@@ -38,6 +43,7 @@ inline constexpr Glyph lightbulbOutline = 0xe90f;
 inline constexpr Glyph male = 0xe58e;
 inline constexpr Glyph notes = 0xe26c;
 inline constexpr Glyph openInNew = 0xe89e;
+inline constexpr Glyph people = 0xe7fb;
 inline constexpr Glyph person = 0xe7fd;
 inline constexpr Glyph photoLibrary = 0xe413;
 inline constexpr Glyph pictureAsPdf = 0xe415;
@@ -52,9 +58,12 @@ inline constexpr Glyph settings = 0xe8b8;
 inline constexpr Glyph share = 0xe80d;
 inline constexpr Glyph support = 0xef73;
 inline constexpr Glyph supportAgent = 0xf0e2;
+inline constexpr Glyph swapHoriz = 0xe8d4;
+inline constexpr Glyph unfoldLess = 0xe5d6;
 inline constexpr Glyph usb = 0xe1e0;
 inline constexpr Glyph videocam = 0xe04b;
 inline constexpr Glyph visibility = 0xe8f4;
+inline constexpr Glyph warning = 0xe002;
 inline constexpr Glyph warningAmber = 0xf083;
 
 inline QString text(Glyph glyph) {
