@@ -76,8 +76,9 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
     source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
         return QtConcurrent::run([&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
             if (stillWanted && !stillWanted())
-                return std::vector<ScanRecord>{};
-            return query.empty() ? database.getAllScans() : database.searchScans(query);
+                return std::make_shared<std::vector<ScanRecord>>();
+            return std::make_shared<std::vector<ScanRecord>>(query.empty() ? database.getAllScans()
+                                                                           : database.searchScans(query));
         });
     };
     source.deleteScan = [&database](std::int64_t id) {
@@ -403,18 +404,19 @@ void HistoryScreen::loadScans() {
     isLoading_ = true;
     showListArea();
     const int ticket = loads_.begin();
-    QFuture<std::vector<ScanRecord>> future = source_.loadScans(searchQuery_, loads_.stillWanted(ticket));
-    future.then(this, [this, ticket](QFuture<std::vector<ScanRecord>> done) { finishLoad(ticket, std::move(done)); });
+    QFuture<ScanRows> future = source_.loadScans(searchQuery_, loads_.stillWanted(ticket));
+    future.then(this, [this, ticket](QFuture<ScanRows> done) { finishLoad(ticket, std::move(done)); });
 }
 
-void HistoryScreen::finishLoad(int ticket, QFuture<std::vector<ScanRecord>> done) {
+void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
     // A load overtaken by a newer one would put a list for an older search text on screen.
     if (!loads_.isLatest(ticket))
         return;
     isLoading_ = false;
     const std::optional<QString> failure = failureOf(done);
     if (!failure) {
-        releaseElsewhere(model_->setScans(done.takeResult()));
+        const ScanRows rows = done.result();
+        releaseElsewhere(model_->setScans(rows ? std::move(*rows) : std::vector<ScanRecord>{}));
         list_->scrollToTop();
         updateCounts();
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -26,13 +27,16 @@ class HistoryListModel;
 class ScanDatabase;
 class TextField;
 
+// A loaded list, shared so that the screen can take the rows out of the finished future without
+// copying them.
+using ScanRows = std::shared_ptr<std::vector<ScanRecord>>;
+
 // Where the history reads and deletes its rows. Both calls return at once: the work runs off the
 // interface thread and its result, or its failure as the future's exception, arrives later.
 struct HistorySource {
     // Rows for the query, newest first (every row for ""). `stillWanted` turns false once a newer
     // load has started; the source may then skip the work.
-    std::function<QFuture<std::vector<ScanRecord>>(const QString& query, std::function<bool()> stillWanted)>
-        loadScans;
+    std::function<QFuture<ScanRows>(const QString& query, std::function<bool()> stillWanted)> loadScans;
     // The number of rows deleted.
     std::function<QFuture<int>(std::int64_t id)> deleteScan;
 };
@@ -129,7 +133,7 @@ protected:
 
 private:
     void onSearchChanged(const QString& text);
-    void finishLoad(int ticket, QFuture<std::vector<ScanRecord>> done);
+    void finishLoad(int ticket, QFuture<ScanRows> done);
     void finishDelete(QFuture<int> done);
     void showListArea();
     void updateCounts();
