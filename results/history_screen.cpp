@@ -99,7 +99,8 @@ DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
     question_ = makeLabel(QString(), {15, theme::regular, theme::whiteAt(0.7)}, content, true);
     question_->setObjectName(QStringLiteral("deleteScanQuestion"));
     column->addWidget(question_);
-    setContent(content, 320);
+    // One short question: nothing to scroll, and a scroll area would take room from the actions.
+    setContent(content, 320, false);
     cancel_ = addAction(QString(), dialogTextActionStyle());
     cancel_->setObjectName(QStringLiteral("cancelDelete"));
     ButtonStyle deleteStyle = dialogTextActionStyle();
