@@ -77,12 +77,15 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
         return QtConcurrent::run([&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
             if (stillWanted && !stillWanted())
                 return std::make_shared<std::vector<ScanRecord>>();
-            return std::make_shared<std::vector<ScanRecord>>(query.empty() ? database.getAllScans()
-                                                                           : database.searchScans(query));
+            return std::make_shared<std::vector<ScanRecord>>(query.empty() ? database.getAllScanSummaries()
+                                                                           : database.searchScanSummaries(query));
         });
     };
     source.deleteScan = [&database](std::int64_t id) {
         return QtConcurrent::run([&database, id] { return database.deleteScan(id); });
+    };
+    source.loadScan = [&database](std::int64_t id) {
+        return QtConcurrent::run([&database, id] { return database.getScan(id); });
     };
     return source;
 }
@@ -491,6 +494,25 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
                               kNoticeMs, std::nullopt});
         return;
     }
+    const bool complete = scan.right_eye_json || scan.left_eye_json || scan.anisocoria_json;
+    if (complete || !scan.id || !source_.loadScan) {
+        showScanResults(scan, hasRightImage, hasLeftImage);
+        return;
+    }
+    // The list row lacks its result texts; the whole row is read first.
+    source_.loadScan(*scan.id).then(this, [this, scan, hasRightImage, hasLeftImage](
+                                              QFuture<std::optional<ScanRecord>> done) {
+        if (const std::optional<QString> failure = failureOf(done)) {
+            showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
+                                  theme::white, kNoticeMs, std::nullopt});
+            return;
+        }
+        const std::optional<ScanRecord> whole = done.result();
+        showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+    });
+}
+
+void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {
     pushPageFrom(this, new ScanResultsScreen(scan, personOfScan(scan), hasRightImage, hasLeftImage));
 }
 

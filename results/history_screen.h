@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -39,9 +40,13 @@ struct HistorySource {
     std::function<QFuture<ScanRows>(const QString& query, std::function<bool()> stillWanted)> loadScans;
     // The number of rows deleted.
     std::function<QFuture<int>(std::int64_t id)> deleteScan;
+    // One whole row with its result texts; nothing when it is gone. The list may hold rows without
+    // their result texts (they are not drawn on a card); the stored results need them.
+    std::function<QFuture<std::optional<ScanRecord>>(std::int64_t id)> loadScan;
 };
 
-// The scan database's rows, read and deleted on the global thread pool.
+// The scan database's rows, read and deleted on the global thread pool. The list is read without
+// the result texts, which would make up most of the reading with thousands of rows.
 HistorySource databaseHistorySource(ScanDatabase& database);
 
 // The confirmation before a stored scan is deleted: its answer is true for delete, false for cancel,
@@ -135,6 +140,7 @@ private:
     void onSearchChanged(const QString& text);
     void finishLoad(int ticket, QFuture<ScanRows> done);
     void finishDelete(QFuture<int> done);
+    void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
     void updateCounts();
 

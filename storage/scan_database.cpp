@@ -257,6 +257,32 @@ std::vector<ScanRecord> ScanDatabase::searchScans(std::string_view query) {
                        {pattern, pattern});
 }
 
+namespace {
+constexpr const char* kSummaryColumns =
+    "id, patient_name, patient_sex, patient_age, complaints, scan_date, right_eye_path, left_eye_path, is_synced";
+}
+
+std::vector<ScanRecord> ScanDatabase::getAllScanSummaries() {
+    const std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM scans ORDER BY scan_date DESC";
+    return selectScans(sql.c_str(), {});
+}
+
+std::vector<ScanRecord> ScanDatabase::searchScanSummaries(std::string_view query) {
+    const std::string pattern = "%" + std::string(query) + "%";
+    const std::string sql = std::string("SELECT ") + kSummaryColumns +
+                            " FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC";
+    return selectScans(sql.c_str(), {pattern, pattern});
+}
+
+std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
+    // An integer, so it can stand in the statement itself.
+    const std::string sql = "SELECT * FROM scans WHERE id = " + std::to_string(id);
+    std::vector<ScanRecord> rows = selectScans(sql.c_str(), {});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
 int ScanDatabase::deleteScan(std::int64_t id) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();

@@ -408,14 +408,19 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     ScanRecord scan = storedScan("Anna", march(5));
     scan.right_eye_path = right.toStdString();
     scan.left_eye_path = left.toStdString();
+    scan.left_eye_json = R"({"pupilIrisRatio":27.5})";
     insert(scan);
     HistoryScreen* screen = openOverDatabase();
+    // The list holds the rows without their result texts.
+    EXPECT_FALSE(screen->scans()[0].left_eye_json);
 
     QFile::remove(right);
     clickCard(screen, 0, false);
     click(navigator().topRouteAs<ScanDetailsSheet>()->viewResultsButton());
+    QTRY_VERIFY(navigator().topRouteAs<ScanResultsScreen>() != nullptr);
     auto* results = navigator().topRouteAs<ScanResultsScreen>();
-    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(results->results().leftResult);
+    EXPECT_EQ(results->results().leftResult->pupilIrisRatio, 27.5);
     EXPECT_FALSE(results->hasRightImage());
     EXPECT_TRUE(results->hasLeftImage());
     EXPECT_EQ(results->person(), (Person{"Anna", Sex::female, 45, std::nullopt}));

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -102,6 +104,12 @@ protected:
         settle();
         return screen;
     }
+    void scrollTo(ScanResultsScreen* screen, QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        auto* scroll = screen->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(widget->mapTo(screen->resultsColumn(), QPoint(0, 0)).y() - 8);
+        QApplication::processEvents();
+    }
     template <typename T = QWidget> T* part(ScanResultsScreen* screen, const char* name) {
         return screen->resultsColumn()->findChild<T*>(QString::fromLatin1(name));
     }
@@ -149,6 +157,12 @@ TEST_F(ScanResultsScreenTest, ASoundRowShowsEveryPartInOrder) {
     EXPECT_FALSE(labelTexts(part(screen, "comparisonCard")).contains(QStringLiteral("ANW Ratio")));
     EXPECT_EQ(part(screen, "resultsWarning"), nullptr);
     screenshot(QStringLiteral("stored_results_en"));
+    scrollTo(screen, rightPanel);
+    screenshot(QStringLiteral("stored_results_right_panel_en"));
+    scrollTo(screen, rightPanel->findChild<QWidget*>(QStringLiteral("nerveWreathPanel")));
+    screenshot(QStringLiteral("stored_results_nerve_wreath_en"));
+    scrollTo(screen, part(screen, "comparisonCard"));
+    screenshot(QStringLiteral("stored_results_comparison_en"));
 }
 
 TEST_F(ScanResultsScreenTest, DamagedOrAbsentTextsShowWhatCouldBeRead) {
@@ -218,6 +232,8 @@ TEST_F(ScanResultsScreenTest, InGermanTheFixedEnglishTextsStayEnglish) {
 
 TEST_F(ScanResultsScreenTest, JapaneseScreenshot) {
     useLanguage("ja");
-    open(detailedScan());
+    ScanResultsScreen* screen = open(detailedScan());
     screenshot(QStringLiteral("stored_results_ja"));
+    scrollTo(screen, part(screen, "rightEyePanel"));
+    screenshot(QStringLiteral("stored_results_right_panel_ja"));
 }

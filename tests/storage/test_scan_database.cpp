@@ -198,3 +198,31 @@ TEST(ScanDatabaseFolder, AMissingFolderThatCannotBeCreatedFailsTheOperation) {
     EXPECT_THROW(db.getAllScans(), DatabaseError);
     testing::internal::GetCapturedStderr();
 }
+
+TEST_F(ScanDatabaseTest, SummariesListTheSameRowsWithoutTheResultTextsAndOneRowReadsWhole) {
+    ScanRecord anna = scan("Anna", "scanning headaches", day(1));
+    anna.left_eye_json = R"({"pupilIrisRatio":29.0})";
+    anna.anisocoria_json = R"({"relativeDiff":8.2})";
+    anna.age_norm_json = R"({"ageGroup":"Adult"})";
+    const std::int64_t annaId = db.insertScan(anna);
+    db.insertScan(scan("Otto", std::nullopt, day(3)));
+    db.insertScan(scan("Joanna", std::nullopt, day(2)));
+
+    const std::vector<ScanRecord> all = db.getAllScans();
+    const std::vector<ScanRecord> summaries = db.getAllScanSummaries();
+    ASSERT_EQ(summaries.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ScanRecord expected = all[i];
+        expected.right_eye_json.reset();
+        expected.left_eye_json.reset();
+        expected.anisocoria_json.reset();
+        expected.age_norm_json.reset();
+        EXPECT_EQ(summaries[i], expected) << i;
+    }
+    EXPECT_EQ(names(db.searchScanSummaries("ann")), names(db.searchScans("ann")));
+    EXPECT_EQ(names(db.searchScanSummaries("scanning")), std::vector<std::string>{"Anna"});
+
+    anna.id = annaId;
+    EXPECT_EQ(db.getScan(annaId), std::optional<ScanRecord>(anna));
+    EXPECT_EQ(db.getScan(annaId + 100), std::nullopt);
+}
