@@ -33,8 +33,19 @@ const QFont& chipFont() {
     return font;
 }
 
+// Metrics are looked up for every card of every frame; making them once keeps scrolling smooth.
+const QFontMetrics& nameMetrics() {
+    static const QFontMetrics metrics(nameFont());
+    return metrics;
+}
+const QFontMetrics& subtitleMetrics() {
+    static const QFontMetrics metrics(subtitleFont());
+    return metrics;
+}
+
 int chipWidth(const QString& text) {
-    return QFontMetrics(chipFont()).horizontalAdvance(text) + 16;
+    static const QFontMetrics metrics(chipFont());
+    return metrics.horizontalAdvance(text) + 16;
 }
 
 const QColor& sexColor(Sex sex) {
@@ -110,8 +121,8 @@ HistoryCardLayout HistoryCardDelegate::layoutCard(const QRect& row, const ScanRe
 
     const int textLeft = layout.avatar.right() + 1 + 16;
     const int textWidth = std::max(0, right - 8 - textLeft);
-    const int nameHeight = QFontMetrics(nameFont()).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
+    const int nameHeight = nameMetrics().height();
+    const int subtitleHeight = subtitleMetrics().height();
     const int top = layout.card.center().y() - (nameHeight + 2 + subtitleHeight) / 2;
     layout.name = QRect(textLeft, top, textWidth, nameHeight);
     layout.subtitle = QRect(textLeft, top + nameHeight + 2, textWidth, subtitleHeight);
@@ -153,12 +164,12 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(theme::white);
     const QString name = QString::fromStdString(scan->patient_name);
     painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(nameFont()).elidedText(name, Qt::ElideRight, layout.name.width()));
+                      nameMetrics().elidedText(name, Qt::ElideRight, layout.name.width()));
     painter->setFont(subtitleFont());
     painter->setPen(theme::whiteAt(0.6));
     painter->drawText(layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(subtitleFont())
-                          .elidedText(historyCardSubtitle(*scan, texts), Qt::ElideRight, layout.subtitle.width()));
+                      subtitleMetrics().elidedText(historyCardSubtitle(*scan, texts), Qt::ElideRight,
+                                                   layout.subtitle.width()));
 
     if (layout.odChip)
         paintChip(*painter, *layout.odChip, texts.od(), theme::blue);
