@@ -75,8 +75,8 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     if (!scan || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     const auto& texts = l10n::localizationsOf();
-    QString text = QString::fromStdString(scan->patient_name) + QStringLiteral(", ") +
-                   historyCardSubtitle(*scan, texts);
+    QString text =
+        QString::fromStdString(scan->patient_name) + QStringLiteral(", ") + historyCardSubtitle(*scan, texts);
     if (scan->right_eye_path)
         text += QStringLiteral(", ") + texts.od();
     if (scan->left_eye_path)
@@ -101,8 +101,9 @@ HistoryCardLayout HistoryCardDelegate::layoutCard(const QRect& row, const ScanRe
     layout.card = QRect(row.left(), row.top(), row.width(), kCardHeight);
     const QRect inner = layout.card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     layout.avatar = QRect(inner.left(), layout.card.center().y() - kAvatar / 2 + 1, kAvatar, kAvatar);
-    layout.deleteButton = QRect(inner.right() - kDeleteButton + 1, layout.card.center().y() - kDeleteButton / 2 + 1,
-                                kDeleteButton, kDeleteButton);
+    layout.deleteButton =
+        QRect(inner.right() - kDeleteButton + 1, layout.card.center().y() - kDeleteButton / 2 + 1,
+              kDeleteButton, kDeleteButton);
 
     // Chips are laid out from the delete button leftwards; the gap between them is always kept.
     int right = layout.deleteButton.left() - 8;
@@ -133,7 +134,8 @@ QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {option.rect.width(), kCardHeight + kGap};
 }
 
-void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     const auto* model = qobject_cast<const HistoryListModel*>(index.model());
     const ScanRecord* scan = model ? model->scanAt(index.row()) : nullptr;
     if (!scan)
@@ -157,8 +159,8 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     avatar.circle = true;
     avatar.fill = theme::withOpacity(avatarColor, 0.2);
     paintBox(*painter, layout.avatar, avatar);
-    paintIcon(*painter, layout.avatar, sexOfStoredText(scan->patient_sex) == Sex::male ? icons::male : icons::female,
-              26, avatarColor);
+    paintIcon(*painter, layout.avatar,
+              sexOfStoredText(scan->patient_sex) == Sex::male ? icons::male : icons::female, 26, avatarColor);
 
     painter->setFont(nameFont());
     painter->setPen(theme::white);
@@ -179,8 +181,8 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-bool HistoryCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) {
+bool HistoryCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -56,7 +56,8 @@ public:
     static HistoryCardLayout layoutCard(const QRect& row, const ScanRecord& scan);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 signals:
     void detailsRequested(int row);

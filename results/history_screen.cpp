@@ -74,12 +74,13 @@ void releaseElsewhere(std::vector<ScanRecord> rows) {
 HistorySource databaseHistorySource(ScanDatabase& database) {
     HistorySource source;
     source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
-        return QtConcurrent::run([&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
-            if (stillWanted && !stillWanted())
-                return std::make_shared<std::vector<ScanRecord>>();
-            return std::make_shared<std::vector<ScanRecord>>(query.empty() ? database.getAllScanSummaries()
-                                                                           : database.searchScanSummaries(query));
-        });
+        return QtConcurrent::run(
+            [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+                if (stillWanted && !stillWanted())
+                    return std::make_shared<std::vector<ScanRecord>>();
+                return std::make_shared<std::vector<ScanRecord>>(
+                    query.empty() ? database.getAllScanSummaries() : database.searchScanSummaries(query));
+            });
     };
     source.deleteScan = [&database](std::int64_t id) {
         return QtConcurrent::run([&database, id] { return database.deleteScan(id); });
@@ -249,7 +250,8 @@ void ScanDetailsSheet::paintEvent(QPaintEvent*) {
 
 // --- the screen ---
 
-HistoryScreen::HistoryScreen(QWidget* parent) : HistoryScreen(databaseHistorySource(ScanDatabase::instance()), parent) {}
+HistoryScreen::HistoryScreen(QWidget* parent)
+    : HistoryScreen(databaseHistorySource(ScanDatabase::instance()), parent) {}
 
 HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     : LocalizedWidget(parent), source_(std::move(source)) {
@@ -332,7 +334,8 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     empty_->setObjectName(QStringLiteral("historyEmptyState"));
     auto* emptyColumn = columnIn(empty_, 12);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new IconLabel(icons::history, 80, theme::whiteAt(0.24), empty_), 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(new IconLabel(icons::history, 80, theme::whiteAt(0.24), empty_), 0,
+                           Qt::AlignHCenter);
     emptyTitle_ = makeLabel(QString(), {18, theme::semiBold, theme::whiteAt(0.54)}, empty_);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyText_ = makeLabel(QString(), {14, theme::regular, theme::whiteAt(0.38)}, empty_, true);
@@ -426,8 +429,8 @@ void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
     }
     showListArea();
     if (failure)
-        showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError, theme::white,
-                              kNoticeMs, std::nullopt});
+        showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
+                              theme::white, kNoticeMs, std::nullopt});
 }
 
 void HistoryScreen::showListArea() {
@@ -471,8 +474,8 @@ void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
             self->finishDelete(QtFuture::makeReadyFuture(0));
             return;
         }
-        self->source_.deleteScan(*id).then(self.data(),
-                                           [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+        self->source_.deleteScan(*id).then(
+            self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
     });
 }
 
@@ -481,17 +484,19 @@ void HistoryScreen::finishDelete(QFuture<int> done) {
     loadScans();
     const auto& texts = localizationsOf(this);
     if (failure)
-        showPageNotice(this, {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
+        showPageNotice(this,
+                       {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
     else
-        showPageNotice(this, {texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt});
+        showPageNotice(this,
+                       {texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt});
 }
 
 void HistoryScreen::openScanResults(const ScanRecord& scan) {
     const bool hasRightImage = fileExists(scan.right_eye_path);
     const bool hasLeftImage = fileExists(scan.left_eye_path);
     if (!hasRightImage && !hasLeftImage) {
-        showPageNotice(this, {localizationsOf(this).originalEyeImagesNotFound(), theme::noticeNotDone, theme::white,
-                              kNoticeMs, std::nullopt});
+        showPageNotice(this, {localizationsOf(this).originalEyeImagesNotFound(), theme::noticeNotDone,
+                              theme::white, kNoticeMs, std::nullopt});
         return;
     }
     const bool complete = scan.right_eye_json || scan.left_eye_json || scan.anisocoria_json;
@@ -500,16 +505,16 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
         return;
     }
     // The list row lacks its result texts; the whole row is read first.
-    source_.loadScan(*scan.id).then(this, [this, scan, hasRightImage, hasLeftImage](
-                                              QFuture<std::optional<ScanRecord>> done) {
-        if (const std::optional<QString> failure = failureOf(done)) {
-            showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
-                                  theme::white, kNoticeMs, std::nullopt});
-            return;
-        }
-        const std::optional<ScanRecord> whole = done.result();
-        showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
-    });
+    source_.loadScan(*scan.id).then(
+        this, [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
+            if (const std::optional<QString> failure = failureOf(done)) {
+                showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
+                                      theme::white, kNoticeMs, std::nullopt});
+                return;
+            }
+            const std::optional<ScanRecord> whole = done.result();
+            showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+        });
 }
 
 void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {

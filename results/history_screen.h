@@ -75,8 +75,8 @@ private:
 class ScanDetailsSheet : public LocalizedWidget {
     Q_OBJECT
 public:
-    ScanDetailsSheet(const ScanRecord& scan, std::function<void()> onViewResults, std::function<void()> onDelete,
-                     QWidget* parent = nullptr);
+    ScanDetailsSheet(const ScanRecord& scan, std::function<void()> onViewResults,
+                     std::function<void()> onDelete, QWidget* parent = nullptr);
 
     Button* viewResultsButton() const { return viewResults_; }
     Button* deleteButton() const { return delete_; }

@@ -74,8 +74,8 @@ Box* panel(const QColor& border, QWidget* parent, double borderWidth = 1) {
 }
 
 // An icon and a title, and optionally a widget at the far end.
-QHBoxLayout* headerRow(icons::Glyph glyph, const QString& title, const theme::TextStyle& style, QWidget* parent,
-                       QWidget* end = nullptr) {
+QHBoxLayout* headerRow(icons::Glyph glyph, const QString& title, const theme::TextStyle& style,
+                       QWidget* parent, QWidget* end = nullptr) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new IconLabel(glyph, style.px + 6, style.color, parent), 0, Qt::AlignVCenter);
@@ -97,7 +97,8 @@ QWidget* buildMetricRow(const NerveWreathRow& row, QWidget* parent) {
     layout->addWidget(text(row.value, {13, theme::medium, theme::white}, widget), 1);
     auto* status = new Box(tintedBox(row.colour, 0.2, 0.5, 8, QMargins(8, 3, 8, 3)), widget);
     auto* statusRow = rowIn(status, 4);
-    statusRow->addWidget(new IconLabel(row.good ? icons::checkCircle : icons::warning, 12, row.colour, status));
+    statusRow->addWidget(
+        new IconLabel(row.good ? icons::checkCircle : icons::warning, 12, row.colour, status));
     statusRow->addWidget(text(row.statusWord, {10, theme::bold, row.colour}, status));
     layout->addWidget(status);
     return widget;
@@ -147,9 +148,11 @@ QWidget* buildStoredMetricRow(const StoredMetricRow& row, QWidget* parent) {
     return widget;
 }
 
-void addComparisonRow(QGridLayout* grid, int line, const QString& label, const QString& right, const QString& left,
-                      const QString& difference, const QColor& differenceColour, bool heading, QWidget* parent) {
-    const theme::TextStyle labelStyle{heading ? 12 : 13, theme::regular, theme::whiteAt(heading ? 0.54 : 0.7)};
+void addComparisonRow(QGridLayout* grid, int line, const QString& label, const QString& right,
+                      const QString& left, const QString& difference, const QColor& differenceColour,
+                      bool heading, QWidget* parent) {
+    const theme::TextStyle labelStyle{heading ? 12 : 13, theme::regular,
+                                      theme::whiteAt(heading ? 0.54 : 0.7)};
     const theme::TextStyle valueStyle{heading ? 12 : 13, heading ? theme::semiBold : theme::regular,
                                       heading ? theme::whiteAt(0.54) : theme::white};
     grid->addWidget(text(label, labelStyle, parent), line, 0);
@@ -166,7 +169,8 @@ void addComparisonRow(QGridLayout* grid, int line, const QString& label, const Q
 
 } // namespace
 
-StoredImageTile::StoredImageTile(const QString& label, const QImage& image, const QColor& color, QWidget* parent)
+StoredImageTile::StoredImageTile(const QString& label, const QImage& image, const QColor& color,
+                                 QWidget* parent)
     : QWidget(parent), label_(label), image_(image), color_(color) {
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -208,8 +212,8 @@ void StoredImageTile::paintEvent(QPaintEvent*) {
 
 ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRightImage, bool hasLeftImage,
                                      QWidget* parent)
-    : LocalizedWidget(parent), scan_(std::move(scan)), person_(std::move(person)), hasRightImage_(hasRightImage),
-      hasLeftImage_(hasLeftImage) {
+    : LocalizedWidget(parent), scan_(std::move(scan)), person_(std::move(person)),
+      hasRightImage_(hasRightImage), hasLeftImage_(hasLeftImage) {
     setObjectName(QStringLiteral("scanResultsScreen"));
     setAutoFillBackground(true);
     auto* page = columnIn(this);
@@ -253,9 +257,11 @@ void ScanResultsScreen::buildStoredResults() {
     if (results_.anisocoria && results_.anisocoria->severity != AnisocoriaSeverity::none)
         layout->addWidget(buildBilateralCard(column));
     if (results_.rightResult)
-        layout->addWidget(buildStoredEyePanel(texts.rightEyeOd(), *results_.rightResult, theme::blue, true, column));
+        layout->addWidget(
+            buildStoredEyePanel(texts.rightEyeOd(), *results_.rightResult, theme::blue, true, column));
     if (results_.leftResult)
-        layout->addWidget(buildStoredEyePanel(texts.leftEyeOs(), *results_.leftResult, theme::success, false, column));
+        layout->addWidget(
+            buildStoredEyePanel(texts.leftEyeOs(), *results_.leftResult, theme::success, false, column));
     if (results_.rightResult && results_.leftResult)
         layout->addWidget(buildStoredComparison(column));
     if (!results_.rightResult && !results_.leftResult)
@@ -285,9 +291,10 @@ QWidget* ScanResultsScreen::buildScanHeader(QWidget* parent) {
     row->addWidget(avatar);
     auto* details = new QWidget(box);
     auto* column = columnIn(details, 2);
-    column->addWidget(text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true));
-    column->addWidget(text(QString::number(person_.age) + QLatin1Char(' ') + texts.years() + QStringLiteral(" • ") +
-                               QString::fromStdString(sexLabel(person_.sex)),
+    column->addWidget(
+        text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true));
+    column->addWidget(text(QString::number(person_.age) + QLatin1Char(' ') + texts.years() +
+                               QStringLiteral(" • ") + QString::fromStdString(sexLabel(person_.sex)),
                            {13, theme::regular, theme::whiteAt(0.7)}, details));
     column->addWidget(text(formatHistoryDate(scan_.scan_date, kHistoryCardDatePattern),
                            {12, theme::regular, theme::whiteAt(0.54)}, details));
@@ -343,7 +350,8 @@ QWidget* ScanResultsScreen::buildStoredEyePanel(const QString& title, const EyeA
     box->setObjectName(isRightEye ? QStringLiteral("rightEyePanel") : QStringLiteral("leftEyePanel"));
     auto* column = columnIn(box, 8);
     const QString grade = QString::fromStdString(result.qualityGrade);
-    QWidget* gradeChip = chip(texts.gradeLabel() + QLatin1Char(' ') + grade, gradeColor(grade), theme::white, box);
+    QWidget* gradeChip =
+        chip(texts.gradeLabel() + QLatin1Char(' ') + grade, gradeColor(grade), theme::white, box);
     gradeChip->setObjectName(QStringLiteral("gradeChip"));
     column->addLayout(headerRow(icons::visibility, title, {16, theme::bold, colour}, box, gradeChip));
     column->addWidget(makeDivider(theme::whiteAt(0.12), 9, box));
@@ -351,7 +359,8 @@ QWidget* ScanResultsScreen::buildStoredEyePanel(const QString& title, const EyeA
         column->addWidget(buildStoredMetricRow(row, box));
     if (result.ellipseAssessment)
         column->addWidget(buildStoredPupilFormCard(*result.ellipseAssessment, box));
-    if (result.decentrationAssessment && result.decentrationAssessment->pattern != DecentrationPattern::centered)
+    if (result.decentrationAssessment &&
+        result.decentrationAssessment->pattern != DecentrationPattern::centered)
         column->addWidget(buildStoredDecentrationCard(*result.decentrationAssessment, isRightEye, box));
     if (!result.flattenings.empty())
         column->addWidget(buildStoredAnomalyList(texts.flatteningsLabel(), result.flattenings, theme::blue,
@@ -371,10 +380,10 @@ QWidget* ScanResultsScreen::buildStoredPupilFormCard(const EllipseAssessment& as
     Box* box = tinted(colour, parent);
     box->setObjectName(QStringLiteral("pupilFormBox"));
     auto* column = columnIn(box, 8);
-    column->addLayout(headerRow(circle ? icons::lens : icons::blurCircular, localizationsOf(this).pupilForm(),
-                                {14, theme::bold, colour}, box,
-                                chip(interpretation.pupilFormLabel(assessment.formType), colour, theme::white, box,
-                                     11)));
+    column->addLayout(
+        headerRow(circle ? icons::lens : icons::blurCircular, localizationsOf(this).pupilForm(),
+                  {14, theme::bold, colour}, box,
+                  chip(interpretation.pupilFormLabel(assessment.formType), colour, theme::white, box, 11)));
     Box* inset = darkInset(box);
     columnIn(inset)->addWidget(text(interpretation.describePupilForm(assessment.formType),
                                     {12, theme::regular, theme::whiteAt(0.7)}, inset, true));
@@ -382,18 +391,19 @@ QWidget* ScanResultsScreen::buildStoredPupilFormCard(const EllipseAssessment& as
     return box;
 }
 
-QWidget* ScanResultsScreen::buildStoredDecentrationCard(const DecentrationAssessment& assessment, bool isRightEye,
-                                                        QWidget* parent) {
+QWidget* ScanResultsScreen::buildStoredDecentrationCard(const DecentrationAssessment& assessment,
+                                                        bool isRightEye, QWidget* parent) {
     const auto& texts = localizationsOf(this);
     const InterpretationTexts interpretation(texts);
     Box* box = tinted(theme::purple, parent);
     box->setObjectName(QStringLiteral("decentrationBox"));
     auto* column = columnIn(box, 8);
-    column->addLayout(headerRow(icons::gridOn, texts.decentrationPattern(), {14, theme::bold, theme::purple}, box,
+    column->addLayout(headerRow(icons::gridOn, texts.decentrationPattern(), {14, theme::bold, theme::purple},
+                                box,
                                 chip(percentText(assessment.correctedOffsetPercent),
                                      theme::withOpacity(theme::purple, 0.3), theme::purple, box, 11)));
-    column->addWidget(
-        text(interpretation.decentrationLabel(assessment.pattern), {13, theme::bold, theme::white}, box, true));
+    column->addWidget(text(interpretation.decentrationLabel(assessment.pattern),
+                           {13, theme::bold, theme::white}, box, true));
     Box* inset = darkInset(box);
     columnIn(inset)->addWidget(text(interpretation.describeDecentration(assessment.pattern, isRightEye),
                                     {12, theme::regular, theme::whiteAt(0.7)}, inset, true));
@@ -401,7 +411,8 @@ QWidget* ScanResultsScreen::buildStoredDecentrationCard(const DecentrationAssess
     return box;
 }
 
-QWidget* ScanResultsScreen::buildStoredAnomalyList(const QString& title, const std::vector<BorderAnomaly>& anomalies,
+QWidget* ScanResultsScreen::buildStoredAnomalyList(const QString& title,
+                                                   const std::vector<BorderAnomaly>& anomalies,
                                                    const QColor& colour, bool isRightEye, QWidget* parent) {
     const auto& texts = localizationsOf(this);
     const InterpretationTexts interpretation(texts);
@@ -409,8 +420,8 @@ QWidget* ScanResultsScreen::buildStoredAnomalyList(const QString& title, const s
     box->setObjectName(title == texts.flatteningsLabel() ? QStringLiteral("flatteningsList")
                                                          : QStringLiteral("protrusionsList"));
     auto* column = columnIn(box, 8);
-    const QString heading = title + QStringLiteral(" (") + QString::number(anomalies.size()) + QLatin1Char(' ') +
-                            texts.zones() + QLatin1Char(')');
+    const QString heading = title + QStringLiteral(" (") + QString::number(anomalies.size()) +
+                            QLatin1Char(' ') + texts.zones() + QLatin1Char(')');
     column->addLayout(headerRow(title == texts.flatteningsLabel() ? icons::remove : icons::add, heading,
                                 {13, theme::bold, colour}, box));
     for (const BorderAnomaly& anomaly : anomalies) {
@@ -419,12 +430,13 @@ QWidget* ScanResultsScreen::buildStoredAnomalyList(const QString& title, const s
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         const QString zone = QString::fromStdString(anomaly.zone);
-        line->addWidget(chip(interpretation.zoneLabel(zone).toUpper(), theme::withOpacity(colour, 0.2), colour, item,
-                             10));
+        line->addWidget(chip(interpretation.zoneLabel(zone).toUpper(), theme::withOpacity(colour, 0.2),
+                             colour, item, 10));
         line->addWidget(text(percentText(anomaly.percentage), {12, theme::bold, colour}, item));
         if (!anomaly.clockPosition.empty())
-            line->addWidget(text(QLatin1Char('(') + QString::fromStdString(anomaly.clockPosition) + QLatin1Char(')'),
-                                 {10, theme::regular, theme::whiteAt(0.38)}, item));
+            line->addWidget(
+                text(QLatin1Char('(') + QString::fromStdString(anomaly.clockPosition) + QLatin1Char(')'),
+                     {10, theme::regular, theme::whiteAt(0.38)}, item));
         line->addStretch(1);
         itemColumn->addLayout(line);
         const QString description = anomaly.anomalyType == AnomalyType::flattening
@@ -443,15 +455,16 @@ QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& ass
     box->setObjectName(QStringLiteral("nerveWreathPanel"));
     auto* column = columnIn(box, 8);
     const bool normal = assessment.isOverallNormal();
-    QWidget* status = chip(normal ? texts.normalLabel() : texts.abnormal(), normal ? theme::success : theme::orange,
-                           theme::white, box, 11);
-    column->addLayout(headerRow(icons::donutLarge, texts.autonomicNerveWreath(), {14, theme::bold, theme::cyan}, box,
-                                status));
+    QWidget* status = chip(normal ? texts.normalLabel() : texts.abnormal(),
+                           normal ? theme::success : theme::orange, theme::white, box, 11);
+    column->addLayout(headerRow(icons::donutLarge, texts.autonomicNerveWreath(),
+                                {14, theme::bold, theme::cyan}, box, status));
 
     Box* sizes = darkInset(box);
     auto* sizesRow = rowIn(sizes, 8);
     sizesRow->addWidget(
-        buildLabeledValue(texts.diameter(), fixed(assessment.diameterPx, 0) + QStringLiteral(" px"), sizes), 1);
+        buildLabeledValue(texts.diameter(), fixed(assessment.diameterPx, 0) + QStringLiteral(" px"), sizes),
+        1);
     auto* separator = new QWidget(sizes);
     separator->setFixedWidth(1);
     separator->setAutoFillBackground(true);
@@ -460,7 +473,8 @@ QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& ass
     separator->setPalette(palette);
     sizesRow->addWidget(separator);
     sizesRow->addWidget(
-        buildLabeledValue(texts.perimeter(), fixed(assessment.perimeterPx, 0) + QStringLiteral(" px"), sizes), 1);
+        buildLabeledValue(texts.perimeter(), fixed(assessment.perimeterPx, 0) + QStringLiteral(" px"), sizes),
+        1);
     column->addWidget(sizes);
 
     for (const NerveWreathRow& row : storedNerveWreathRows(assessment, texts))
@@ -484,13 +498,16 @@ QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& ass
         const QString zone = QString::fromStdString(shift.zoneName);
         Box* shiftBox = tinted(theme::deepOrange, box);
         auto* shiftColumn = columnIn(shiftBox, 4);
-        shiftColumn->addLayout(headerRow(icons::swapHoriz, texts.shiftDetected(), {12, theme::bold, theme::deepOrange},
-                                         shiftBox, chip(zone, theme::deepOrange, theme::white, shiftBox, 10)));
-        shiftColumn->addWidget(text(sideLetter(isRightEye) + QStringLiteral(": ") + zone + QStringLiteral(" shift."),
-                                    {12, theme::medium, theme::white}, shiftBox, true));
+        shiftColumn->addLayout(headerRow(icons::swapHoriz, texts.shiftDetected(),
+                                         {12, theme::bold, theme::deepOrange}, shiftBox,
+                                         chip(zone, theme::deepOrange, theme::white, shiftBox, 10)));
+        shiftColumn->addWidget(
+            text(sideLetter(isRightEye) + QStringLiteral(": ") + zone + QStringLiteral(" shift."),
+                 {12, theme::medium, theme::white}, shiftBox, true));
         if (!shift.clinicalAssociation.empty())
             shiftColumn->addWidget(text(QString::fromStdString(shift.clinicalAssociation),
-                                        {11, theme::regular, theme::whiteAt(0.6), 0.0, true}, shiftBox, true));
+                                        {11, theme::regular, theme::whiteAt(0.6), 0.0, true}, shiftBox,
+                                        true));
         column->addWidget(shiftBox);
     }
     if (const QString sentence = constrictionSentence(assessment); !sentence.isEmpty()) {
@@ -505,7 +522,8 @@ QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& ass
     if (!assessment.kestrinFindings.empty()) {
         Box* findings = darkInset(box);
         auto* findingsColumn = columnIn(findings, 4);
-        findingsColumn->addWidget(text(texts.findings() + QLatin1Char(':'), {11, theme::bold, theme::cyan}, findings));
+        findingsColumn->addWidget(
+            text(texts.findings() + QLatin1Char(':'), {11, theme::bold, theme::cyan}, findings));
         for (const std::string& finding : assessment.kestrinFindings)
             findingsColumn->addWidget(buildFindingLine(QString::fromStdString(finding), findings));
         column->addWidget(findings);
@@ -518,7 +536,8 @@ QWidget* ScanResultsScreen::buildStoredComparison(QWidget* parent) {
     auto* box = panel(theme::withOpacity(theme::cyan, 0.5), parent);
     box->setObjectName(QStringLiteral("comparisonCard"));
     auto* column = columnIn(box, 8);
-    column->addLayout(headerRow(icons::compare, texts.bilateralComparison(), {16, theme::bold, theme::white}, box));
+    column->addLayout(
+        headerRow(icons::compare, texts.bilateralComparison(), {16, theme::bold, theme::white}, box));
     column->addWidget(makeDivider(theme::whiteAt(0.12), 9, box));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -526,11 +545,13 @@ QWidget* ScanResultsScreen::buildStoredComparison(QWidget* parent) {
     grid->setColumnStretch(0, 2);
     for (int i = 1; i < 4; ++i)
         grid->setColumnStretch(i, 1);
-    addComparisonRow(grid, 0, texts.parameter(), texts.od(), texts.os(), texts.diff(), theme::whiteAt(0.54), true, box);
+    addComparisonRow(grid, 0, texts.parameter(), texts.od(), texts.os(), texts.diff(), theme::whiteAt(0.54),
+                     true, box);
     int line = 1;
     for (const ComparisonRow& row : storedComparisonRows(*results_.rightResult, *results_.leftResult, texts))
         addComparisonRow(grid, line++, row.label, percentText(row.right), percentText(row.left),
-                         percentText(row.difference), row.highlight ? theme::error : theme::success, false, box);
+                         percentText(row.difference), row.highlight ? theme::error : theme::success, false,
+                         box);
     column->addLayout(grid);
     return box;
 }

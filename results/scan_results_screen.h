@@ -19,7 +19,8 @@ class AppBar;
 class StoredImageTile : public QWidget {
     Q_OBJECT
 public:
-    StoredImageTile(const QString& label, const QImage& image, const QColor& color, QWidget* parent = nullptr);
+    StoredImageTile(const QString& label, const QImage& image, const QColor& color,
+                    QWidget* parent = nullptr);
 
     bool hasPicture() const { return !image_.isNull(); }
     QSize sizeHint() const override;
@@ -67,7 +68,8 @@ private:
     QWidget* buildStoredEyePanel(const QString& title, const EyeAnalysisResult& result, const QColor& colour,
                                  bool isRightEye, QWidget* parent);
     QWidget* buildStoredPupilFormCard(const EllipseAssessment& assessment, QWidget* parent);
-    QWidget* buildStoredDecentrationCard(const DecentrationAssessment& assessment, bool isRightEye, QWidget* parent);
+    QWidget* buildStoredDecentrationCard(const DecentrationAssessment& assessment, bool isRightEye,
+                                         QWidget* parent);
     QWidget* buildStoredAnomalyList(const QString& title, const std::vector<BorderAnomaly>& anomalies,
                                     const QColor& colour, bool isRightEye, QWidget* parent);
     QWidget* buildStoredNerveWreathPanel(const ANWAssessment& assessment, bool isRightEye, QWidget* parent);

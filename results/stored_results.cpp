@@ -41,7 +41,8 @@ QString percentText(double value) {
     return fixed(value, 1) + QLatin1Char('%');
 }
 
-std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result, const l10n::AppLocalizations& texts) {
+std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result,
+                                              const l10n::AppLocalizations& texts) {
     std::vector<StoredMetricRow> rows;
     const double ratio = result.pupilIrisRatio;
     rows.push_back({texts.piRatioLabel(), percentText(ratio), limitColor(!(ratio < 15 || ratio > 40)),
@@ -57,7 +58,9 @@ std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result, c
                     centred ? texts.centeredLabel() : texts.offset()});
     if (result.anwRatio) {
         const double anw = *result.anwRatio;
-        const QString status = anw < 25 ? texts.spasticLabel() : anw <= 35 ? texts.normalLabel() : texts.atonicLabel();
+        const QString status = anw < 25    ? texts.spasticLabel()
+                               : anw <= 35 ? texts.normalLabel()
+                                           : texts.atonicLabel();
         rows.push_back({texts.ratioLabel(), percentText(anw), theme::cyan, status});
     }
     rows.push_back({texts.confidenceTitle(), fixed(100 * result.confidence, 0) + QLatin1Char('%'),
@@ -95,14 +98,14 @@ std::vector<NerveWreathRow> storedNerveWreathRows(const ANWAssessment& assessmen
     const bool ratioNormal = assessment.ratioStatus == ANWRatioStatus::normal;
     return {
         {texts.ratioLabel(), percentText(assessment.ratio),
-         QString::fromStdString(ratioStatusLabel(assessment.ratioStatus)), anwStatusColor(assessment.ratioStatus),
-         ratioNormal},
+         QString::fromStdString(ratioStatusLabel(assessment.ratioStatus)),
+         anwStatusColor(assessment.ratioStatus), ratioNormal},
         {texts.asymmetry(), percentText(assessment.asymmetryPercent),
          assessment.isAsymmetryNormal ? texts.normalLabel() : texts.elevated(),
          limitColor(assessment.isAsymmetryNormal), assessment.isAsymmetryNormal},
         {texts.formTypeLabel(), QString::fromStdString(assessment.formTypeName),
-         assessment.isFormNormal ? texts.normalLabel() : texts.abnormal(), limitColor(assessment.isFormNormal),
-         assessment.isFormNormal},
+         assessment.isFormNormal ? texts.normalLabel() : texts.abnormal(),
+         limitColor(assessment.isFormNormal), assessment.isFormNormal},
     };
 }
 

@@ -44,7 +44,8 @@ struct StoredMetricRow {
 
 // P/I ratio, ellipseness, circularity, decentralization, the nerve-wreath ratio when the result has
 // one, and the confidence.
-std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result, const l10n::AppLocalizations& texts);
+std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result,
+                                              const l10n::AppLocalizations& texts);
 
 // 0.8 or more "High", 0.6 or more "Good", 0.4 or more "Fair", otherwise "Low".
 QString confidenceLabel(double confidence, const l10n::AppLocalizations& texts);

@@ -19,7 +19,8 @@ void initializeSqliteEngine();
 // program runs on and the scan history fails when it is first used. Returns the error's text when
 // the set-up failed, so the start-up log does not claim a working database; nothing when it worked.
 // `initEngine` is the set-up to run (tests give one that fails).
-std::optional<std::string> initDatabaseFactory(const std::function<void()>& initEngine = initializeSqliteEngine);
+std::optional<std::string>
+initDatabaseFactory(const std::function<void()>& initEngine = initializeSqliteEngine);
 
 // The set-up at the very start of the process: like initDatabaseFactory but silent on success.
 void setUpDatabaseEngine(const std::function<void()>& initEngine = initializeSqliteEngine);

@@ -57,7 +57,8 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
 
     writeStartupLog(QStringLiteral("Initializing database"));
     if (const std::optional<std::string> failure = initDatabaseFactory(initEngine))
-        writeStartupLog(QStringLiteral("❌ Database initialization failed: ") + QString::fromStdString(*failure));
+        writeStartupLog(QStringLiteral("❌ Database initialization failed: ") +
+                        QString::fromStdString(*failure));
     else
         writeStartupLog(QStringLiteral("Database initialized successfully"));
 

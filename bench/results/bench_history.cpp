@@ -40,8 +40,10 @@ std::string eyeJson() {
     EyeAnalysisResult eye;
     eye.anwRatio = 28.0;
     eye.anwAssessment = ANWAssessment{};
-    eye.anwAssessment->kestrinFindings = {"Finding one of the nerve wreath", "Finding two of the nerve wreath"};
-    eye.anwAssessment->primaryShift = ANWShift{"upper-nasal", "1", 12.0, "An association text of some length"};
+    eye.anwAssessment->kestrinFindings = {"Finding one of the nerve wreath",
+                                          "Finding two of the nerve wreath"};
+    eye.anwAssessment->primaryShift =
+        ANWShift{"upper-nasal", "1", 12.0, "An association text of some length"};
     eye.decentrationAssessment = DecentrationAssessment{};
     eye.ellipseAssessment = EllipseAssessment{};
     BorderAnomaly anomaly;
@@ -63,7 +65,8 @@ ScanRecord sampleScan(int i, const std::string& eye) {
     r.left_eye_path = "/home/user/Documents/GalleryImages/gallery_left_" + std::to_string(i) + ".jpg";
     r.right_eye_json = eye;
     r.left_eye_json = eye;
-    r.anisocoria_json = R"j({"absoluteDiff":1.2,"relativeDiff":3.5,"largerPupil":"Right (OD)","severity":"mild"})j";
+    r.anisocoria_json =
+        R"j({"absoluteDiff":1.2,"relativeDiff":3.5,"largerPupil":"Right (OD)","severity":"mild"})j";
     r.age_norm_json = R"j({"ageGroup":"Adult (20-59)","expectedRange":"3.0-5.0 mm"})j";
     return r;
 }
@@ -207,7 +210,8 @@ void BM_HistoryScrollFrame10k(benchmark::State& state) {
     state.counters["median_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["slowest_ms"] = frames.back();
-    state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+    state.counters["over_16ms"] =
+        double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
 }
 BENCHMARK(BM_HistoryScrollFrame10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -236,8 +240,8 @@ void BM_OpenStoredScanTwo720pImages(benchmark::State& state) {
         window.resize(500, 610);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* screen = new ScanResultsScreen(scan, Person{scan.patient_name, Sex::male, 45, std::nullopt}, true, true,
-                                             &window);
+        auto* screen = new ScanResultsScreen(scan, Person{scan.patient_name, Sex::male, 45, std::nullopt},
+                                             true, true, &window);
         layout->addWidget(screen);
         window.show();
         QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);

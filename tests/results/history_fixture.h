@@ -22,7 +22,8 @@
 
 namespace oravel::testing {
 
-inline ScanRecord storedScan(std::string name, LocalDateTime date, std::string sex = "Female", std::int64_t age = 45) {
+inline ScanRecord storedScan(std::string name, LocalDateTime date, std::string sex = "Female",
+                             std::int64_t age = 45) {
     ScanRecord scan;
     scan.patient_name = std::move(name);
     scan.patient_sex = std::move(sex);

@@ -64,11 +64,12 @@ TEST(HistoryTextsTest, DatesAreEnglishWhateverTheLanguageAndTheEyeRowFollowsTheP
     ScanRecord scan = row("Anna", makeLocalDateTime(2026, 3, 5, 14, 7));
     for (const char* code : {"en", "de", "ja"}) {
         const auto texts = catalogue(code);
-        EXPECT_EQ(historyCardSubtitle(scan, *texts),
-                  QString::number(45) + QLatin1Char(' ') + texts->years() + QStringLiteral(" • Mar 05, 2026 14:07"))
+        EXPECT_EQ(historyCardSubtitle(scan, *texts), QString::number(45) + QLatin1Char(' ') + texts->years() +
+                                                         QStringLiteral(" • Mar 05, 2026 14:07"))
             << code;
     }
-    EXPECT_EQ(formatHistoryDate(scan.scan_date, kHistorySheetDatePattern), QStringLiteral("March 05, 2026 14:07"));
+    EXPECT_EQ(formatHistoryDate(scan.scan_date, kHistorySheetDatePattern),
+              QStringLiteral("March 05, 2026 14:07"));
     EXPECT_EQ(formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern), QStringLiteral("Mar 05, 2026"));
 
     const auto en = catalogue("en");

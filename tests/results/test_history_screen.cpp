@@ -110,7 +110,8 @@ protected:
         const QModelIndex index = list->model()->index(row, 0);
         list->scrollTo(index);
         const QRect rect = list->visualRect(index);
-        const HistoryCardLayout layout = HistoryCardDelegate::layoutCard(rect, screen->scans()[std::size_t(row)]);
+        const HistoryCardLayout layout =
+            HistoryCardDelegate::layoutCard(rect, screen->scans()[std::size_t(row)]);
         const QPoint at = onDelete ? layout.deleteButton.center() : layout.name.center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         settle();
@@ -207,9 +208,10 @@ TEST_F(HistoryScreenTest, CardsShowTheStoredPathsAndSexAndTheSheetShowsTheDetail
             if (c.saturation() > 150)
                 ++seen[c.rgb()];
         }
-        return seen.empty() ? QColor() : QColor(std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
-                                                    return a.second < b.second;
-                                                })->first);
+        return seen.empty() ? QColor()
+                            : QColor(std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+                                         return a.second < b.second;
+                                     })->first);
     };
     const QColor boris = iconColour(both.avatar);
     const QColor lena = iconColour(left.avatar);
@@ -324,15 +326,16 @@ TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeep
     // A row another program damaged: the whole list cannot be read.
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(databasePath().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET patient_age = x'00' WHERE patient_name = 'Dana'", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET patient_age = x'00' WHERE patient_name = 'Dana'", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
 
     click(screen->refreshButton());
     waitUntilLoaded(screen);
     QTRY_VERIFY(notice() != nullptr);
-    EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Error loading images: "))) << notice()->messageText().toStdString();
+    EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Error loading images: ")))
+        << notice()->messageText().toStdString();
     EXPECT_GT(notice()->messageText().size(), QStringLiteral("Error loading images: ").size());
     EXPECT_EQ(notice()->background(), theme::error);
     EXPECT_EQ(screen->scans().size(), 3u);

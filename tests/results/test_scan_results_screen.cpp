@@ -83,7 +83,8 @@ class ScanResultsScreenTest : public HistoryTest {
 protected:
     ScanRecord detailedScan() {
         ScanRecord scan = storedScan("Anna Berg", makeLocalDateTime(2026, 3, 5, 14, 7), "Female", 45);
-        scan.right_eye_path = writeEyeImage(homePath() + "/usb_right.jpg", QColor(70, 110, 160)).toStdString();
+        scan.right_eye_path =
+            writeEyeImage(homePath() + "/usb_right.jpg", QColor(70, 110, 160)).toStdString();
         scan.left_eye_path = writeEyeImage(homePath() + "/usb_left.jpg", QColor(90, 120, 80)).toStdString();
         scan.right_eye_json = encodeJson(detailedEye(true).toJson());
         scan.left_eye_json = encodeJson(detailedEye(false).toJson());
@@ -142,10 +143,11 @@ TEST_F(ScanResultsScreenTest, ASoundRowShowsEveryPartInOrder) {
     QWidget* leftPanel = part(screen, "leftEyePanel");
     ASSERT_TRUE(rightPanel && leftPanel);
     const QStringList rightTexts = labelTexts(rightPanel);
-    for (const char* text : {"Right Eye (OD)", "Grade B", "Decentration Pattern", "4.3%", "Flattenings (2 zones)",
-                             "Protrusions (1 zones)", "D: upper-nasal shift.", "Tonic State: Sympathotonic",
-                             "D: Frontal zone of pupillary belt is constricted.", "Second finding", "321 px",
-                             "1010 px", "Spastic", "82%"})
+    for (const char* text :
+         {"Right Eye (OD)", "Grade B", "Decentration Pattern", "4.3%", "Flattenings (2 zones)",
+          "Protrusions (1 zones)", "D: upper-nasal shift.", "Tonic State: Sympathotonic",
+          "D: Frontal zone of pupillary belt is constricted.", "Second finding", "321 px", "1010 px",
+          "Spastic", "82%"})
         EXPECT_TRUE(rightTexts.contains(QString::fromUtf8(text))) << text;
     EXPECT_NE(rightPanel->findChild<QWidget*>(QStringLiteral("nerveWreathPanel")), nullptr);
     EXPECT_EQ(leftPanel->findChild<QWidget*>(QStringLiteral("nerveWreathPanel")), nullptr);

@@ -37,10 +37,14 @@ TEST(StoredMetricRowsTest, TheScreensOwnLimitsDecideColourAndStatusWord) {
         {[](EyeAnalysisResult& r) { r.ellipseness = 95.0; }, "Ellipseness", "95.0%", green, "normal"},
         {[](EyeAnalysisResult& r) { r.ellipseness = 94.9; }, "Ellipseness", "94.9%", orange, "Elliptical"},
         {[](EyeAnalysisResult& r) { r.circularityScore = 90.0; }, "Circularity", "90.0%", green, "Circular"},
-        {[](EyeAnalysisResult& r) { r.circularityScore = 89.9; }, "Circularity", "89.9%", orange, "Irregular"},
-        {[](EyeAnalysisResult& r) { r.decentralization = 2.9; }, "Decentralization", "2.9%", green, "Centered"},
-        {[](EyeAnalysisResult& r) { r.decentralization = 3.0; }, "Decentralization", "3.0%", orange, "Offset"},
-        {[](EyeAnalysisResult& r) { r.decentralization = 4.0; }, "Decentralization", "4.0%", orange, "Offset"},
+        {[](EyeAnalysisResult& r) { r.circularityScore = 89.9; }, "Circularity", "89.9%", orange,
+         "Irregular"},
+        {[](EyeAnalysisResult& r) { r.decentralization = 2.9; }, "Decentralization", "2.9%", green,
+         "Centered"},
+        {[](EyeAnalysisResult& r) { r.decentralization = 3.0; }, "Decentralization", "3.0%", orange,
+         "Offset"},
+        {[](EyeAnalysisResult& r) { r.decentralization = 4.0; }, "Decentralization", "4.0%", orange,
+         "Offset"},
         {[](EyeAnalysisResult& r) { r.pupilIrisRatio = 15.0; }, "P/I Ratio", "15.0%", green, "Constricted"},
         {[](EyeAnalysisResult& r) { r.pupilIrisRatio = 40.0; }, "P/I Ratio", "40.0%", green, "Dilated"},
         {[](EyeAnalysisResult& r) { r.pupilIrisRatio = 14.9; }, "P/I Ratio", "14.9%", orange, "Miosis"},
@@ -59,8 +63,8 @@ TEST(StoredMetricRowsTest, TheScreensOwnLimitsDecideColourAndStatusWord) {
         EyeAnalysisResult result;
         c.set(result);
         const StoredMetricRow row = rowLabelled(storedMetricRows(result, *texts), c.label);
-        EXPECT_EQ(row, (StoredMetricRow{c.label, c.value, c.colour, c.status})) << c.label.toStdString() << " "
-                                                                                << c.value.toStdString();
+        EXPECT_EQ(row, (StoredMetricRow{c.label, c.value, c.colour, c.status}))
+            << c.label.toStdString() << " " << c.value.toStdString();
     }
 }
 
@@ -89,12 +93,14 @@ TEST(StoredNerveWreathTest, RatioWordsStayEnglishWhileTheOthersAreTranslated) {
     EXPECT_EQ(rows[0], (NerveWreathRow{german->ratioLabel(), "22.5%", "Spastic", theme::blue, false}));
     EXPECT_EQ(rows[1].statusWord, german->elevated());
     EXPECT_EQ(rows[1].colour, orange);
-    EXPECT_EQ(rows[2], (NerveWreathRow{german->formTypeLabel(), "Drawn-in", german->normalLabel(), green, true}));
+    EXPECT_EQ(rows[2],
+              (NerveWreathRow{german->formTypeLabel(), "Drawn-in", german->normalLabel(), green, true}));
 
     // The eye panel's own ratio row uses the translated words.
     EyeAnalysisResult result;
     result.anwRatio = 22.5;
-    EXPECT_EQ(rowLabelled(storedMetricRows(result, *german), german->ratioLabel()).statusWord, german->spasticLabel());
+    EXPECT_EQ(rowLabelled(storedMetricRows(result, *german), german->ratioLabel()).statusWord,
+              german->spasticLabel());
 }
 
 TEST(StoredNerveWreathTest, ConstrictionSentencesNameOnlyTheFrontalAndBasalZones) {
@@ -164,7 +170,8 @@ TEST(StoredResultsTest, AnUnreadableTextStopsTheReadingWhereItIs) {
         {"all absent", std::nullopt, std::nullopt, std::nullopt, false, false, false, false},
         {"right not JSON", "{not json", sound, soundAnisocoria, false, false, false, true},
         {"left not an object", sound, "[1,2]", soundAnisocoria, true, false, false, true},
-        {"left of the wrong type", sound, R"({"pupilIrisRatio":"wide"})", soundAnisocoria, true, false, false, true},
+        {"left of the wrong type", sound, R"({"pupilIrisRatio":"wide"})", soundAnisocoria, true, false, false,
+         true},
         {"anisocoria truncated", sound, sound, soundAnisocoria.substr(0, 10), true, true, false, true},
         {"only the left", std::nullopt, sound, std::nullopt, false, true, false, false},
     };

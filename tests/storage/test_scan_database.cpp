@@ -27,7 +27,9 @@ ScanRecord scan(std::string name, std::optional<std::string> complaints, LocalDa
     return r;
 }
 
-LocalDateTime day(unsigned d, int hour = 9) { return makeLocalDateTime(2024, 5, d, hour, 0, 0, 0); }
+LocalDateTime day(unsigned d, int hour = 9) {
+    return makeLocalDateTime(2024, 5, d, hour, 0, 0, 0);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -125,8 +127,8 @@ TEST_F(ScanDatabaseTest, SearchFollowsLikeWithBoundArguments) {
         {"ann", {"Bob", "JOANNA", "Anna"}}, // ASCII letters match without regard to case, newest first
         {"", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
         {"%", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
-        {"B_b", {"Bob"}},     // "_" is a wildcard
-        {"ärzte", {}},        // non-ASCII letters only match exactly
+        {"B_b", {"Bob"}}, // "_" is a wildcard
+        {"ärzte", {}},    // non-ASCII letters only match exactly
         {"Ärzte", {"Ärzte"}},
         {"O'Brien", {"O'Brien"}},
         {"x' OR '1'='1", {}}, // the query is an argument, never part of the statement
