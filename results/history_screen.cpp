@@ -423,8 +423,14 @@ void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
     const std::optional<QString> failure = failureOf(done);
     if (!failure) {
         const ScanRows rows = done.result();
+        const int scrolled = list_->verticalScrollBar()->value();
         releaseElsewhere(model_->setScans(rows ? std::move(*rows) : std::vector<ScanRecord>{}));
-        list_->scrollToTop();
+        // A reload after a deletion keeps the place in the list; a new search starts at its top.
+        if (searchQuery_ == shownQuery_)
+            list_->verticalScrollBar()->setValue(scrolled);
+        else
+            list_->scrollToTop();
+        shownQuery_ = searchQuery_;
         updateCounts();
     }
     showListArea();

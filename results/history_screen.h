@@ -148,6 +148,7 @@ private:
     LatestLoad loads_;
     bool isLoading_ = true;
     QString searchQuery_;
+    QString shownQuery_; // the search text of the list on screen
     HistoryCounts counts_;
 
     AppBar* appBar_;
