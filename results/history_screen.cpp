@@ -393,8 +393,9 @@ void HistoryScreen::retranslate() {
     countLabels_[0]->setText(texts.totalScans());
     countLabels_[1]->setText(texts.thisWeek());
     countLabels_[2]->setText(texts.patients());
+    // The number stays the label's accessible text; what it counts goes with it as the description.
     for (int i = 0; i < 3; ++i)
-        countValues_[i]->setAccessibleName(countLabels_[i]->text());
+        countValues_[i]->setAccessibleDescription(countLabels_[i]->text());
     list_->setAccessibleName(texts.scanHistory());
     emptyTitle_->setText(texts.noScansYet());
     emptyText_->setText(texts.completedScansAppearHere());

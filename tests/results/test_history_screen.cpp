@@ -11,6 +11,7 @@
 #include "ui/text_field.h"
 #include "ui/widgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QListView>
@@ -477,4 +478,46 @@ TEST_F(HistoryScreenTest, TheHomeButtonAndCtrlHOpenTheHistoryOfTheProgramsDataba
     settle();
     EXPECT_EQ(navigator().depth(), 2);
     waitUntilLoaded(screen);
+}
+
+TEST_F(HistoryScreenTest, EveryControlHasAnAccessibleNameAndRowsReadAsTheirCards) {
+    insert(storedScan("Anna", march(5)));
+    HistoryScreen* screen = openOverDatabase();
+    clickCard(screen, 0, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    for (QWidget* root : {static_cast<QWidget*>(screen), static_cast<QWidget*>(sheet)}) {
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(root))
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << button->objectName().toStdString();
+            EXPECT_EQ(accessible->role(), QAccessible::Button) << button->objectName().toStdString();
+        }
+    }
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(screen->searchField()->lineEdit());
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Search by name or complaints..."));
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Scan History"));
+    ASSERT_GE(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              QStringLiteral("Anna, 45 years • Mar 05, 2026 14:07, OD, OS"));
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
+
+    QAccessibleInterface* total =
+        QAccessible::queryAccessibleInterface(screen->findChild<QLabel*>(QStringLiteral("totalScansCount")));
+    EXPECT_EQ(total->text(QAccessible::Name), QStringLiteral("1"));
+    EXPECT_EQ(total->text(QAccessible::Description), QStringLiteral("Total Scans"));
+
+    // From the keyboard: Delete on the current row asks to delete it.
+    click(sheet->closeButton());
+    screen->listView()->setFocus();
+    screen->listView()->setCurrentIndex(screen->listView()->model()->index(0, 0));
+    QTest::keyClick(screen->listView(), Qt::Key_Delete);
+    settle();
+    EXPECT_NE(navigator().topRouteAs<DeleteScanDialog>(), nullptr);
 }
