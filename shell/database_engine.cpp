@@ -54,12 +54,14 @@ void initializeSqliteEngine() {
     sqlite3_close(db);
 }
 
-void initDatabaseFactory(const std::function<void()>& initEngine) {
+std::optional<std::string> initDatabaseFactory(const std::function<void()>& initEngine) {
     std::string error;
-    if (runEngineSetUp(initEngine, error))
+    if (runEngineSetUp(initEngine, error)) {
         consoleLog("✅ SQLite FFI initialized for " + operatingSystemName());
-    else
-        reportEngineFailure(error);
+        return std::nullopt;
+    }
+    reportEngineFailure(error);
+    return error;
 }
 
 void setUpDatabaseEngine(const std::function<void()>& initEngine) {

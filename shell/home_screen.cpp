@@ -3,6 +3,7 @@
 #include "capture/capture_slots.h"
 #include "capture/person_form_screen.h"
 #include "platform/preference_store.h"
+#include "results/history_screen.h"
 #include "shell/disclaimer_dialog.h"
 #include "ui/navigation.h"
 #include "ui/widgets.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -103,6 +105,12 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     connect(start_, &QAbstractButton::clicked, this, &HomeScreen::beginNewScan);
     connect(history_, &QAbstractButton::clicked, this, &HomeScreen::openScanHistory);
     connect(disclaimerLink_, &QAbstractButton::clicked, this, &HomeScreen::viewDisclaimer);
+    // Only while nothing covers the home screen: over its own history or a dialog the key does nothing.
+    auto* historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(historyKey, &QShortcut::activated, this, [this] {
+        if (Navigator* navigator = Navigator::of(this); navigator && navigator->topRoute() == this)
+            openScanHistory();
+    });
     retranslate();
 }
 
@@ -164,7 +172,7 @@ void HomeScreen::beginNewScan() {
 }
 
 void HomeScreen::openScanHistory() {
-    // The scan history screen is not part of the program yet.
+    pushPageFrom(this, new HistoryScreen);
 }
 
 void HomeScreen::onPersonEntered(const Person& person) {

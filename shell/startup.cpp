@@ -13,6 +13,8 @@
 #include <QDir>
 
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace oravel {
 
@@ -53,13 +55,12 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     if (!supportFolder.isEmpty() && !QDir(supportFolder).exists() && QDir().mkpath(supportFolder))
         writeStartupLog(QStringLiteral("Created ApplicationSupportDirectory"));
 
-    try {
-        writeStartupLog(QStringLiteral("Initializing database"));
-        initDatabaseFactory(initEngine);
+    writeStartupLog(QStringLiteral("Initializing database"));
+    if (const std::optional<std::string> failure = initDatabaseFactory(initEngine))
+        writeStartupLog(QStringLiteral("❌ Database initialization failed: ") +
+                        QString::fromStdString(*failure));
+    else
         writeStartupLog(QStringLiteral("Database initialized successfully"));
-    } catch (const std::exception& e) {
-        writeStartupLog(QStringLiteral("❌ Database initialization failed: ") + QString::fromUtf8(e.what()));
-    }
 
     std::unique_ptr<RunningApplication> running(new RunningApplication);
     running->window_ = std::make_unique<AppWindow>();

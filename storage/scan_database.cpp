@@ -33,7 +33,9 @@ constexpr const char* kCreateTable = "CREATE TABLE scans ("
 // How long a statement waits for another process (a second running Oravel) to release the file.
 constexpr int kBusyTimeoutMs = 5000;
 
-[[noreturn]] void fail(sqlite3* db) { throw DatabaseError(db ? sqlite3_errmsg(db) : "out of memory"); }
+[[noreturn]] void fail(sqlite3* db) {
+    throw DatabaseError(db ? sqlite3_errmsg(db) : "out of memory");
+}
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -162,7 +164,8 @@ ScanDatabase& ScanDatabase::instance() {
     return *store;
 }
 
-ScanDatabase::ScanDatabase(std::function<std::string()> databasePath) : databasePath_(std::move(databasePath)) {}
+ScanDatabase::ScanDatabase(std::function<std::string()> databasePath)
+    : databasePath_(std::move(databasePath)) {}
 
 ScanDatabase::~ScanDatabase() {
     if (handle_)
@@ -175,7 +178,8 @@ std::string ScanDatabase::defaultDatabasePath() {
         throw DatabaseError("The application-support folder is not available");
     if (!QDir().mkpath(folder))
         throw DatabaseError("Could not create folder " + folder.toStdString());
-    return QDir::toNativeSeparators(folder + QDir::separator() + QString::fromLatin1(kFileName)).toStdString();
+    return QDir::toNativeSeparators(folder + QDir::separator() + QString::fromLatin1(kFileName))
+        .toStdString();
 }
 
 sqlite3* ScanDatabase::database() {
@@ -184,8 +188,8 @@ sqlite3* ScanDatabase::database() {
     const std::string path = databasePath_();
     consoleLog("Opening/creating database at: " + path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -229,7 +233,8 @@ std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
     return sqlite3_last_insert_rowid(db);
 }
 
-std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments) {
+std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql,
+                                                  const std::vector<std::string>& arguments) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();
     const Statement statement = prepare(db, sql);
@@ -253,8 +258,36 @@ std::vector<ScanRecord> ScanDatabase::getAllScans() {
 
 std::vector<ScanRecord> ScanDatabase::searchScans(std::string_view query) {
     const std::string pattern = "%" + std::string(query) + "%";
-    return selectScans("SELECT * FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC",
-                       {pattern, pattern});
+    return selectScans(
+        "SELECT * FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC",
+        {pattern, pattern});
+}
+
+namespace {
+constexpr const char* kSummaryColumns = "id, patient_name, patient_sex, patient_age, complaints, scan_date, "
+                                        "right_eye_path, left_eye_path, is_synced";
+}
+
+std::vector<ScanRecord> ScanDatabase::getAllScanSummaries() {
+    const std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM scans ORDER BY scan_date DESC";
+    return selectScans(sql.c_str(), {});
+}
+
+std::vector<ScanRecord> ScanDatabase::searchScanSummaries(std::string_view query) {
+    const std::string pattern = "%" + std::string(query) + "%";
+    const std::string sql =
+        std::string("SELECT ") + kSummaryColumns +
+        " FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC";
+    return selectScans(sql.c_str(), {pattern, pattern});
+}
+
+std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
+    // An integer, so it can stand in the statement itself.
+    const std::string sql = "SELECT * FROM scans WHERE id = " + std::to_string(id);
+    std::vector<ScanRecord> rows = selectScans(sql.c_str(), {});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 int ScanDatabase::deleteScan(std::int64_t id) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +47,14 @@ public:
     std::vector<ScanRecord> searchScans(std::string_view query);
     // The number of rows deleted, 0 or 1.
     int deleteScan(std::int64_t id);
+
+    // getAllScans and searchScans without the result texts (right_eye_json, left_eye_json,
+    // anisocoria_json and age_norm_json stay absent): what a list of scans shows, read in a fraction of
+    // the time once the history holds thousands of rows.
+    std::vector<ScanRecord> getAllScanSummaries();
+    std::vector<ScanRecord> searchScanSummaries(std::string_view query);
+    // One whole row; nothing when no row has the id.
+    std::optional<ScanRecord> getScan(std::int64_t id);
 
     // "kestrin_scans.db" in the application-support folder, which is created when missing.
     static std::string defaultDatabasePath();

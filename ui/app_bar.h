@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace oravel {
@@ -22,6 +23,8 @@ public:
     QString title() const;
     Button* backButton() const { return back_; }
     void setBackClosesPage(bool closes) { backClosesPage_ = closes; }
+    // A white icon button at the trailing edge; `name` is its tooltip and accessible name.
+    Button* addActionButton(icons::Glyph glyph, const QString& name);
 
 signals:
     void backPressed();
@@ -29,6 +32,7 @@ signals:
 private:
     Button* back_;
     QLabel* title_;
+    QHBoxLayout* actions_;
     bool backClosesPage_ = true;
 };
 

@@ -27,6 +27,9 @@ inline const QColor orange{0xFF, 0x98, 0x00};       // orange notices, things th
 inline const QColor blue{0x21, 0x96, 0xF3};         // intermediate prompts; the male tile
 inline const QColor purple{0x9C, 0x27, 0xB0};       // chips
 inline const QColor pink{0xE9, 0x1E, 0x63};         // the female tile
+inline const QColor yellow{0xFF, 0xEB, 0x3B};       // mild findings
+inline const QColor cyan{0x00, 0xBC, 0xD4};         // the nerve wreath
+inline const QColor deepOrange{0xFF, 0x57, 0x22};   // pupil forms other than a circle, shifts
 inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of the capture screens
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 // Further status colours of the result cards.

@@ -72,10 +72,11 @@ void GuiTest::TearDown() {
     l10n::LocalizationScope::current().setLocale(l10n::Locale("en"));
 }
 
-RunningApplication& GuiTest::start(const l10n::Locale& deviceLocale) {
+RunningApplication& GuiTest::start(const l10n::Locale& deviceLocale, std::function<void()> initSqliteEngine) {
     stop();
     StartupOptions options;
     options.deviceLocale = [deviceLocale] { return deviceLocale; };
+    options.initSqliteEngine = std::move(initSqliteEngine);
     running_ = startApplication(options);
     // The window shows on the next turn of the event loop.
     QApplication::processEvents();

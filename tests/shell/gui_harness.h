@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace oravel::testing {
@@ -33,8 +34,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the program; `deviceLocale` is what the platform would report.
-    RunningApplication& start(const l10n::Locale& deviceLocale = l10n::Locale("en", "US"));
+    // Starts the program; `deviceLocale` is what the platform would report, `initSqliteEngine` the
+    // SQLite set-up it runs (the real one when empty).
+    RunningApplication& start(const l10n::Locale& deviceLocale = l10n::Locale("en", "US"),
+                              std::function<void()> initSqliteEngine = {});
     void stop();
     RunningApplication& app() { return *running_; }
 

@@ -35,6 +35,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace oravel;
 using namespace oravel::testing;
 
@@ -104,6 +106,19 @@ TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
     stop();
     start();
     EXPECT_EQ(startupLogMessages(), expected + expected);
+}
+
+TEST_F(ShellAppTest, AFailedDatabaseEngineIsLoggedAsAFailureAndTheProgramStillStarts) {
+    acceptDisclaimerBeforehand();
+    start(l10n::Locale("en", "US"), [] { throw std::runtime_error("libsqlite3 not found"); });
+    const QStringList messages = startupLogMessages();
+    EXPECT_TRUE(messages.contains(QStringLiteral("❌ Database initialization failed: libsqlite3 not found")));
+    EXPECT_FALSE(messages.contains(QStringLiteral("Database initialized successfully")));
+    EXPECT_EQ(messages.indexOf(QStringLiteral("Initializing database")) + 1,
+              messages.indexOf(QStringLiteral("❌ Database initialization failed: libsqlite3 not found")));
+    EXPECT_EQ(messages.last(), QStringLiteral("Launching UI"));
+    goHome();
+    EXPECT_NE(top<HomeScreen>(), nullptr);
 }
 
 TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted) {

@@ -83,7 +83,7 @@ TEST_F(StartupLogTest, ALogThatCannotBeWrittenIsSilentlyDropped) {
 
 TEST(DatabaseEngineTest, ReportsTheEngineOnTheConsole) {
     ::testing::internal::CaptureStderr();
-    initDatabaseFactory();
+    EXPECT_EQ(initDatabaseFactory(), std::nullopt);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "✅ SQLite FFI initialized for " + operatingSystemName() + "\n");
 
@@ -92,12 +92,14 @@ TEST(DatabaseEngineTest, ReportsTheEngineOnTheConsole) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(DatabaseEngineTest, AMissingEngineIsReportedAndNeverThrown) {
+TEST(DatabaseEngineTest, AMissingEngineIsReportedToTheCallerAndNeverThrown) {
     const auto broken = [] { throw std::runtime_error("libsqlite3 not found"); };
     const std::string expected =
         "⚠️ SQLite FFI failed: libsqlite3 not found\n⚠️ Scan history disabled on this platform\n";
     ::testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(initDatabaseFactory(broken));
+    std::optional<std::string> failure;
+    EXPECT_NO_THROW(failure = initDatabaseFactory(broken));
+    EXPECT_EQ(failure, std::optional<std::string>("libsqlite3 not found"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(setUpDatabaseEngine(broken));

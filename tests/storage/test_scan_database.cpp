@@ -27,7 +27,9 @@ ScanRecord scan(std::string name, std::optional<std::string> complaints, LocalDa
     return r;
 }
 
-LocalDateTime day(unsigned d, int hour = 9) { return makeLocalDateTime(2024, 5, d, hour, 0, 0, 0); }
+LocalDateTime day(unsigned d, int hour = 9) {
+    return makeLocalDateTime(2024, 5, d, hour, 0, 0, 0);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -125,8 +127,8 @@ TEST_F(ScanDatabaseTest, SearchFollowsLikeWithBoundArguments) {
         {"ann", {"Bob", "JOANNA", "Anna"}}, // ASCII letters match without regard to case, newest first
         {"", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
         {"%", {"O'Brien", "Ärzte", "Carl", "Bob", "JOANNA", "Anna"}},
-        {"B_b", {"Bob"}},     // "_" is a wildcard
-        {"ärzte", {}},        // non-ASCII letters only match exactly
+        {"B_b", {"Bob"}}, // "_" is a wildcard
+        {"ärzte", {}},    // non-ASCII letters only match exactly
         {"Ärzte", {"Ärzte"}},
         {"O'Brien", {"O'Brien"}},
         {"x' OR '1'='1", {}}, // the query is an argument, never part of the statement
@@ -197,4 +199,32 @@ TEST(ScanDatabaseFolder, AMissingFolderThatCannotBeCreatedFailsTheOperation) {
     testing::internal::CaptureStderr();
     EXPECT_THROW(db.getAllScans(), DatabaseError);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ScanDatabaseTest, SummariesListTheSameRowsWithoutTheResultTextsAndOneRowReadsWhole) {
+    ScanRecord anna = scan("Anna", "scanning headaches", day(1));
+    anna.left_eye_json = R"({"pupilIrisRatio":29.0})";
+    anna.anisocoria_json = R"({"relativeDiff":8.2})";
+    anna.age_norm_json = R"({"ageGroup":"Adult"})";
+    const std::int64_t annaId = db.insertScan(anna);
+    db.insertScan(scan("Otto", std::nullopt, day(3)));
+    db.insertScan(scan("Joanna", std::nullopt, day(2)));
+
+    const std::vector<ScanRecord> all = db.getAllScans();
+    const std::vector<ScanRecord> summaries = db.getAllScanSummaries();
+    ASSERT_EQ(summaries.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ScanRecord expected = all[i];
+        expected.right_eye_json.reset();
+        expected.left_eye_json.reset();
+        expected.anisocoria_json.reset();
+        expected.age_norm_json.reset();
+        EXPECT_EQ(summaries[i], expected) << i;
+    }
+    EXPECT_EQ(names(db.searchScanSummaries("ann")), names(db.searchScans("ann")));
+    EXPECT_EQ(names(db.searchScanSummaries("scanning")), std::vector<std::string>{"Anna"});
+
+    anna.id = annaId;
+    EXPECT_EQ(db.getScan(annaId), std::optional<ScanRecord>(anna));
+    EXPECT_EQ(db.getScan(annaId + 100), std::nullopt);
 }

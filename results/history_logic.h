@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/person.h"
+#include "engine/record_enums.h"
+#include "engine/scan_record.h"
+#include "l10n/app_localizations.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// What the history screen shows of its rows, apart from the widgets that draw it.
+namespace oravel {
+
+// The history's three date patterns, with English month names whatever the interface language.
+inline constexpr std::string_view kHistoryCardDatePattern = "MMM dd, yyyy HH:mm";
+inline constexpr std::string_view kHistorySheetDatePattern = "MMMM dd, yyyy HH:mm";
+inline constexpr std::string_view kDeleteQuestionDatePattern = "MMM dd, yyyy";
+
+QString formatHistoryDate(LocalDateTime date, std::string_view pattern);
+
+// A stored sex text as a value: exactly "male" after lower-casing is male, every other text female.
+Sex sexOfStoredText(std::string_view storedSex);
+
+// The person a stored row was taken from.
+Person personOfScan(const ScanRecord& scan);
+
+struct HistoryCounts {
+    int totalScans = 0;
+    // Rows dated strictly later than seven times 24 hours before `now`.
+    int thisWeek = 0;
+    // Different patient_name texts, compared exactly (case, blanks and accents count).
+    int patients = 0;
+
+    bool operator==(const HistoryCounts&) const = default;
+};
+
+HistoryCounts countHistory(const std::vector<ScanRecord>& scans, LocalDateTime now);
+
+// The card's second line: "45 years • Mar 05, 2026 14:07".
+QString historyCardSubtitle(const ScanRecord& scan, const l10n::AppLocalizations& texts);
+
+// The details sheet's eye row: "OD + OS", "OD", "OS" or "" by the stored paths.
+QString historyEyeText(const ScanRecord& scan, const l10n::AppLocalizations& texts);
+
+// Numbers the loads of one list so that only the newest may change it: a load that ends after a
+// newer one has started is dropped. The counter is shared with the worker threads, which can skip a
+// query nobody waits for any more.
+class LatestLoad {
+public:
+    // A new load; every earlier one becomes stale.
+    int begin() { return ++*latest_; }
+    bool isLatest(int ticket) const { return latest_->load() == ticket; }
+    // For a worker: whether the load `ticket` is still the newest.
+    std::function<bool()> stillWanted(int ticket) const {
+        return [latest = latest_, ticket] { return latest->load() == ticket; };
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> latest_ = std::make_shared<std::atomic<int>>(0);
+};
+
+} // namespace oravel

@@ -1,0 +1,531 @@
+#include "results/history_screen.h"
+
+#include "results/history_list.h"
+#include "results/scan_results_screen.h"
+#include "storage/scan_database.h"
+#include "ui/app_bar.h"
+#include "ui/navigation.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
+#include "ui/progress_spinner.h"
+#include "ui/text_field.h"
+#include "ui/widgets.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace oravel {
+
+namespace {
+
+constexpr int kNoticeMs = 4000;
+
+// The text of the failure a finished future holds, or nothing when it holds a result.
+template <typename T> std::optional<QString> failureOf(QFuture<T>& future) {
+    try {
+        future.waitForFinished();
+        return std::nullopt;
+    } catch (const QUnhandledException& e) {
+        try {
+            if (e.exception())
+                std::rethrow_exception(e.exception());
+        } catch (const std::exception& inner) {
+            return QString::fromUtf8(inner.what());
+        } catch (...) {
+        }
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+QIcon glyphIcon(icons::Glyph glyph, int px, const QColor& color) {
+    QPixmap pixmap(px * 2, px * 2);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(2);
+    QPainter painter(&pixmap);
+    paintIcon(painter, QRectF(0, 0, px, px), glyph, px, color);
+    return QIcon(pixmap);
+}
+
+bool fileExists(const std::optional<std::string>& path) {
+    return path && QFileInfo(QString::fromStdString(*path)).isFile();
+}
+
+// Releasing ten thousand rows with their result texts takes a while; the interface does not wait.
+void releaseElsewhere(std::vector<ScanRecord> rows) {
+    if (rows.size() > 1000)
+        (void)QtConcurrent::run([rows = std::move(rows)] {});
+}
+
+} // namespace
+
+HistorySource databaseHistorySource(ScanDatabase& database) {
+    HistorySource source;
+    source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
+        return QtConcurrent::run(
+            [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+                if (stillWanted && !stillWanted())
+                    return std::make_shared<std::vector<ScanRecord>>();
+                return std::make_shared<std::vector<ScanRecord>>(
+                    query.empty() ? database.getAllScanSummaries() : database.searchScanSummaries(query));
+            });
+    };
+    source.deleteScan = [&database](std::int64_t id) {
+        return QtConcurrent::run([&database, id] { return database.deleteScan(id); });
+    };
+    source.loadScan = [&database](std::int64_t id) {
+        return QtConcurrent::run([&database, id] { return database.getScan(id); });
+    };
+    return source;
+}
+
+// --- the delete confirmation ---
+
+DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
+    : DialogFrame(parent), name_(QString::fromStdString(scan.patient_name)),
+      date_(formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern)) {
+    setObjectName(QStringLiteral("deleteScanDialog"));
+    setTitleStyle({20, theme::bold, theme::white});
+    auto* content = new QWidget(this);
+    auto* column = columnIn(content);
+    question_ = makeLabel(QString(), {15, theme::regular, theme::whiteAt(0.7)}, content, true);
+    question_->setObjectName(QStringLiteral("deleteScanQuestion"));
+    column->addWidget(question_);
+    // One short question: nothing to scroll, and a scroll area would take room from the actions.
+    setContent(content, 320, false);
+    cancel_ = addAction(QString(), dialogTextActionStyle());
+    cancel_->setObjectName(QStringLiteral("cancelDelete"));
+    ButtonStyle deleteStyle = dialogTextActionStyle();
+    deleteStyle.foreground = theme::error;
+    deleteStyle.text.color = theme::error;
+    delete_ = addAction(QString(), deleteStyle);
+    delete_->setObjectName(QStringLiteral("confirmDelete"));
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { popRoute(this, false); });
+    connect(delete_, &QAbstractButton::clicked, this, [this] { popRoute(this, true); });
+    retranslate();
+}
+
+QString DeleteScanDialog::questionText() const {
+    return question_->text();
+}
+
+void DeleteScanDialog::retranslate() {
+    const auto& texts = localizationsOf(this);
+    setTitleText(texts.deleteScanTitle());
+    question_->setText(texts.deleteScanQuestion(name_, date_));
+    cancel_->setText(texts.cancel());
+    delete_->setText(texts.deleteLabel());
+}
+
+// --- the details sheet ---
+
+ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()> onViewResults,
+                                   std::function<void()> onDelete, QWidget* parent)
+    : LocalizedWidget(parent), scan_(scan) {
+    setObjectName(QStringLiteral("scanDetailsSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(0);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(12);
+    title->addWidget(new IconLabel(icons::person, 28, theme::accent, this));
+    name_ = makeLabel(QString(), {18, theme::bold, theme::white}, this);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->addWidget(name_, 1);
+    ButtonStyle closeStyle = textButtonStyle();
+    closeStyle.foreground = theme::whiteAt(0.7);
+    closeStyle.padding = QMargins(8, 8, 8, 8);
+    closeStyle.radius = 20;
+    closeStyle.iconPx = 22;
+    close_ = new Button(icons::close, QString(), closeStyle, this);
+    close_->setObjectName(QStringLiteral("closeSheet"));
+    title->addWidget(close_);
+    column->addLayout(title);
+    column->addSpacing(8);
+    column->addWidget(makeDivider(theme::whiteAt(0.12), 17, this));
+    column->addSpacing(8);
+
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 6, 0, 6);
+        QLabel* label = makeLabel(QString(), {14, theme::regular, theme::whiteAt(0.54)}, this);
+        label->setFixedWidth(110);
+        QLabel* value = makeLabel(QString(), {14, theme::medium, theme::white}, this, true);
+        label->setBuddy(value);
+        row->addWidget(label, 0, Qt::AlignTop);
+        row->addWidget(value, 1);
+        labels_ << label;
+        values_ << value;
+        column->addLayout(row);
+    }
+    column->addSpacing(20);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    ButtonStyle viewStyle = filledButtonStyle();
+    viewStyle.padding = QMargins(16, 14, 16, 14);
+    viewStyle.text = {15, theme::bold, theme::onAccent};
+    viewResults_ = new Button(icons::visibility, QString(), viewStyle, this);
+    viewResults_->setObjectName(QStringLiteral("viewResults"));
+    ButtonStyle deleteStyle = textButtonStyle();
+    deleteStyle.fill = theme::withOpacity(theme::error, 0.15);
+    deleteStyle.foreground = theme::error;
+    deleteStyle.padding = QMargins(16, 14, 16, 14);
+    deleteStyle.text = {15, theme::bold, theme::error};
+    delete_ = new Button(icons::deleteForever, QString(), deleteStyle, this);
+    delete_->setObjectName(QStringLiteral("deleteFromSheet"));
+    for (Button* button : {viewResults_, delete_}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        actions->addWidget(button, 1);
+    }
+    column->addLayout(actions);
+    column->addStretch(1);
+
+    // The sheet is gone before its action runs, so the action cannot reach it any more.
+    const auto closeThen = [this](std::function<void()> action) {
+        return [this, action = std::move(action)] {
+            popRoute(this);
+            if (action)
+                action();
+        };
+    };
+    connect(close_, &QAbstractButton::clicked, this, [this] { popRoute(this); });
+    connect(viewResults_, &QAbstractButton::clicked, this, closeThen(std::move(onViewResults)));
+    connect(delete_, &QAbstractButton::clicked, this, closeThen(std::move(onDelete)));
+    retranslate();
+}
+
+QStringList ScanDetailsSheet::values() const {
+    QStringList texts;
+    for (const QLabel* value : values_)
+        texts << value->text();
+    return texts;
+}
+
+void ScanDetailsSheet::retranslate() {
+    const auto& texts = localizationsOf(this);
+    name_->setText(QString::fromStdString(scan_.patient_name));
+    close_->setAccessibleName(texts.close());
+    close_->setToolTip(texts.close());
+    const QStringList labels{texts.dateLabel(), texts.ageYears(), texts.sexLabel(), texts.eye()};
+    const QStringList values{formatHistoryDate(scan_.scan_date, kHistorySheetDatePattern),
+                             QString::number(scan_.patient_age) + QLatin1Char(' ') + texts.years(),
+                             QString::fromStdString(scan_.patient_sex), historyEyeText(scan_, texts)};
+    for (int i = 0; i < 4; ++i) {
+        labels_[i]->setText(labels[i]);
+        values_[i]->setText(values[i]);
+    }
+    viewResults_->setText(texts.viewResults());
+    delete_->setText(texts.deleteLabel());
+}
+
+void ScanDetailsSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double r = theme::bottomSheetRadius;
+    QPainterPath shape;
+    const QRectF area = rect();
+    shape.moveTo(area.bottomLeft());
+    shape.lineTo(area.left(), area.top() + r);
+    shape.quadTo(area.topLeft(), QPointF(area.left() + r, area.top()));
+    shape.lineTo(area.right() - r, area.top());
+    shape.quadTo(area.topRight(), QPointF(area.right(), area.top() + r));
+    shape.lineTo(area.bottomRight());
+    shape.closeSubpath();
+    painter.fillPath(shape, theme::surface);
+}
+
+// --- the screen ---
+
+HistoryScreen::HistoryScreen(QWidget* parent)
+    : HistoryScreen(databaseHistorySource(ScanDatabase::instance()), parent) {}
+
+HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
+    : LocalizedWidget(parent), source_(std::move(source)) {
+    setObjectName(QStringLiteral("historyScreen"));
+    setAutoFillBackground(true);
+    auto* page = columnIn(this);
+    appBar_ = new AppBar(QString(), this);
+    refresh_ = appBar_->addActionButton(icons::refresh, QString());
+    refresh_->setObjectName(QStringLiteral("refreshHistory"));
+    page->addWidget(appBar_);
+
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(16);
+
+    search_ = new TextField(icons::search, 1, body);
+    search_->setObjectName(QStringLiteral("historySearch"));
+    clear_ = search_->lineEdit()->addAction(glyphIcon(icons::clear, 20, theme::whiteAt(0.7)),
+                                            QLineEdit::TrailingPosition);
+    clear_->setObjectName(QStringLiteral("clearSearch"));
+    clear_->setVisible(false);
+    column->addWidget(search_);
+
+    BoxStyle panel;
+    panel.fill = theme::surface;
+    panel.radius = theme::cardRadius;
+    panel.padding = QMargins(12, 14, 12, 14);
+    auto* stats = new Box(panel, body);
+    stats->setObjectName(QStringLiteral("historyStatistics"));
+    auto* statsRow = rowIn(stats);
+    const icons::Glyph statIcons[] = {icons::assessment, icons::dateRange, icons::people};
+    for (icons::Glyph glyph : statIcons) {
+        auto* cell = new QWidget(stats);
+        auto* cellColumn = columnIn(cell, 4);
+        cellColumn->addWidget(new IconLabel(glyph, 24, theme::accent, cell), 0, Qt::AlignHCenter);
+        QLabel* value = makeLabel(QStringLiteral("0"), {22, theme::bold, theme::white}, cell);
+        value->setAlignment(Qt::AlignCenter);
+        QLabel* label = makeLabel(QString(), {12, theme::regular, theme::whiteAt(0.54)}, cell);
+        label->setAlignment(Qt::AlignCenter);
+        cellColumn->addWidget(value);
+        cellColumn->addWidget(label);
+        countValues_ << value;
+        countLabels_ << label;
+        statsRow->addWidget(cell, 1);
+    }
+    countValues_[0]->setObjectName(QStringLiteral("totalScansCount"));
+    countValues_[1]->setObjectName(QStringLiteral("thisWeekCount"));
+    countValues_[2]->setObjectName(QStringLiteral("patientsCount"));
+    column->addWidget(stats);
+
+    auto* area = new QWidget(body);
+    area_ = new QStackedLayout(area);
+
+    auto* progressPage = new QWidget(area);
+    auto* progressLayout = columnIn(progressPage);
+    progress_ = new ProgressSpinner(40, progressPage);
+    progress_->setObjectName(QStringLiteral("historyProgress"));
+    progressLayout->addWidget(progress_, 0, Qt::AlignCenter);
+    area_->addWidget(progressPage);
+
+    list_ = new QListView(area);
+    list_->setObjectName(QStringLiteral("historyList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(true);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->verticalScrollBar()->setSingleStep(24);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    model_ = new HistoryListModel(list_);
+    delegate_ = new HistoryCardDelegate(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    area_->addWidget(list_);
+
+    empty_ = new QWidget(area);
+    empty_->setObjectName(QStringLiteral("historyEmptyState"));
+    auto* emptyColumn = columnIn(empty_, 12);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(new IconLabel(icons::history, 80, theme::whiteAt(0.24), empty_), 0,
+                           Qt::AlignHCenter);
+    emptyTitle_ = makeLabel(QString(), {18, theme::semiBold, theme::whiteAt(0.54)}, empty_);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyText_ = makeLabel(QString(), {14, theme::regular, theme::whiteAt(0.38)}, empty_, true);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyTitle_);
+    emptyColumn->addWidget(emptyText_);
+    emptyColumn->addStretch(2);
+    area_->addWidget(empty_);
+    column->addWidget(area, 1);
+    page->addWidget(body, 1);
+
+    connect(refresh_, &QAbstractButton::clicked, this, &HistoryScreen::loadScans);
+    connect(search_, &TextField::textChanged, this, &HistoryScreen::onSearchChanged);
+    connect(clear_, &QAction::triggered, this, [this] { search_->setText(QString()); });
+    connect(delegate_, &HistoryCardDelegate::detailsRequested, this, [this](int row) {
+        if (const ScanRecord* scan = model_->scanAt(row))
+            showScanDetails(*scan);
+    });
+    connect(delegate_, &HistoryCardDelegate::deleteRequested, this, [this](int row) {
+        if (const ScanRecord* scan = model_->scanAt(row))
+            confirmDeleteScan(*scan);
+    });
+    // From the keyboard (and assistive technology): Enter opens a card's details, Delete asks to delete it.
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (const ScanRecord* scan = model_->scanAt(index.row()))
+            showScanDetails(*scan);
+    });
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, list_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        if (const ScanRecord* scan = model_->scanAt(list_->currentIndex().row()))
+            confirmDeleteScan(*scan);
+    });
+
+    retranslate();
+    loadScans();
+}
+
+HistoryScreen::~HistoryScreen() {
+    releaseElsewhere(model_->setScans({}));
+}
+
+const std::vector<ScanRecord>& HistoryScreen::scans() const {
+    return model_->scans();
+}
+
+void HistoryScreen::retranslate() {
+    const auto& texts = localizationsOf(this);
+    appBar_->setTitle(texts.scanHistory());
+    refresh_->setToolTip(texts.refresh());
+    refresh_->setAccessibleName(texts.refresh());
+    search_->setPlaceholderText(texts.searchByNameOrComplaints());
+    search_->lineEdit()->setAccessibleName(texts.searchByNameOrComplaints());
+    clear_->setText(texts.close());
+    clear_->setToolTip(texts.close());
+    countLabels_[0]->setText(texts.totalScans());
+    countLabels_[1]->setText(texts.thisWeek());
+    countLabels_[2]->setText(texts.patients());
+    // The number stays the label's accessible text; what it counts goes with it as the description.
+    for (int i = 0; i < 3; ++i)
+        countValues_[i]->setAccessibleDescription(countLabels_[i]->text());
+    list_->setAccessibleName(texts.scanHistory());
+    emptyTitle_->setText(texts.noScansYet());
+    emptyText_->setText(texts.completedScansAppearHere());
+    list_->viewport()->update();
+}
+
+void HistoryScreen::onSearchChanged(const QString& text) {
+    searchQuery_ = text;
+    clear_->setVisible(!text.isEmpty());
+    loadScans();
+}
+
+void HistoryScreen::loadScans() {
+    isLoading_ = true;
+    showListArea();
+    const int ticket = loads_.begin();
+    QFuture<ScanRows> future = source_.loadScans(searchQuery_, loads_.stillWanted(ticket));
+    future.then(this, [this, ticket](QFuture<ScanRows> done) { finishLoad(ticket, std::move(done)); });
+}
+
+void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
+    // A load overtaken by a newer one would put a list for an older search text on screen.
+    if (!loads_.isLatest(ticket))
+        return;
+    isLoading_ = false;
+    const std::optional<QString> failure = failureOf(done);
+    if (!failure) {
+        const ScanRows rows = done.result();
+        const int scrolled = list_->verticalScrollBar()->value();
+        releaseElsewhere(model_->setScans(rows ? std::move(*rows) : std::vector<ScanRecord>{}));
+        // A reload after a deletion keeps the place in the list; a new search starts at its top.
+        if (searchQuery_ == shownQuery_)
+            list_->verticalScrollBar()->setValue(scrolled);
+        else
+            list_->scrollToTop();
+        shownQuery_ = searchQuery_;
+        updateCounts();
+    }
+    showListArea();
+    if (failure)
+        showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
+                              theme::white, kNoticeMs, std::nullopt});
+}
+
+void HistoryScreen::showListArea() {
+    if (isLoading_)
+        area_->setCurrentWidget(progress_->parentWidget());
+    else if (model_->rowCount() > 0)
+        area_->setCurrentWidget(list_);
+    else
+        area_->setCurrentWidget(empty_);
+    emit listShown();
+}
+
+void HistoryScreen::updateCounts() {
+    counts_ = countHistory(model_->scans(), localNow());
+    countValues_[0]->setText(QString::number(counts_.totalScans));
+    countValues_[1]->setText(QString::number(counts_.thisWeek));
+    countValues_[2]->setText(QString::number(counts_.patients));
+}
+
+void HistoryScreen::showScanDetails(const ScanRecord& scan) {
+    QPointer<HistoryScreen> self(this);
+    auto* sheet = new ScanDetailsSheet(
+        scan,
+        [self, scan] {
+            if (self)
+                self->openScanResults(scan);
+        },
+        [self, scan] {
+            if (self)
+                self->confirmDeleteScan(scan);
+        });
+    showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
+}
+
+void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
+    QPointer<HistoryScreen> self(this);
+    showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, id = scan.id](const QVariant& answer) {
+        if (!self || !answer.isValid() || !answer.toBool())
+            return;
+        if (!id) {
+            self->finishDelete(QtFuture::makeReadyFuture(0));
+            return;
+        }
+        self->source_.deleteScan(*id).then(
+            self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+    });
+}
+
+void HistoryScreen::finishDelete(QFuture<int> done) {
+    const std::optional<QString> failure = failureOf(done);
+    loadScans();
+    const auto& texts = localizationsOf(this);
+    if (failure)
+        showPageNotice(this,
+                       {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
+    else
+        showPageNotice(this,
+                       {texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt});
+}
+
+void HistoryScreen::openScanResults(const ScanRecord& scan) {
+    const bool hasRightImage = fileExists(scan.right_eye_path);
+    const bool hasLeftImage = fileExists(scan.left_eye_path);
+    if (!hasRightImage && !hasLeftImage) {
+        showPageNotice(this, {localizationsOf(this).originalEyeImagesNotFound(), theme::noticeNotDone,
+                              theme::white, kNoticeMs, std::nullopt});
+        return;
+    }
+    const bool complete = scan.right_eye_json || scan.left_eye_json || scan.anisocoria_json;
+    if (complete || !scan.id || !source_.loadScan) {
+        showScanResults(scan, hasRightImage, hasLeftImage);
+        return;
+    }
+    // The list row lacks its result texts; the whole row is read first.
+    source_.loadScan(*scan.id).then(
+        this, [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
+            if (const std::optional<QString> failure = failureOf(done)) {
+                showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
+                                      theme::white, kNoticeMs, std::nullopt});
+                return;
+            }
+            const std::optional<ScanRecord> whole = done.result();
+            showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+        });
+}
+
+void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {
+    pushPageFrom(this, new ScanResultsScreen(scan, personOfScan(scan), hasRightImage, hasLeftImage));
+}
+
+} // namespace oravel

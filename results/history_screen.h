@@ -1,0 +1,170 @@
+#pragma once
+
+#include "engine/scan_record.h"
+#include "results/history_logic.h"
+#include "ui/dialog_frame.h"
+#include "ui/localizations.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+namespace oravel {
+
+class AppBar;
+class Button;
+class HistoryCardDelegate;
+class HistoryListModel;
+class ScanDatabase;
+class TextField;
+
+// A loaded list, shared so that the screen can take the rows out of the finished future without
+// copying them.
+using ScanRows = std::shared_ptr<std::vector<ScanRecord>>;
+
+// Where the history reads and deletes its rows. Both calls return at once: the work runs off the
+// interface thread and its result, or its failure as the future's exception, arrives later.
+struct HistorySource {
+    // Rows for the query, newest first (every row for ""). `stillWanted` turns false once a newer
+    // load has started; the source may then skip the work.
+    std::function<QFuture<ScanRows>(const QString& query, std::function<bool()> stillWanted)> loadScans;
+    // The number of rows deleted.
+    std::function<QFuture<int>(std::int64_t id)> deleteScan;
+    // One whole row with its result texts; nothing when it is gone. The list may hold rows without
+    // their result texts (they are not drawn on a card); the stored results need them.
+    std::function<QFuture<std::optional<ScanRecord>>(std::int64_t id)> loadScan;
+};
+
+// The scan database's rows, read and deleted on the global thread pool. The list is read without
+// the result texts, which would make up most of the reading with thousands of rows.
+HistorySource databaseHistorySource(ScanDatabase& database);
+
+// The confirmation before a stored scan is deleted: its answer is true for delete, false for cancel,
+// and no answer when it is closed any other way.
+class DeleteScanDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    explicit DeleteScanDialog(const ScanRecord& scan, QWidget* parent = nullptr);
+
+    Button* cancelButton() const { return cancel_; }
+    Button* deleteButton() const { return delete_; }
+    QString questionText() const;
+
+protected:
+    void retranslate() override;
+
+private:
+    QString name_;
+    QString date_;
+    QLabel* question_;
+    Button* cancel_;
+    Button* delete_;
+};
+
+// The bottom sheet with one stored scan's details and its two actions.
+class ScanDetailsSheet : public LocalizedWidget {
+    Q_OBJECT
+public:
+    ScanDetailsSheet(const ScanRecord& scan, std::function<void()> onViewResults,
+                     std::function<void()> onDelete, QWidget* parent = nullptr);
+
+    Button* viewResultsButton() const { return viewResults_; }
+    Button* deleteButton() const { return delete_; }
+    Button* closeButton() const { return close_; }
+    // The value of each label/value row: date, age, sex, eye.
+    QStringList values() const;
+
+protected:
+    void retranslate() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ScanRecord scan_;
+    QLabel* name_;
+    QList<QLabel*> labels_;
+    QList<QLabel*> values_;
+    Button* close_;
+    Button* viewResults_;
+    Button* delete_;
+};
+
+// Every stored examination as a card, newest first, with search, three counts, a details sheet,
+// the stored results and deletion after confirmation. Only the newest of overlapping loads may
+// change the list; the reads run off the interface thread.
+class HistoryScreen : public LocalizedWidget {
+    Q_OBJECT
+public:
+    explicit HistoryScreen(QWidget* parent = nullptr);
+    explicit HistoryScreen(HistorySource source, QWidget* parent = nullptr);
+    ~HistoryScreen() override;
+
+    // Reloads the list for the current search text.
+    void loadScans();
+    void showScanDetails(const ScanRecord& scan);
+    void confirmDeleteScan(const ScanRecord& scan);
+    void openScanResults(const ScanRecord& scan);
+
+    bool isLoading() const { return isLoading_; }
+    const QString& searchQuery() const { return searchQuery_; }
+    const std::vector<ScanRecord>& scans() const;
+    // The counts as the statistics panel shows them.
+    const HistoryCounts& counts() const { return counts_; }
+
+    AppBar* appBar() const { return appBar_; }
+    Button* refreshButton() const { return refresh_; }
+    TextField* searchField() const { return search_; }
+    QAction* clearAction() const { return clear_; }
+    QListView* listView() const { return list_; }
+    HistoryCardDelegate* cardDelegate() const { return delegate_; }
+    QWidget* emptyState() const { return empty_; }
+    QWidget* progressIndicator() const { return progress_; }
+
+signals:
+    // The list area changed what it shows (a load ended or started).
+    void listShown();
+
+protected:
+    void retranslate() override;
+
+private:
+    void onSearchChanged(const QString& text);
+    void finishLoad(int ticket, QFuture<ScanRows> done);
+    void finishDelete(QFuture<int> done);
+    void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
+    void showListArea();
+    void updateCounts();
+
+    HistorySource source_;
+    LatestLoad loads_;
+    bool isLoading_ = true;
+    QString searchQuery_;
+    QString shownQuery_; // the search text of the list on screen
+    HistoryCounts counts_;
+
+    AppBar* appBar_;
+    Button* refresh_;
+    TextField* search_;
+    QAction* clear_;
+    QList<QLabel*> countValues_;
+    QList<QLabel*> countLabels_;
+    QStackedLayout* area_;
+    QWidget* progress_;
+    QListView* list_;
+    HistoryListModel* model_;
+    HistoryCardDelegate* delegate_;
+    QWidget* empty_;
+    QLabel* emptyTitle_;
+    QLabel* emptyText_;
+};
+
+} // namespace oravel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/person.h"
+#include "engine/scan_record.h"
+#include "results/stored_results.h"
+#include "ui/localizations.h"
+
+#include <QImage>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace oravel {
+
+class AppBar;
+
+// One eye's picture on the stored results: a frame in the eye colour, a label bar and the picture
+// scaled to fit on black; a broken-image sign when the file could not be decoded.
+class StoredImageTile : public QWidget {
+    Q_OBJECT
+public:
+    StoredImageTile(const QString& label, const QImage& image, const QColor& color,
+                    QWidget* parent = nullptr);
+
+    bool hasPicture() const { return !image_.isNull(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString label_;
+    QImage image_;
+    QColor color_;
+};
+
+// The results of one stored examination, rebuilt from the JSON texts of its row: person header, the
+// eye images that still exist, the pupil-size difference, one panel per eye that could be read, the
+// comparison of both, or a warning when neither eye could be read. Read-only.
+class ScanResultsScreen : public LocalizedWidget {
+    Q_OBJECT
+public:
+    ScanResultsScreen(ScanRecord scan, Person person, bool hasRightImage, bool hasLeftImage,
+                      QWidget* parent = nullptr);
+
+    const ScanRecord& scan() const { return scan_; }
+    const Person& person() const { return person_; }
+    bool hasRightImage() const { return hasRightImage_; }
+    bool hasLeftImage() const { return hasLeftImage_; }
+    const StoredResults& results() const { return results_; }
+    bool isLoading() const { return isLoading_; }
+    AppBar* appBar() const { return appBar_; }
+    // The scrolling column of the results (rebuilt on a language change).
+    QWidget* resultsColumn() const { return column_; }
+
+    // The height of each image tile's picture area.
+    static constexpr int kImageHeight = 140;
+
+protected:
+    void retranslate() override;
+
+private:
+    void loadStoredResults();
+    void buildStoredResults();
+    QWidget* buildScanHeader(QWidget* parent);
+    QWidget* buildScanImages(QWidget* parent);
+    QWidget* buildBilateralCard(QWidget* parent);
+    QWidget* buildStoredEyePanel(const QString& title, const EyeAnalysisResult& result, const QColor& colour,
+                                 bool isRightEye, QWidget* parent);
+    QWidget* buildStoredPupilFormCard(const EllipseAssessment& assessment, QWidget* parent);
+    QWidget* buildStoredDecentrationCard(const DecentrationAssessment& assessment, bool isRightEye,
+                                         QWidget* parent);
+    QWidget* buildStoredAnomalyList(const QString& title, const std::vector<BorderAnomaly>& anomalies,
+                                    const QColor& colour, bool isRightEye, QWidget* parent);
+    QWidget* buildStoredNerveWreathPanel(const ANWAssessment& assessment, bool isRightEye, QWidget* parent);
+    QWidget* buildStoredComparison(QWidget* parent);
+    QWidget* buildWarningBox(QWidget* parent);
+
+    ScanRecord scan_;
+    Person person_;
+    bool hasRightImage_;
+    bool hasLeftImage_;
+    StoredResults results_;
+    bool isLoading_ = true;
+    QImage rightImage_;
+    QImage leftImage_;
+
+    AppBar* appBar_;
+    QScrollArea* scroll_;
+    QWidget* column_ = nullptr;
+};
+
+} // namespace oravel

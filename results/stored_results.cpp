@@ -1,0 +1,141 @@
+#include "results/stored_results.h"
+
+#include "platform/console_log.h"
+#include "reports/report_numbers.h"
+#include "reports/result_status.h"
+#include "ui/theme.h"
+
+#include <cmath>
+#include <exception>
+
+namespace oravel {
+
+namespace {
+
+template <typename R> std::optional<R> readRecord(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    return R::fromJson(Json::parse(*text));
+}
+
+const QColor& limitColor(bool withinLimit) {
+    return withinLimit ? theme::success : theme::orange;
+}
+
+} // namespace
+
+StoredResults loadStoredResults(const ScanRecord& scan) {
+    StoredResults results;
+    try {
+        results.rightResult = readRecord<EyeAnalysisResult>(scan.right_eye_json);
+        results.leftResult = readRecord<EyeAnalysisResult>(scan.left_eye_json);
+        results.anisocoria = readRecord<AnisocoriaResult>(scan.anisocoria_json);
+    } catch (const std::exception& e) {
+        results.error = e.what();
+        consoleLog("Error loading results: " + *results.error);
+    }
+    return results;
+}
+
+QString percentText(double value) {
+    return fixed(value, 1) + QLatin1Char('%');
+}
+
+std::vector<StoredMetricRow> storedMetricRows(const EyeAnalysisResult& result,
+                                              const l10n::AppLocalizations& texts) {
+    std::vector<StoredMetricRow> rows;
+    const double ratio = result.pupilIrisRatio;
+    rows.push_back({texts.piRatioLabel(), percentText(ratio), limitColor(!(ratio < 15 || ratio > 40)),
+                    pupilIrisRatioStatus(ratio, texts)});
+    const bool round = result.ellipseness >= 95;
+    rows.push_back({texts.ellipsenessLabel(), percentText(result.ellipseness), limitColor(round),
+                    round ? texts.normalLabel() : texts.elliptical()});
+    const bool circular = result.circularityScore >= 90;
+    rows.push_back({texts.circularityLabel(), percentText(result.circularityScore), limitColor(circular),
+                    circular ? texts.circular() : texts.irregularLabel()});
+    const bool centred = result.decentralization < 3;
+    rows.push_back({texts.decentralizationLabel(), percentText(result.decentralization), limitColor(centred),
+                    centred ? texts.centeredLabel() : texts.offset()});
+    if (result.anwRatio) {
+        const double anw = *result.anwRatio;
+        const QString status = anw < 25    ? texts.spasticLabel()
+                               : anw <= 35 ? texts.normalLabel()
+                                           : texts.atonicLabel();
+        rows.push_back({texts.ratioLabel(), percentText(anw), theme::cyan, status});
+    }
+    rows.push_back({texts.confidenceTitle(), fixed(100 * result.confidence, 0) + QLatin1Char('%'),
+                    limitColor(result.confidence >= 0.7), confidenceLabel(result.confidence, texts)});
+    return rows;
+}
+
+QString confidenceLabel(double confidence, const l10n::AppLocalizations& texts) {
+    if (confidence >= 0.8)
+        return texts.high();
+    if (confidence >= 0.6)
+        return texts.good();
+    if (confidence >= 0.4)
+        return texts.fair();
+    return texts.low();
+}
+
+QString capitalize(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+QColor storedSeverityColor(AnisocoriaSeverity severity) {
+    const std::string_view name = valueName(severity);
+    if (name == "mild")
+        return theme::yellow;
+    if (name == "moderate")
+        return theme::orange;
+    return theme::error;
+}
+
+std::vector<NerveWreathRow> storedNerveWreathRows(const ANWAssessment& assessment,
+                                                  const l10n::AppLocalizations& texts) {
+    const bool ratioNormal = assessment.ratioStatus == ANWRatioStatus::normal;
+    return {
+        {texts.ratioLabel(), percentText(assessment.ratio),
+         QString::fromStdString(ratioStatusLabel(assessment.ratioStatus)),
+         anwStatusColor(assessment.ratioStatus), ratioNormal},
+        {texts.asymmetry(), percentText(assessment.asymmetryPercent),
+         assessment.isAsymmetryNormal ? texts.normalLabel() : texts.elevated(),
+         limitColor(assessment.isAsymmetryNormal), assessment.isAsymmetryNormal},
+        {texts.formTypeLabel(), QString::fromStdString(assessment.formTypeName),
+         assessment.isFormNormal ? texts.normalLabel() : texts.abnormal(),
+         limitColor(assessment.isFormNormal), assessment.isFormNormal},
+    };
+}
+
+QString constrictionSentence(const ANWAssessment& assessment) {
+    if (assessment.frontalConstricted && assessment.basalConstricted)
+        return QStringLiteral("Frontal and basal zones of pupillary belt are constricted.");
+    if (assessment.frontalConstricted)
+        return QStringLiteral("Frontal zone of pupillary belt is constricted.");
+    if (assessment.basalConstricted)
+        return QStringLiteral("Basal zone of pupillary belt is constricted.");
+    return {};
+}
+
+QString sideLetter(bool isRightEye) {
+    return isRightEye ? QStringLiteral("D") : QStringLiteral("S");
+}
+
+std::vector<ComparisonRow> storedComparisonRows(const EyeAnalysisResult& right, const EyeAnalysisResult& left,
+                                                const l10n::AppLocalizations& texts) {
+    std::vector<ComparisonRow> rows;
+    const auto add = [&rows](const QString& label, double r, double l) {
+        const double difference = std::abs(r - l);
+        rows.push_back({label, r, l, difference, difference > 5});
+    };
+    add(texts.piRatioLabel(), right.pupilIrisRatio, left.pupilIrisRatio);
+    add(texts.ellipsenessLabel(), right.ellipseness, left.ellipseness);
+    add(texts.circularityLabel(), right.circularityScore, left.circularityScore);
+    if (right.anwAssessment && left.anwAssessment)
+        add(texts.anwRatioLabel(), right.anwAssessment->ratio, left.anwAssessment->ratio);
+    return rows;
+}
+
+} // namespace oravel

@@ -1,0 +1,523 @@
+// The history screen over a real database file: listing, searching, counting, the details sheet, the
+// delete confirmation, failures of loading and deleting, overlapping loads and missing images.
+
+#include "tests/results/history_fixture.h"
+
+#include "results/history_list.h"
+#include "results/history_screen.h"
+#include "results/scan_results_screen.h"
+#include "shell/home_screen.h"
+#include "ui/app_bar.h"
+#include "ui/text_field.h"
+#include "ui/widgets.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QLineEdit>
+#include <QListView>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+
+using namespace oravel;
+using namespace oravel::testing;
+
+namespace {
+
+LocalDateTime march(unsigned day, int hour = 14, int minute = 7) {
+    return makeLocalDateTime(2026, 3, day, hour, minute);
+}
+
+std::vector<std::string> namesOf(const std::vector<ScanRecord>& scans) {
+    std::vector<std::string> names;
+    for (const ScanRecord& scan : scans)
+        names.push_back(scan.patient_name);
+    return names;
+}
+
+// A source whose loads end only when the test says so, in any order.
+struct HeldLoads {
+    struct Load {
+        QString query;
+        std::shared_ptr<QPromise<ScanRows>> promise;
+    };
+    std::vector<Load> loads;
+
+    // A promise dropped unfinished would cancel its load; end the ones still held as empty.
+    ~HeldLoads() {
+        for (Load& load : loads)
+            if (!load.promise->future().isFinished())
+                load.promise->finish();
+    }
+
+    HistorySource source() {
+        HistorySource source;
+        source.loadScans = [this](const QString& query, std::function<bool()>) {
+            auto promise = std::make_shared<QPromise<ScanRows>>();
+            promise->start();
+            loads.push_back({query, promise});
+            return promise->future();
+        };
+        source.deleteScan = [](std::int64_t) { return QtFuture::makeReadyFuture(1); };
+        return source;
+    }
+    void finish(std::size_t index, std::vector<ScanRecord> rows) {
+        loads[index].promise->addResult(std::make_shared<std::vector<ScanRecord>>(std::move(rows)));
+        loads[index].promise->finish();
+        QApplication::processEvents();
+    }
+    void fail(std::size_t index, const std::string& error) {
+        loads[index].promise->setException(std::make_exception_ptr(DatabaseError(error)));
+        loads[index].promise->finish();
+        QApplication::processEvents();
+    }
+};
+
+class HistoryScreenTest : public HistoryTest {
+protected:
+    HistoryScreen* open(HistorySource source) {
+        auto* screen = new HistoryScreen(std::move(source));
+        navigator().push(screen);
+        settle();
+        return screen;
+    }
+    HistoryScreen* openOverDatabase() {
+        HistoryScreen* screen = open(databaseHistorySource(database()));
+        waitUntilLoaded(screen);
+        return screen;
+    }
+    void waitUntilLoaded(HistoryScreen* screen) {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        QApplication::processEvents();
+    }
+    void type(HistoryScreen* screen, const QString& text) {
+        screen->searchField()->lineEdit()->clear();
+        QTest::keyClicks(screen->searchField()->lineEdit(), text);
+        waitUntilLoaded(screen);
+    }
+    HistoryCounts shownCounts(HistoryScreen* screen) {
+        const auto value = [screen](const char* name) {
+            return screen->findChild<QLabel*>(QString::fromLatin1(name))->text().toInt();
+        };
+        return {value("totalScansCount"), value("thisWeekCount"), value("patientsCount")};
+    }
+    // Clicks the card of `row`, on its delete button or elsewhere.
+    void clickCard(HistoryScreen* screen, int row, bool onDelete) {
+        QListView* list = screen->listView();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        const QRect rect = list->visualRect(index);
+        const HistoryCardLayout layout =
+            HistoryCardDelegate::layoutCard(rect, screen->scans()[std::size_t(row)]);
+        const QPoint at = onDelete ? layout.deleteButton.center() : layout.name.center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        settle();
+    }
+    void insertAnnaDanaOtto() {
+        insert(storedScan("Anna", march(5)));
+        insert(storedScan("Dana", march(6), "male", 61));
+        insert(storedScan("Otto", march(7), "Male", 33));
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryScreenTest, AnEmptyDatabaseShowsTheEmptyStateAndZeroCounts) {
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_FALSE(screen->listView()->isVisible());
+    EXPECT_EQ(shownCounts(screen), (HistoryCounts{0, 0, 0}));
+    EXPECT_TRUE(screen->findChildren<QLabel*>().size() > 0);
+    screenshot(QStringLiteral("history_empty_en"));
+}
+
+TEST_F(HistoryScreenTest, SearchListsMatchesNewestFirstAndTheClearButtonListsEveryRowAgain) {
+    insertAnnaDanaOtto();
+    insert(storedScan("Mary Ann", march(1)));
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Otto", "Dana", "Anna", "Mary Ann"}));
+    EXPECT_FALSE(screen->clearAction()->isVisible());
+    screenshot(QStringLiteral("history_list_en"));
+
+    type(screen, QStringLiteral("an"));
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Dana", "Anna", "Mary Ann"}));
+    EXPECT_EQ(shownCounts(screen).totalScans, 3);
+    EXPECT_TRUE(screen->clearAction()->isVisible());
+
+    // Blanks are searched as typed: only a name with a blank matches.
+    type(screen, QStringLiteral(" "));
+    EXPECT_EQ(screen->searchQuery(), QStringLiteral(" "));
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Mary Ann"}));
+
+    // Nothing found: the same empty state, and the counts follow the (empty) list.
+    type(screen, QStringLiteral("zz"));
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_EQ(shownCounts(screen), (HistoryCounts{0, 0, 0}));
+
+    screen->clearAction()->trigger();
+    waitUntilLoaded(screen);
+    EXPECT_EQ(screen->searchQuery(), QString());
+    EXPECT_FALSE(screen->clearAction()->isVisible());
+    EXPECT_EQ(screen->scans().size(), 4u);
+    EXPECT_EQ(shownCounts(screen).totalScans, 4);
+}
+
+TEST_F(HistoryScreenTest, CountsThisWeekAndPatientsByExactName) {
+    const LocalDateTime now = localNow();
+    insert(storedScan("Anna", now - std::chrono::hours(7 * 24) - std::chrono::minutes(1)));
+    insert(storedScan("Anna", now - std::chrono::hours(7 * 24) + std::chrono::minutes(1), "Male", 70));
+    insert(storedScan("anna", now - std::chrono::hours(1)));
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_EQ(shownCounts(screen), (HistoryCounts{3, 2, 2}));
+}
+
+TEST_F(HistoryScreenTest, CardsShowTheStoredPathsAndSexAndTheSheetShowsTheDetails) {
+    ScanRecord leftOnly = storedScan("Lena", march(5), "Female", 45);
+    leftOnly.right_eye_path.reset();
+    insert(leftOnly);
+    insert(storedScan("Boris", march(6), "mALE", 52));
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Boris", "Lena"}));
+
+    QListView* list = screen->listView();
+    const QRect bothRect = list->visualRect(list->model()->index(0, 0));
+    const QRect leftRect = list->visualRect(list->model()->index(1, 0));
+    const HistoryCardLayout both = HistoryCardDelegate::layoutCard(bothRect, screen->scans()[0]);
+    const HistoryCardLayout left = HistoryCardDelegate::layoutCard(leftRect, screen->scans()[1]);
+    ASSERT_TRUE(both.odChip && both.osChip);
+    EXPECT_EQ(both.osChip->left() - both.odChip->right() - 1, 4);
+    EXPECT_FALSE(left.odChip);
+    ASSERT_TRUE(left.osChip);
+    EXPECT_EQ(left.osChip->right(), both.osChip->right());
+
+    // Blue avatar for any letter case of "male", pink otherwise: the avatar's icon colour.
+    const QImage picture = list->viewport()->grab().toImage();
+    const auto iconColour = [&picture](const QRect& avatar) {
+        // The sex symbol's ring crosses the avatar's centre column a few pixels above the middle.
+        std::map<QRgb, int> seen;
+        for (int y = avatar.top() + 8; y < avatar.center().y(); ++y) {
+            const QColor c = picture.pixelColor(avatar.center().x(), y);
+            if (c.saturation() > 150)
+                ++seen[c.rgb()];
+        }
+        return seen.empty() ? QColor()
+                            : QColor(std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+                                         return a.second < b.second;
+                                     })->first);
+    };
+    const QColor boris = iconColour(both.avatar);
+    const QColor lena = iconColour(left.avatar);
+    EXPECT_GT(boris.blue(), boris.red());
+    EXPECT_GT(lena.red(), lena.blue());
+
+    // The accessible text of a row is its whole card.
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Lena, 45 years • Mar 05, 2026 14:07, OS"));
+
+    clickCard(screen, 1, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->values(), (QStringList{"March 05, 2026 14:07", "45 years", "Female", "OS"}));
+    EXPECT_LE(sheet->height(), navigator().height() / 2);
+    screenshot(QStringLiteral("history_sheet_en"));
+    click(sheet->closeButton());
+    EXPECT_EQ(navigator().topRoute(), screen);
+
+    clickCard(screen, 0, false);
+    sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->values(), (QStringList{"March 06, 2026 14:07", "52 years", "mALE", "OD + OS"}));
+}
+
+TEST_F(HistoryScreenTest, DeletingAsksFirstFromCardOrSheetAndYesDeletesReloadsAndTellsSo) {
+    insertAnnaDanaOtto();
+    HistoryScreen* screen = openOverDatabase();
+    type(screen, QStringLiteral("a"));
+    ASSERT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Dana", "Anna"}));
+
+    // Cancel and a tap beside the dialog delete nothing and say nothing.
+    clickCard(screen, 1, true);
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Delete scan for Anna from Mar 05, 2026?"));
+    screenshot(QStringLiteral("history_delete_dialog_en"));
+    click(dialog->cancelButton());
+    QTest::mouseClick(navigator().topRoute(), Qt::LeftButton); // nothing to close: the screen itself
+    clickCard(screen, 1, true);
+    ASSERT_NE(navigator().topRouteAs<DeleteScanDialog>(), nullptr);
+    QTest::mouseClick(navigator().topRoute()->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(navigator().topRoute(), screen);
+    EXPECT_EQ(database().getAllScans().size(), 3u);
+    EXPECT_EQ(notice(), nullptr);
+
+    // From the sheet: the same dialog; yes removes the row and keeps the search.
+    clickCard(screen, 1, false);
+    click(navigator().topRouteAs<ScanDetailsSheet>()->deleteButton());
+    dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Delete scan for Anna from Mar 05, 2026?"));
+    click(dialog->deleteButton());
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
+    EXPECT_EQ(notice()->background(), theme::orange);
+    waitUntilLoaded(screen);
+    EXPECT_EQ(screen->searchQuery(), QStringLiteral("a"));
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Dana"}));
+    EXPECT_EQ(shownCounts(screen).totalScans, 1);
+    EXPECT_EQ(namesOf(database().getAllScans()), (std::vector<std::string>{"Otto", "Dana"}));
+}
+
+TEST_F(HistoryScreenTest, TheGermanDeleteQuestionKeepsTheEnglishDate) {
+    insert(storedScan("Anna", march(5)));
+    useLanguage("de");
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_EQ(screen->listView()->model()->index(0, 0).data().toString(),
+              QStringLiteral("Anna, 45 Jahre • Mar 05, 2026 14:07, OD, OS"));
+    clickCard(screen, 0, true);
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Scan für Anna vom Mar 05, 2026 löschen?"));
+}
+
+TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSuccess) {
+    insertAnnaDanaOtto();
+    HistorySource source = databaseHistorySource(database());
+    int loads = 0;
+    const auto load = source.loadScans;
+    source.loadScans = [&loads, load](const QString& query, std::function<bool()> wanted) {
+        ++loads;
+        return load(query, std::move(wanted));
+    };
+    source.deleteScan = [](std::int64_t) {
+        return QtConcurrent::run([]() -> int { throw DatabaseError("database disk image is malformed"); });
+    };
+    HistoryScreen* screen = open(source);
+    waitUntilLoaded(screen);
+    ASSERT_EQ(loads, 1);
+
+    clickCard(screen, 0, true);
+    click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_EQ(notice()->messageText(), QStringLiteral("Failed: database disk image is malformed"));
+    EXPECT_EQ(notice()->background(), theme::error);
+    waitUntilLoaded(screen);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(screen->scans().size(), 3u);
+    // No "Scan deleted" waits behind the error either.
+    clearNotices();
+    QTest::qWait(50);
+    EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeepsTheList) {
+    insertAnnaDanaOtto();
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(screen->scans().size(), 3u);
+
+    // A row another program damaged: the whole list cannot be read.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET patient_age = x'00' WHERE patient_name = 'Dana'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    click(screen->refreshButton());
+    waitUntilLoaded(screen);
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Error loading images: ")))
+        << notice()->messageText().toStdString();
+    EXPECT_GT(notice()->messageText().size(), QStringLiteral("Error loading images: ").size());
+    EXPECT_EQ(notice()->background(), theme::error);
+    EXPECT_EQ(screen->scans().size(), 3u);
+    EXPECT_TRUE(screen->listView()->isVisible());
+    EXPECT_EQ(shownCounts(screen).totalScans, 3);
+
+    clearNotices();
+    useLanguage("ja");
+    click(screen->refreshButton());
+    waitUntilLoaded(screen);
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("画像の読み込みエラー: ")));
+}
+
+TEST_F(HistoryScreenTest, OnlyTheNewestOfOverlappingLoadsChangesTheList) {
+    HeldLoads held;
+    HistoryScreen* screen = open(held.source());
+    // The first frame: progress and the counts 0, 0, 0.
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(screen->progressIndicator()->isVisible());
+    EXPECT_EQ(shownCounts(screen), (HistoryCounts{0, 0, 0}));
+    const std::vector<ScanRecord> everyone{storedScan("Dana", march(6)), storedScan("Anna", march(5)),
+                                           storedScan("Otto", march(4))};
+    held.finish(0, everyone);
+    ASSERT_EQ(screen->scans().size(), 3u);
+
+    QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("an"));
+    ASSERT_EQ(held.loads.size(), 3u);
+    EXPECT_EQ(held.loads[1].query, QStringLiteral("a"));
+    EXPECT_EQ(held.loads[2].query, QStringLiteral("an"));
+    // While loading, the previous list's counts stay.
+    EXPECT_EQ(shownCounts(screen).totalScans, 3);
+
+    held.finish(2, {storedScan("Dana", march(6)), storedScan("Anna", march(5))});
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Dana", "Anna"}));
+    // The slower, older load for "a" ends last and must not put its list back.
+    held.finish(1, everyone);
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Dana", "Anna"}));
+    EXPECT_EQ(shownCounts(screen).totalScans, 2);
+    EXPECT_FALSE(screen->isLoading());
+
+    // A stale failure is not reported either.
+    screen->loadScans();
+    screen->loadScans();
+    held.fail(3, "stale");
+    EXPECT_TRUE(screen->isLoading());
+    held.finish(4, everyone);
+    EXPECT_EQ(screen->scans().size(), 3u);
+    QTest::qWait(50);
+    EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(HistoryScreenTest, ALoadEndingAfterTheScreenClosedChangesNothing) {
+    HeldLoads held;
+    open(held.source());
+    navigator().pop();
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    held.fail(0, "too late");
+    QTest::qWait(50);
+    EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpensTheOther) {
+    const QString right = homePath() + QStringLiteral("/right.jpg");
+    const QString left = homePath() + QStringLiteral("/left.jpg");
+    for (const QString& path : {right, left}) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGray);
+        ASSERT_TRUE(image.save(path));
+    }
+    ScanRecord scan = storedScan("Anna", march(5));
+    scan.right_eye_path = right.toStdString();
+    scan.left_eye_path = left.toStdString();
+    scan.left_eye_json = R"({"pupilIrisRatio":27.5})";
+    insert(scan);
+    HistoryScreen* screen = openOverDatabase();
+    // The list holds the rows without their result texts.
+    EXPECT_FALSE(screen->scans()[0].left_eye_json);
+
+    QFile::remove(right);
+    clickCard(screen, 0, false);
+    click(navigator().topRouteAs<ScanDetailsSheet>()->viewResultsButton());
+    QTRY_VERIFY(navigator().topRouteAs<ScanResultsScreen>() != nullptr);
+    auto* results = navigator().topRouteAs<ScanResultsScreen>();
+    ASSERT_TRUE(results->results().leftResult);
+    EXPECT_EQ(results->results().leftResult->pupilIrisRatio, 27.5);
+    EXPECT_FALSE(results->hasRightImage());
+    EXPECT_TRUE(results->hasLeftImage());
+    EXPECT_EQ(results->person(), (Person{"Anna", Sex::female, 45, std::nullopt}));
+    click(results->appBar()->backButton());
+    EXPECT_EQ(navigator().topRoute(), screen);
+
+    QFile::remove(left);
+    clickCard(screen, 0, false);
+    click(navigator().topRouteAs<ScanDetailsSheet>()->viewResultsButton());
+    EXPECT_EQ(navigator().topRoute(), screen);
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_EQ(notice()->messageText(), QStringLiteral("Original eye images not found."));
+    EXPECT_EQ(notice()->background(), theme::orange);
+    EXPECT_EQ(screen->scans().size(), 1u);
+}
+
+TEST_F(HistoryScreenTest, JapaneseScreenshotsOfListSheetAndDialog) {
+    insertAnnaDanaOtto();
+    insert(storedScan("山田 花子", march(8), "Female", 38));
+    useLanguage("ja");
+    HistoryScreen* screen = openOverDatabase();
+    screenshot(QStringLiteral("history_list_ja"));
+    clickCard(screen, 0, false);
+    ASSERT_NE(navigator().topRouteAs<ScanDetailsSheet>(), nullptr);
+    screenshot(QStringLiteral("history_sheet_ja"));
+    click(navigator().topRouteAs<ScanDetailsSheet>()->deleteButton());
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Mar 08, 2026の山田 花子のスキャンを削除しますか？"));
+    screenshot(QStringLiteral("history_delete_dialog_ja"));
+}
+
+TEST_F(HistoryScreenTest, TheHomeButtonAndCtrlHOpenTheHistoryOfTheProgramsDatabase) {
+    ScanDatabase::instance().insertScan(storedScan("Anna", march(5)));
+    auto* home = navigator().topRouteAs<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    click(home->historyButton());
+    auto* screen = navigator().topRouteAs<HistoryScreen>();
+    ASSERT_NE(screen, nullptr);
+    waitUntilLoaded(screen);
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Anna"}));
+    click(screen->appBar()->backButton());
+    ASSERT_EQ(navigator().topRoute(), home);
+
+    QTest::keyClick(&app().window(), Qt::Key_H, Qt::ControlModifier);
+    settle();
+    screen = navigator().topRouteAs<HistoryScreen>();
+    ASSERT_NE(screen, nullptr);
+    // Over the history the key opens nothing more.
+    QTest::keyClick(&app().window(), Qt::Key_H, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(navigator().depth(), 2);
+    waitUntilLoaded(screen);
+}
+
+TEST_F(HistoryScreenTest, EveryControlHasAnAccessibleNameAndRowsReadAsTheirCards) {
+    insert(storedScan("Anna", march(5)));
+    HistoryScreen* screen = openOverDatabase();
+    clickCard(screen, 0, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    for (QWidget* root : {static_cast<QWidget*>(screen), static_cast<QWidget*>(sheet)}) {
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(root))
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << button->objectName().toStdString();
+            EXPECT_EQ(accessible->role(), QAccessible::Button) << button->objectName().toStdString();
+        }
+    }
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(screen->searchField()->lineEdit());
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Search by name or complaints..."));
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Scan History"));
+    ASSERT_GE(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              QStringLiteral("Anna, 45 years • Mar 05, 2026 14:07, OD, OS"));
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
+
+    QAccessibleInterface* total =
+        QAccessible::queryAccessibleInterface(screen->findChild<QLabel*>(QStringLiteral("totalScansCount")));
+    EXPECT_EQ(total->text(QAccessible::Name), QStringLiteral("1"));
+    EXPECT_EQ(total->text(QAccessible::Description), QStringLiteral("Total Scans"));
+
+    // From the keyboard: Delete on the current row asks to delete it.
+    click(sheet->closeButton());
+    screen->listView()->setFocus();
+    screen->listView()->setCurrentIndex(screen->listView()->model()->index(0, 0));
+    QTest::keyClick(screen->listView(), Qt::Key_Delete);
+    settle();
+    EXPECT_NE(navigator().topRouteAs<DeleteScanDialog>(), nullptr);
+}
