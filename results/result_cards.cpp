@@ -248,7 +248,7 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
     const auto& texts = interpretation.localizations();
     const QColor status = anwStatusColor(anw.ratioStatus);
     const QString side = isRightEye ? QStringLiteral("D") : QStringLiteral("S");
-    const QColor cyan = theme::cyanStatus;
+    const QColor cyan = theme::cyan;
     auto* box = new Box(tintedBox(cyan, 0.1, 0.5, 12, QMargins(12, 12, 12, 12)), parent);
     BoxStyle style = box->style();
     style.borderWidth = 2;

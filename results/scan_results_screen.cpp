@@ -1,4 +1,5 @@
 #include "results/scan_results_screen.h"
+#include "reports/report_data.h"
 
 #include "reports/date_format.h"
 #include "reports/interpretation_texts.h"
@@ -510,7 +511,7 @@ QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& ass
                                         true));
         column->addWidget(shiftBox);
     }
-    if (const QString sentence = constrictionSentence(assessment); !sentence.isEmpty()) {
+    if (const QString sentence = QString::fromLatin1(constrictionSentence(assessment)); !sentence.isEmpty()) {
         Box* constriction = tinted(theme::blue, box);
         auto* constrictionColumn = columnIn(constriction, 4);
         constrictionColumn->addLayout(headerRow(icons::unfoldLess, texts.constrictionDetected(),

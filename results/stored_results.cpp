@@ -109,16 +109,6 @@ std::vector<NerveWreathRow> storedNerveWreathRows(const ANWAssessment& assessmen
     };
 }
 
-QString constrictionSentence(const ANWAssessment& assessment) {
-    if (assessment.frontalConstricted && assessment.basalConstricted)
-        return QStringLiteral("Frontal and basal zones of pupillary belt are constricted.");
-    if (assessment.frontalConstricted)
-        return QStringLiteral("Frontal zone of pupillary belt is constricted.");
-    if (assessment.basalConstricted)
-        return QStringLiteral("Basal zone of pupillary belt is constricted.");
-    return {};
-}
-
 QString sideLetter(bool isRightEye) {
     return isRightEye ? QStringLiteral("D") : QStringLiteral("S");
 }

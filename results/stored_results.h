@@ -71,8 +71,6 @@ struct NerveWreathRow {
 std::vector<NerveWreathRow> storedNerveWreathRows(const ANWAssessment& assessment,
                                                   const l10n::AppLocalizations& texts);
 
-// The fixed English sentence on a constricted frontal or basal belt; "" when neither is.
-QString constrictionSentence(const ANWAssessment& assessment);
 
 // "D" for the right eye, "S" for the left.
 QString sideLetter(bool isRightEye);

@@ -34,8 +34,6 @@ inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of th
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 // Further status colours of the result cards.
 inline const QColor lightGreen{0x8B, 0xC3, 0x4A}; // grade B
-inline const QColor deepOrange{0xFF, 0x57, 0x22}; // non-circular pupil forms, nerve-wreath shifts
-inline const QColor cyanStatus{0x00, 0xBC, 0xD4}; // the nerve-wreath card
 inline const QColor darkYellow{0xFB, 0xC0, 0x2D}; // a mild pupil-size difference
 inline const QColor findingsSurface{0x21, 0x21, 0x21};
 inline const QColor white{0xFF, 0xFF, 0xFF};

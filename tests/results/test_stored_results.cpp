@@ -1,4 +1,5 @@
 #include "results/stored_results.h"
+#include "reports/report_data.h"
 
 #include "ui/theme.h"
 
@@ -118,7 +119,7 @@ TEST(StoredNerveWreathTest, ConstrictionSentencesNameOnlyTheFrontalAndBasalZones
         assessment.frontalConstricted = c.frontal;
         assessment.basalConstricted = c.basal;
         assessment.temporalConstricted = c.temporal;
-        EXPECT_EQ(constrictionSentence(assessment), c.sentence);
+        EXPECT_EQ(QString::fromLatin1(constrictionSentence(assessment)), c.sentence);
     }
 }
 
