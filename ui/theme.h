@@ -28,6 +28,9 @@ inline const QColor blue{0x21, 0x96, 0xF3};         // intermediate prompts; the
 inline const QColor purple{0x9C, 0x27, 0xB0};       // chips
 inline const QColor pink{0xE9, 0x1E, 0x63};         // the female tile
 inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of the capture screens
+inline const QColor usbTeal{0x00, 0x96, 0x88};      // the USB camera's cards, chips and banners
+inline const QColor lightGrey{0xE0, 0xE0, 0xE0};
+inline const QColor darkAmber{0xFF, 0x8F, 0x00};
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 inline const QColor white{0xFF, 0xFF, 0xFF};
 inline const QColor black{0x00, 0x00, 0x00};
@@ -85,6 +88,7 @@ struct TextStyle {
     QColor color = white;
     double letterSpacing = 0.0;
     bool italic = false;
+    bool manrope = false; // "Manrope" in front of the interface families
 };
 
 // The interface font at a size and weight; CJK texts fall back to Noto Sans CJK.
