@@ -162,9 +162,7 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality) {
     return encode(image, "jpeg", std::clamp(quality, 0, 100));
 }
 
-std::vector<std::uint8_t> encodePng(const RgbImage& image) {
-    return encode(image, "png", -1);
-}
+std::vector<std::uint8_t> encodePng(const RgbImage& image) { return encode(image, "png", -1); }
 
 ImageDecoder imageDecoder() {
     return [](std::span<const std::uint8_t> bytes) { return decodeImage(bytes); };

@@ -16,7 +16,8 @@ namespace {
 // future is not tied to a QRunnable, so waiting on it never runs the work on the waiting thread
 // (QtConcurrent::run's futures let a waiting thread take a task that has not started yet, which
 // would put an inference on the interface thread, or beside the one still running).
-template <typename Work> auto queue(QThreadPool& pool, Work work) -> QFuture<std::invoke_result_t<Work&>> {
+template <typename Work>
+auto queue(QThreadPool& pool, Work work) -> QFuture<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
