@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -34,6 +35,13 @@ void showCaptureNotice(const QWidget* screen, const QString& text, const QColor&
     notice.background = color;
     notice.durationMs = durationMs;
     showPageNotice(screen, notice);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 ProgressCircle::ProgressCircle(const QColor& color, int px, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "ui/widgets.h"
 
 #include <QFuture>
+#include <QLabel>
 #include <QWidget>
 
 #include <exception>
@@ -39,6 +40,17 @@ void whenFinished(QFuture<T> future, QObject* context, OnValue onValue, OnError 
 // A page notice of the capture screens: one line in white on `color`, for `durationMs`.
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color,
                        int durationMs = 4000);
+
+// A one-line label that cuts its text with an ellipsis when it does not fit; text() stays whole.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The platform's indeterminate progress circle: an arc that grows and shrinks while it turns.
 class ProgressCircle : public QWidget {

@@ -43,7 +43,8 @@ public:
         texts_->setSpacing(4);
         titleRow_ = new QHBoxLayout;
         titleRow_->setSpacing(8);
-        title_ = makeLabel(QString(), {16, theme::bold, color}, this);
+        title_ = new ElidedLabel(this);
+        theme::applyTextStyle(title_, {16, theme::bold, color});
         title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         titleRow_->addWidget(title_, 1);
         texts_->addLayout(titleRow_);
@@ -55,7 +56,6 @@ public:
 
     void setTexts(const QString& title, const QString& subtitle) {
         title_->setText(title);
-        title_->setToolTip(title);
         subtitle_->setText(subtitle);
         setAccessibleName(title);
         setAccessibleDescription(subtitle);
@@ -74,11 +74,6 @@ protected:
         box.borderWidth = 1;
         box.radius = theme::cardRadius;
         paintBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), box);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        // One line, cut with an ellipsis.
-        title_->setText(title_->fontMetrics().elidedText(title_->toolTip(), Qt::ElideRight, title_->width()));
-        TapArea::resizeEvent(event);
     }
 
 private:

@@ -135,7 +135,8 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     stripRow->addWidget(new IconLabel(icons::videocam, 20, theme::whiteAt(0.7), strip_));
     auto* stripTexts = new QVBoxLayout;
     stripTexts->setSpacing(2);
-    stripName_ = makeLabel(QString(), {14, theme::medium, theme::whiteAt(0.9)}, strip_);
+    stripName_ = new ElidedLabel(strip_);
+    theme::applyTextStyle(stripName_, {14, theme::medium, theme::whiteAt(0.9)});
     stripName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stripLabel_ = makeLabel(QString(), {11, theme::regular, theme::whiteAt(0.5)}, strip_);
     stripTexts->addWidget(stripName_);
@@ -276,9 +277,7 @@ void UsbCaptureScreen::redraw() {
         const CameraDeviceInfo info =
             parseCameraInfo(cameras_[std::size_t(selectedCameraIndex_)].name.toStdString());
         const QString name = selectedDisplayName();
-        stripName_->setText(
-            stripName_->fontMetrics().elidedText(name, Qt::ElideRight, std::max(60, stripName_->width())));
-        stripName_->setToolTip(name);
+        stripName_->setText(name);
         stripLabel_->setText(QString::fromStdString(vidPidLabel(info)));
         stripLabel_->setVisible(!stripLabel_->text().isEmpty());
         stripCount_->setText(QStringLiteral("%1/%2").arg(selectedCameraIndex_ + 1).arg(count));
