@@ -15,6 +15,7 @@
 #include "platform/known_folders.h"
 #include "shell/app_window.h"
 #include "shell/disclaimer_dialog.h"
+#include "shell/home_screen.h"
 #include "shell/root_app.h"
 #include "ui/app_bar.h"
 #include "ui/dialog_frame.h"
@@ -27,7 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -772,6 +775,66 @@ TEST_F(CaptureScreensTest, HomeCallbacksClearTheStackAndTheRightSlots) {
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_FALSE(currentPerson.has_value());
     EXPECT_FALSE(savedRightEyePath.has_value());
+}
+
+// Every control a person can press or type into, on the window as it stands: reachable with Tab,
+// named for screen readers by its visible text or tooltip, with a fitting role.
+void expectAccessibleControls(QWidget* window, const char* where) {
+    SCOPED_TRACE(where);
+    int controls = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        const bool isControl = qobject_cast<QAbstractButton*>(widget) || qobject_cast<TapArea*>(widget) ||
+                               qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+        if (!isControl)
+            continue;
+        ++controls;
+        const std::string id =
+            (QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName())
+                .toStdString();
+        EXPECT_TRUE(widget->focusPolicy() & Qt::TabFocus) << id;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << id;
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << id;
+        const QAccessible::Role role = accessible->role();
+        EXPECT_TRUE(role == QAccessible::Button || role == QAccessible::RadioButton ||
+                    role == QAccessible::CheckBox || role == QAccessible::EditableText)
+            << id << " role " << int(role);
+    }
+    EXPECT_GT(controls, 0);
+}
+
+TEST_F(CaptureScreensTest, EveryControlOnTheRoadIsNamedAndReachable) {
+    QWidget* window = app().root().navigator()->window();
+    cameras_.setCameras({camera(QStringLiteral("USB Camera")), camera(QStringLiteral("Webcam"))});
+    expectAccessibleControls(window, "home screen and title bar");
+    navigator().push(personFormRoute());
+    pump();
+    expectAccessibleControls(window, "person form");
+    auto* source = open(new ImageSourceScreen);
+    expectAccessibleControls(window, "image source");
+    source->showGallerySheet();
+    pump();
+    expectAccessibleControls(window, "gallery sheet");
+    popRoute(navigator().topRoute());
+    source->showDetectedCamerasDialog();
+    pump();
+    expectAccessibleControls(window, "detected cameras");
+    popRoute(navigator().topRoute());
+    open(new UsbCaptureScreen(true));
+    expectAccessibleControls(window, "USB capture");
+    const QString picture = imageFile(QStringLiteral("a.png"), Qt::blue);
+    open(new RightEyeReviewScreen(picture, true));
+    expectAccessibleControls(window, "review");
+    auto* hub = open(new CaptureHubScreen(std::nullopt, picture, false, false));
+    expectAccessibleControls(window, "hub without left image");
+    hub->showCaptureMethodDialog(false);
+    pump();
+    expectAccessibleControls(window, "capture-method dialog");
+    popRoute(navigator().topRoute());
+    open(new CaptureHubScreen(picture, picture, false, true));
+    expectAccessibleControls(window, "hub with both images");
 }
 
 using CaptureScreensDeathTest = CaptureScreensTest;
