@@ -25,6 +25,13 @@ QString eyeWord(bool isRightEye) {
     return isRightEye ? QStringLiteral("right") : QStringLiteral("left");
 }
 
+void setPageBackground(QWidget* screen, const QColor& color) {
+    screen->setAutoFillBackground(true);
+    QPalette palette = screen->palette();
+    palette.setColor(QPalette::Window, color);
+    screen->setPalette(palette);
+}
+
 QString firstLineOf(const QString& text) {
     return text.section(QLatin1Char('\n'), 0, 0);
 }

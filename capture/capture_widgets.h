@@ -24,6 +24,9 @@ const QColor& eyeColor(bool isRightEye);
 // "right" or "left", as the picture files are named.
 QString eyeWord(bool isRightEye);
 
+// Fills a screen's background with `color` (the capture screens are on black).
+void setPageBackground(QWidget* screen, const QColor& color);
+
 // The text up to its first line break (the screens show only the first line of an error).
 QString firstLineOf(const QString& text);
 

@@ -228,10 +228,7 @@ bool looksExternal(const QString& cameraName) {
 
 ImageSourceScreen::ImageSourceScreen(QWidget* parent) : LocalizedWidget(parent) {
     setObjectName(QStringLiteral("imageSourceScreen"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, theme::black);
-    setPalette(palette);
+    setPageBackground(this, theme::black);
 
     auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);

@@ -91,10 +91,7 @@ QWidget* hintRow(const QString& text, QWidget* parent) {
 UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     : LocalizedWidget(parent), isRightEye_(isRightEye) {
     setObjectName(QStringLiteral("usbCaptureScreen"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, theme::black);
-    setPalette(palette);
+    setPageBackground(this, theme::black);
 
     auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);

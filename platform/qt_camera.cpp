@@ -170,12 +170,7 @@ public:
             return failedFuture<QString>(QStringLiteral("Cannot take a picture: the camera is not open"));
         if (!capture_.isReadyForCapture())
             return failedFuture<QString>(QStringLiteral("The camera is not ready to take a picture"));
-        static int counter = 0;
-        const QString path = QDir(temporaryDirectory())
-                                 .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(QDateTime::currentMSecsSinceEpoch())
-                                               .arg(++counter));
+        const QString path = newCameraPicturePath();
         const int id = capture_.captureToFile(path);
         if (id < 0)
             return failedFuture<QString>(capture_.errorString());
