@@ -127,6 +127,15 @@ protected:
         pump(400);
     }
 
+    // What the language dialog does to the screens: the catalogue changes and every route on the
+    // stack reads its texts again.
+    void useLanguage(const char* code) {
+        l10n::LocalizationScope::current().setLocale(l10n::Locale(code));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&navigator(), &change);
+        pump();
+    }
+
     void screenshot(const QString& name) {
         pump();
         saveScreenshot(&app().window(), name);
@@ -134,9 +143,27 @@ protected:
     // The screenshot in English and again in Japanese.
     void screenshots(const QString& name) {
         screenshot(name + QStringLiteral("_en"));
-        l10n::LocalizationScope::current().setLocale(l10n::Locale("ja"));
+        useLanguage("ja");
         screenshot(name + QStringLiteral("_ja"));
-        l10n::LocalizationScope::current().setLocale(l10n::Locale("en"));
+        useLanguage("en");
+        pump();
+    }
+
+    // A dialog or sheet reads its texts when it opens: the Japanese picture is of a second one,
+    // opened by `reopen` after the language change. The English one stays open afterwards.
+    void modalScreenshots(const QString& name, const std::function<void()>& reopen) {
+        screenshot(name + QStringLiteral("_en"));
+        popRoute(navigator().topRoute());
+        pump();
+        useLanguage("ja");
+        pump();
+        reopen();
+        screenshot(name + QStringLiteral("_ja"));
+        popRoute(navigator().topRoute());
+        pump();
+        useLanguage("en");
+        pump();
+        reopen();
         pump();
     }
 
@@ -379,7 +406,9 @@ TEST_F(CaptureScreensTest, ThreeOrdinaryCamerasAreFlaggedAndListedByNumber) {
     for (const char* expected : {"Camera 0", "Camera 1", "Camera 2", "Front Camera\nfront",
                                  "Back Camera\nback", "Desk Camera\nexternal", "✓ External Camera detected"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
-    screenshots(QStringLiteral("detected_cameras_dialog"));
+    modalScreenshots(QStringLiteral("detected_cameras_dialog"),
+                     [screen] { screen->showDetectedCamerasDialog(); });
+    dialog = top<DialogFrame>();
 
     // Refresh closes the dialog and lists again.
     const int lists = cameras_.listCount();
@@ -425,7 +454,7 @@ TEST_F(CaptureScreensTest, GallerySheetImportsOneEyeByteForByteUnderJpg) {
     QTest::keyClick(screen, Qt::Key_O, Qt::ControlModifier);
     ASSERT_NE(top<QWidget>(), nullptr);
     EXPECT_EQ(navigator().topRoute()->objectName(), QStringLiteral("gallerySheet"));
-    screenshots(QStringLiteral("gallery_sheet"));
+    modalScreenshots(QStringLiteral("gallery_sheet"), [screen] { screen->showGallerySheet(); });
 
     const QString png = imageFile(QStringLiteral("right.png"), Qt::darkCyan);
     picks_ = {png};
@@ -694,7 +723,8 @@ TEST_F(CaptureScreensTest, LeftMissingHubOffersTheCaptureMethods) {
     auto* dialog = top<DialogFrame>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Retake OS"));
-    screenshots(QStringLiteral("capture_method_dialog"));
+    modalScreenshots(QStringLiteral("capture_method_dialog"), [hub] { hub->showCaptureMethodDialog(false); });
+    dialog = top<DialogFrame>();
     click(dialog->findChild<TapArea*>(QStringLiteral("usbMethodRow")));
     auto* usb = top<UsbCaptureScreen>();
     ASSERT_NE(usb, nullptr);
