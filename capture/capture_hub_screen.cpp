@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
 
 namespace oravel {
 
@@ -106,9 +105,7 @@ CaptureHubScreen::CaptureHubScreen(std::optional<QString> leftImagePath,
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto* open = new QShortcut(QKeySequence::Open, this);
-    open->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(open, &QShortcut::activated, this, [this] { replaceEyeFromGallery(false); });
+    addScreenShortcut(this, QKeySequence::Open, [this] { replaceEyeFromGallery(false); });
     retranslate();
 }
 

@@ -1,11 +1,13 @@
 #include "capture/capture_widgets.h"
 
 #include "ui/navigation.h"
+#include "ui/navigator.h"
 #include "ui/notices.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -30,6 +32,16 @@ void setPageBackground(QWidget* screen, const QColor& color) {
     QPalette palette = screen->palette();
     palette.setColor(QPalette::Window, color);
     screen->setPalette(palette);
+}
+
+void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<void()> action) {
+    auto* shortcut = new QShortcut(key, screen);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, screen, [screen, action = std::move(action)] {
+        const Navigator* navigator = Navigator::of(screen);
+        if (navigator && navigator->topRoute() == screen)
+            action();
+    });
 }
 
 QString firstLineOf(const QString& text) {

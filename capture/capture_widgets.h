@@ -5,6 +5,7 @@
 #include "ui/widgets.h"
 
 #include <QFuture>
+#include <QKeySequence>
 #include <QLabel>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ QString eyeWord(bool isRightEye);
 
 // Fills a screen's background with `color` (the capture screens are on black).
 void setPageBackground(QWidget* screen, const QColor& color);
+
+// A key of a screen: it works wherever the focus is in the window, while the screen is the top route
+// of its navigator (not under a dialog or another page).
+void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<void()> action);
 
 // The text up to its first line break (the screens show only the first line of an error).
 QString firstLineOf(const QString& text);

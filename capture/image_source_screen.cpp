@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 
 namespace oravel {
@@ -266,9 +265,7 @@ ImageSourceScreen::ImageSourceScreen(QWidget* parent) : LocalizedWidget(parent) 
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto* open = new QShortcut(QKeySequence::Open, this);
-    open->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(open, &QShortcut::activated, this, &ImageSourceScreen::showGallerySheet);
+    addScreenShortcut(this, QKeySequence::Open, [this] { showGallerySheet(); });
 
     retranslate();
     redraw();

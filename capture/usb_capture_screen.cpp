@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QShortcut>
 #include <QStackedWidget>
 
 namespace oravel {
@@ -228,9 +227,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     controlRow->addStretch(1);
     page->addWidget(controls);
 
-    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(space, &QShortcut::activated, this, &UsbCaptureScreen::captureUsbImage);
+    addScreenShortcut(this, QKeySequence(Qt::Key_Space), [this] { captureUsbImage(); });
 
     retranslate();
     redraw();

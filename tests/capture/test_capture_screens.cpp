@@ -285,7 +285,8 @@ TEST_F(CaptureScreensTest, ACaptureFailureShowsARedNoticeAndKeepsThePreview) {
     cameras_.setCameras({failing});
     auto* screen = open(new UsbCaptureScreen(true));
     ASSERT_TRUE(screen->isInitialized());
-    QTest::keyClick(screen, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screen->window(),
+                    Qt::Key_Space);
     pump();
     EXPECT_EQ(noticeText(), QStringLiteral("Capture failed: No space left on device"));
     EXPECT_EQ(noticeColor(), theme::error);
@@ -451,7 +452,7 @@ TEST_F(CaptureScreensTest, AUvcNameIsFlaggedAsExternalInTheDialog) {
 
 TEST_F(CaptureScreensTest, GallerySheetImportsOneEyeByteForByteUnderJpg) {
     auto* screen = open(new ImageSourceScreen);
-    QTest::keyClick(screen, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(screen->window(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_NE(top<QWidget>(), nullptr);
     EXPECT_EQ(navigator().topRoute()->objectName(), QStringLiteral("gallerySheet"));
     modalScreenshots(QStringLiteral("gallery_sheet"), [screen] { screen->showGallerySheet(); });
@@ -674,7 +675,7 @@ TEST_F(CaptureScreensTest, EveryWayIntoTheHubShowsItsViewAndChips) {
                                               imageFile(QStringLiteral("r6.png"), Qt::blue), true, false);
              drive(hub);
              picks_ = {imageFile(QStringLiteral("l6b.png"), Qt::darkGreen)};
-             QTest::keyClick(hub, Qt::Key_O, Qt::ControlModifier);
+             QTest::keyClick(hub->window(), Qt::Key_O, Qt::ControlModifier);
              return top<CaptureHubScreen>();
          },
          true, true, false, true},
