@@ -144,7 +144,7 @@ CameraSystem& cameraSystem() {
         return *installed;
     const QByteArray fake = qgetenv("ORAVEL_FAKE_CAMERAS");
     if (!fake.isNull()) {
-        static FakeCameraSystem folders(FakeCameraSystem::fromSpecification(QString::fromUtf8(fake)));
+        static FakeCameraSystem folders(FakeCameraSystem::fromEnvironmentValue(QString::fromUtf8(fake)));
         return folders;
     }
     static QtCameraSystem qt;

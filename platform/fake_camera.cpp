@@ -150,9 +150,9 @@ QFuture<void> FakeCameraController::release() {
     return readyFuture();
 }
 
-std::vector<FakeCamera> FakeCameraSystem::fromSpecification(const QString& specification) {
+std::vector<FakeCamera> FakeCameraSystem::fromEnvironmentValue(const QString& value) {
     std::vector<FakeCamera> cameras;
-    for (const QString& entry : specification.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& entry : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         if (equals <= 0)
             continue;

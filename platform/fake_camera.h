@@ -88,7 +88,7 @@ public:
 
     // The cameras of ORAVEL_FAKE_CAMERAS' form: "name=folder" entries separated by ";" (blank entries
     // and entries without "=" are skipped).
-    static std::vector<FakeCamera> fromSpecification(const QString& specification);
+    static std::vector<FakeCamera> fromEnvironmentValue(const QString& value);
 
     std::vector<FakeCamera>& cameras() { return cameras_; }
     void setCameras(std::vector<FakeCamera> cameras) { cameras_ = std::move(cameras); }

@@ -40,8 +40,8 @@ template <typename T> QString failureOf(QFuture<T> future) {
     return {};
 }
 
-TEST(FakeCameraSpecification, ParsesNameFolderEntries) {
-    const auto cameras = FakeCameraSystem::fromSpecification(
+TEST(FakeCameraEnvironmentValue, ParsesNameFolderEntries) {
+    const auto cameras = FakeCameraSystem::fromEnvironmentValue(
         QStringLiteral("USB Iriscope=/tmp/eyes; Built-in = /tmp/other ;;broken;=nameless"));
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].name, QStringLiteral("USB Iriscope"));
