@@ -259,7 +259,7 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     setAutoFillBackground(true);
     auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);
-    refresh_ = appBar_->addActionButton(icons::refresh, QString());
+    refresh_ = appBar_->addAction(icons::refresh, QString());
     refresh_->setObjectName(QStringLiteral("refreshHistory"));
     page->addWidget(appBar_);
 

@@ -20,17 +20,18 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     style.iconPx = 24;
     back_ = new Button(icons::arrowBack, QString(), style, this);
     back_->setObjectName(QStringLiteral("backButton"));
-    back_->setFocusPolicy(Qt::NoFocus);
-    // The arrow has no text; assistive technology and tests find it by this name.
+    back_->setFocusPolicy(Qt::TabFocus);
+    // The arrow has no text; screen readers and tests find it by this name.
+    back_->setToolTip(QStringLiteral("Back"));
     back_->setAccessibleName(QStringLiteral("Back"));
     title_ = makeLabel(title, theme::appBarTitle(), this);
     title_->setAlignment(Qt::AlignCenter);
     // The title sits in the middle of the whole bar, whatever the arrow's width.
     grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
     grid->addWidget(back_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    actions_ = new QHBoxLayout;
-    actions_->setSpacing(0);
-    grid->addLayout(actions_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    auto* actions = new QWidget(this);
+    actions_ = rowIn(actions, 0);
+    grid->addWidget(actions, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     grid->setColumnStretch(1, 1);
     connect(back_, &QAbstractButton::clicked, this, [this] {
         emit backPressed();
@@ -39,13 +40,12 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     });
 }
 
-Button* AppBar::addActionButton(icons::Glyph glyph, const QString& name) {
-    Button* action = new Button(glyph, QString(), back_->buttonStyle(), this);
-    action->setFocusPolicy(Qt::NoFocus);
-    action->setToolTip(name);
-    action->setAccessibleName(name);
-    actions_->addWidget(action);
-    return action;
+Button* AppBar::addAction(icons::Glyph glyph, const QString& tooltip) {
+    auto* button = new Button(glyph, QString(), back_->buttonStyle(), this);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    actions_->addWidget(button);
+    return button;
 }
 
 void AppBar::setTitle(const QString& title) {

@@ -22,9 +22,10 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     Button* backButton() const { return back_; }
+    // An icon button at the trailing edge, after those added before; `tooltip` also names it for
+    // screen readers.
+    Button* addAction(icons::Glyph glyph, const QString& tooltip);
     void setBackClosesPage(bool closes) { backClosesPage_ = closes; }
-    // A white icon button at the trailing edge; `name` is its tooltip and accessible name.
-    Button* addActionButton(icons::Glyph glyph, const QString& name);
 
 signals:
     void backPressed();

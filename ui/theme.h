@@ -31,6 +31,9 @@ inline const QColor yellow{0xFF, 0xEB, 0x3B};       // mild findings
 inline const QColor cyan{0x00, 0xBC, 0xD4};         // the nerve wreath
 inline const QColor deepOrange{0xFF, 0x57, 0x22};   // pupil forms other than a circle, shifts
 inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of the capture screens
+inline const QColor usbTeal{0x00, 0x96, 0x88};      // the USB camera's cards, chips and banners
+inline const QColor lightGrey{0xE0, 0xE0, 0xE0};
+inline const QColor darkAmber{0xFF, 0x8F, 0x00};
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 // Further status colours of the result cards.
 inline const QColor lightGreen{0x8B, 0xC3, 0x4A}; // grade B
@@ -95,6 +98,7 @@ struct TextStyle {
     QColor color = white;
     double letterSpacing = 0.0;
     bool italic = false;
+    bool manrope = false; // "Manrope" in front of the interface families
 };
 
 // The interface font at a size and weight; CJK texts fall back to Noto Sans CJK.

@@ -157,6 +157,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // An icon button without text is named by its tooltip for screen readers.
+    bool event(QEvent* event) override;
 
 private:
     bool hasGlow() const { return style_.glow.isVisible(); }
