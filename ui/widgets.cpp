@@ -294,6 +294,8 @@ bool Button::event(QEvent* event) {
         watchParent();
     else if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
         updateOverflowingGlow(geometry());
+    else if (event->type() == QEvent::ToolTipChange && text().isEmpty())
+        setAccessibleName(toolTip());
     return QAbstractButton::event(event);
 }
 
@@ -340,12 +342,6 @@ QSize Button::sizeHint() const {
 
 QSize Button::minimumSizeHint() const {
     return sizeHint();
-}
-
-bool Button::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTipChange && text().isEmpty())
-        setAccessibleName(toolTip());
-    return QAbstractButton::event(event);
 }
 
 void Button::resizeEvent(QResizeEvent* event) {

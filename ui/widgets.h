@@ -150,6 +150,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Also names an icon button without text by its tooltip, for screen readers.
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -157,8 +158,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // An icon button without text is named by its tooltip for screen readers.
-    bool event(QEvent* event) override;
 
 private:
     bool hasGlow() const { return style_.glow.isVisible(); }
