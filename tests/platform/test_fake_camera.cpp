@@ -1,0 +1,156 @@
+// The fake cameras the program and the tests run without hardware: the ORAVEL_FAKE_CAMERAS form, the
+// folder cameras' errors, the frame cycle and the pictures, and the YUV 4:2:0 frames of the stream.
+
+#include "platform/fake_camera.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace oravel;
+
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_fake_camera";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+QImage filled(QColor color, QSize size = {40, 30}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+template <typename T> QString failureOf(QFuture<T> future) {
+    try {
+        future.waitForFinished();
+        if constexpr (!std::is_void_v<T>)
+            future.result();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+TEST(FakeCameraSpecification, ParsesNameFolderEntries) {
+    const auto cameras = FakeCameraSystem::fromSpecification(
+        QStringLiteral("USB Iriscope=/tmp/eyes; Built-in = /tmp/other ;;broken;=nameless"));
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0].name, QStringLiteral("USB Iriscope"));
+    EXPECT_EQ(cameras[0].folder, QStringLiteral("/tmp/eyes"));
+    EXPECT_EQ(cameras[0].lensDirection, CameraLensDirection::external);
+    EXPECT_EQ(cameras[1].name, QStringLiteral("Built-in"));
+    EXPECT_EQ(cameras[1].folder, QStringLiteral("/tmp/other"));
+}
+
+class FolderCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override { app(); }
+
+    std::unique_ptr<CameraController> open(const QString& folder) {
+        FakeCameraSystem system({FakeCamera{.name = QStringLiteral("cam"), .folder = folder}});
+        auto list = system.availableCameras().result();
+        return system.createController(list.at(0), ResolutionPreset::high, false, ImageFormatGroup::jpeg);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(FolderCameraTest, MissingOrEmptyFolderFailsToOpenWithItsPath) {
+    const QString missing = dir_.filePath(QStringLiteral("nowhere"));
+    auto controller = open(missing);
+    EXPECT_EQ(failureOf(controller->initialize()),
+              QStringLiteral("Camera folder does not exist: ") + missing);
+    EXPECT_FALSE(controller->isOpen());
+
+    QFile(dir_.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    auto empty = open(dir_.path());
+    EXPECT_EQ(failureOf(empty->initialize()),
+              QStringLiteral("Camera folder holds no readable image: ") + dir_.path());
+}
+
+TEST_F(FolderCameraTest, CyclesThroughTheImagesInNameOrderAndPicturesTheFrameShown) {
+    filled(Qt::red).save(dir_.filePath(QStringLiteral("b.png")));
+    filled(Qt::blue).save(dir_.filePath(QStringLiteral("a.png")));
+    filled(Qt::green).save(dir_.filePath(QStringLiteral("c.jpg")));
+    auto controller = open(dir_.path());
+    EXPECT_EQ(failureOf(controller->initialize()), QString());
+    ASSERT_TRUE(controller->isOpen());
+    EXPECT_EQ(controller->previewSize(), std::optional<QSize>(QSize(40, 30)));
+    EXPECT_EQ(controller->currentPreviewFrame().pixelColor(5, 5), QColor(Qt::blue));
+
+    auto* fake = static_cast<FakeCameraController*>(controller.get());
+    fake->advanceFrame();
+    EXPECT_EQ(controller->currentPreviewFrame().pixelColor(5, 5), QColor(Qt::red));
+
+    const QString path = controller->takePicture().result();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(3).startsWith("\xFF\xD8\xFF")) << "a JPEG file";
+    const QImage picture(path);
+    EXPECT_GT(picture.pixelColor(5, 5).red(), 200);
+    EXPECT_LT(picture.pixelColor(5, 5).blue(), 60);
+    file.remove();
+
+    fake->advanceFrame();
+    fake->advanceFrame();
+    EXPECT_EQ(controller->currentPreviewFrame().pixelColor(5, 5), QColor(Qt::blue))
+        << "after the last, the first";
+
+    controller->release().waitForFinished();
+    EXPECT_FALSE(controller->isOpen());
+    EXPECT_FALSE(failureOf(controller->takePicture()).isEmpty());
+}
+
+TEST(FakeCameraStream, DeliversYuv420FramesUntilStopped) {
+    app();
+    FakeCamera camera{.name = QStringLiteral("cam"), .frames = {filled(QColor(200, 100, 50), {5, 3})}};
+    FakeCameraController controller(camera);
+    controller.initialize().waitForFinished();
+    std::vector<CameraImage> frames;
+    controller.startImageStream([&](const CameraImage& frame) { frames.push_back(frame); }).waitForFinished();
+    EXPECT_TRUE(controller.isStreamingImages());
+    controller.advanceFrame();
+    ASSERT_EQ(frames.size(), 1u);
+    const CameraImage& frame = frames[0];
+    EXPECT_EQ(frame.width, 5);
+    EXPECT_EQ(frame.height, 3);
+    ASSERT_EQ(frame.planes.size(), 3u);
+    EXPECT_EQ(frame.firstPlane().bytesPerRow, 5);
+    EXPECT_EQ(frame.firstPlane().bytes.size(), 15);
+    // 0.299 * 200 + 0.587 * 100 + 0.114 * 50 = 124.2
+    EXPECT_EQ(quint8(frame.firstPlane().bytes[7]), 124);
+    EXPECT_EQ(frame.planes[1].bytes.size(), 3 * 2) << "chroma at half size, rounded up";
+
+    controller.stopImageStream().waitForFinished();
+    controller.advanceFrame();
+    EXPECT_EQ(frames.size(), 1u);
+}
+
+TEST(FakeCameraScript, ScriptedFailuresAndUnpluggedCameras) {
+    app();
+    FakeCameraSystem system({FakeCamera{.name = QStringLiteral("a"),
+                                        .frames = {filled(Qt::gray)},
+                                        .openError = QStringLiteral("busy\nsecond line")}});
+    auto list = system.availableCameras().result();
+    auto controller =
+        system.createController(list[0], ResolutionPreset::high, false, ImageFormatGroup::yuv420);
+    EXPECT_EQ(failureOf(controller->initialize()), QStringLiteral("busy\nsecond line"));
+    EXPECT_EQ(system.lastFormat, std::optional(ImageFormatGroup::yuv420));
+
+    system.setCameras({});
+    auto gone = system.createController(list[0], ResolutionPreset::high, false, ImageFormatGroup::jpeg);
+    EXPECT_EQ(failureOf(gone->initialize()), QStringLiteral("Camera not found: a"));
+
+    system.listError = QStringLiteral("no access");
+    EXPECT_EQ(failureOf(system.availableCameras()), QStringLiteral("no access"));
+}
+
+} // namespace
