@@ -29,6 +29,16 @@ inline const QColor purple{0x9C, 0x27, 0xB0};       // chips
 inline const QColor pink{0xE9, 0x1E, 0x63};         // the female tile
 inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of the capture screens
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
+// The auto-capture screen's signal colours: frame issues, the pupil marker, failed checks.
+inline const QColor captureCyan{0x00, 0xBC, 0xD4};
+inline const QColor hintRed{0xD3, 0x2F, 0x2F};
+inline const QColor darkAmber{0xFF, 0x8F, 0x00};
+inline const QColor darkRed{0xB7, 0x1C, 0x1C};
+inline const QColor lightRed{0xE5, 0x73, 0x73};
+// Greys of the light boxes on the capture introduction.
+inline const QColor lightGreyBox{0xF5, 0xF5, 0xF5};
+inline const QColor greyText{0x75, 0x75, 0x75};
+inline const QColor darkGreyText{0x42, 0x42, 0x42};
 inline const QColor white{0xFF, 0xFF, 0xFF};
 inline const QColor black{0x00, 0x00, 0x00};
 
