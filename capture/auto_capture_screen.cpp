@@ -520,11 +520,18 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     auto* titleColumn = columnIn(titles, 2);
     title_ = makeLabel(QString(), {18, theme::semiBold, theme::white}, titles);
     title_->setAlignment(Qt::AlignHCenter);
-    subtitle_ = makeLabel(QString(), {12, theme::regular, theme::whiteAt(0.54)}, titles);
-    subtitle_->setAlignment(Qt::AlignHCenter);
+    // The camera line starts with a camera picture; desktops often lack a colour emoji font, so the
+    // picture is the icon font's camera rather than the emoji character.
+    auto* direction = new QWidget(titles);
+    auto* directionRow = rowIn(direction, 4);
+    subtitle_ = makeLabel(QString(), {12, theme::regular, theme::whiteAt(0.54)}, direction);
     subtitle_->setObjectName(QStringLiteral("cameraDirection"));
+    directionRow->addStretch(1);
+    directionRow->addWidget(new IconLabel(icons::cameraAlt, 13, theme::whiteAt(0.54), direction), 0, Qt::AlignVCenter);
+    directionRow->addWidget(subtitle_);
+    directionRow->addStretch(1);
     titleColumn->addWidget(title_);
-    titleColumn->addWidget(subtitle_);
+    titleColumn->addWidget(direction);
     switch_ = new Button(icons::switchCamera, QString(), roundIconStyle(theme::whiteAt(0.7), 26), top);
     switch_->setObjectName(QStringLiteral("switchCameraButton"));
     switch_->setFocusPolicy(Qt::NoFocus);
@@ -629,7 +636,7 @@ QString AutoCaptureScreen::statusLineText() const {
 
 void AutoCaptureScreen::refresh() {
     const bool front = state_->selectedCamera && state_->selectedCamera->lensDirection == CameraLensDirection::front;
-    subtitle_->setText(front ? QStringLiteral("📷 Front Camera") : QStringLiteral("📷 Back Camera"));
+    subtitle_->setText(front ? QStringLiteral("Front Camera") : QStringLiteral("Back Camera"));
     switch_->setEnabled(state_->cameras.size() >= 2);
     const bool can = state_->canCapture();
     progressRow_->setVisible(progressShown());

@@ -35,6 +35,7 @@ protected:
         setHaptics(&haptics);
         setCameraSystem(&cameras);
         start(l10n::Locale(GetParam()));
+        app().window().resize(640, 860);
         goHome();
     }
     void TearDown() override {
@@ -59,6 +60,9 @@ protected:
             clock.advance(33);
         }
     }
+    // The fake camera keeps streaming its own ready frames while the event loop runs; pictures of a
+    // phase are taken with the stream stopped so they show the phase the test made.
+    void holdStream() { screen->state().controller->stopImageStream(); }
     void shoot(const QString& name) {
         saveScreenshot(&app().window(), name + QLatin1Char('_') + QString::fromLatin1(GetParam()));
     }
@@ -103,6 +107,10 @@ TEST_P(AutoCaptureScreenTest, LiveViewShowsTheQualityPanelAndTheReadyChip) {
     // The fake camera streams ready frames of its own meanwhile.
     EXPECT_DOUBLE_EQ(screen->progressFraction(), std::min(1.0, screen->state().goodFrameCount / 15.0));
     EXPECT_GE(screen->state().goodFrameCount, 5);
+    holdStream();
+    screen->state().goodFrameCount = 9;
+    feed(readyFrame(), 1);
+    ASSERT_FALSE(screen->state().countdown);
     shoot(QStringLiteral("auto_capture_live"));
 
     feed(badFrame(), 1);
@@ -114,6 +122,7 @@ TEST_P(AutoCaptureScreenTest, LiveViewShowsTheQualityPanelAndTheReadyChip) {
 
 TEST_P(AutoCaptureScreenTest, CountdownView) {
     open();
+    holdStream();
     feed(readyFrame(), 15);
     ASSERT_EQ(screen->state().countdown, 3);
     EXPECT_EQ(screen->liveView()->chipText(), QStringLiteral("Hold still - capturing..."));
