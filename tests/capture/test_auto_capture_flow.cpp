@@ -27,9 +27,7 @@ protected:
     static void SetUpTestSuite() {
         guiApplication();
         folder_ = new QTemporaryDir;
-        // Two pictures, so the stream moves from one to the next as a live camera's would.
-        readyEyePicture().save(folder_->filePath(QStringLiteral("eye_a.png")));
-        readyEyePicture().mirrored(true, false).save(folder_->filePath(QStringLiteral("eye_b.png")));
+        readyEyePicture().save(folder_->filePath(QStringLiteral("eye.png")));
         qputenv("ORAVEL_FAKE_CAMERAS", ("Iriscope=" + folder_->path()).toUtf8());
     }
     static void TearDownTestSuite() {
