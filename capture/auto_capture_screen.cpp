@@ -123,8 +123,8 @@ AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget*
     : QWidget(parent), state_(state), spinner_(new QTimer(this)), animation_(makeProgressAnimation(this)) {
     setObjectName(QStringLiteral("autoCaptureLiveView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    sound_ = new Button(icons::volumeUp, QString(), roundIconStyle(theme::white, 24, theme::withOpacity(theme::black, 0.54)),
-                        this);
+    sound_ = new Button(icons::volumeUp, QString(),
+                        roundIconStyle(theme::white, 24, theme::withOpacity(theme::black, 0.54)), this);
     sound_->setObjectName(QStringLiteral("soundButton"));
     sound_->setFocusPolicy(Qt::NoFocus);
     zoom_ = new QSlider(Qt::Vertical, this);
@@ -166,12 +166,14 @@ AutoCaptureLiveView::Look AutoCaptureLiveView::targetLook() const {
     else if (state_.countdown || ready)
         look.chip = theme::success;
     else
-        look.chip = issueLook(state_.lastQuality ? std::optional(state_.lastQuality->issue) : std::nullopt).color;
+        look.chip =
+            issueLook(state_.lastQuality ? std::optional(state_.lastQuality->issue) : std::nullopt).color;
     return look;
 }
 
 AutoCaptureLiveView::Look AutoCaptureLiveView::shownLook() const {
-    const double t = animation_->state() == QAbstractAnimation::Running ? animation_->currentValue().toDouble() : 1.0;
+    const double t =
+        animation_->state() == QAbstractAnimation::Running ? animation_->currentValue().toDouble() : 1.0;
     Look look;
     look.guide = mix(from_.guide, to_.guide, t);
     look.guideWidth = from_.guideWidth + (to_.guideWidth - from_.guideWidth) * t;
@@ -196,7 +198,8 @@ void AutoCaptureLiveView::refresh() {
     if (!zoom_->isSliderDown()) {
         const double span = state_.maxZoom - state_.minZoom;
         const QSignalBlocker blocker(zoom_);
-        zoom_->setValue(span > 0 ? int(std::lround((state_.currentZoom - state_.minZoom) / span * kSliderSteps)) : 0);
+        zoom_->setValue(
+            span > 0 ? int(std::lround((state_.currentZoom - state_.minZoom) / span * kSliderSteps)) : 0);
         zoom_->setProperty("userMove", false);
     }
     zoom_->setEnabled(state_.maxZoom > state_.minZoom);
@@ -269,11 +272,14 @@ std::vector<std::pair<QString, bool>> AutoCaptureLiveView::qualityRows() const {
     rows.emplace_back(QStringLiteral("Eye: ") + (q.issue == QualityIssue::notAnEye ? "No" : "Yes"),
                       q.issue != QualityIssue::notAnEye);
     rows.emplace_back(QStringLiteral("Sharp: ") + wholeNumber(q.sharpness), q.sharpness >= 100);
-    rows.emplace_back(QStringLiteral("Light: ") + wholeNumber(q.brightness), q.brightness >= 30 && q.brightness <= 230);
+    rows.emplace_back(QStringLiteral("Light: ") + wholeNumber(q.brightness),
+                      q.brightness >= 30 && q.brightness <= 230);
     rows.emplace_back(QStringLiteral("Focus: ") + wholeNumber(q.contrast), q.contrast >= 30);
-    rows.emplace_back(QStringLiteral("Pupil: ") + wholeNumber(q.pupilScore * 100) + u'%', q.pupilScore >= 0.3);
+    rows.emplace_back(QStringLiteral("Pupil: ") + wholeNumber(q.pupilScore * 100) + u'%',
+                      q.pupilScore >= 0.3);
     if (state_.averageIrisDiameterPx)
-        rows.emplace_back(QStringLiteral("Iris: ") + wholeNumber(*state_.averageIrisDiameterPx) + QStringLiteral("px"),
+        rows.emplace_back(QStringLiteral("Iris: ") + wholeNumber(*state_.averageIrisDiameterPx) +
+                              QStringLiteral("px"),
                           true);
     return rows;
 }
@@ -311,11 +317,13 @@ void AutoCaptureLiveView::paintLive(QPainter& painter) {
         if (!frame.isNull()) {
             painter.save();
             painter.setClipPath(clip);
-            const QSizeF covered = QSizeF(frame.size()).scaled(preview.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(preview.center().x() - covered.width() / 2, preview.center().y() - covered.height() / 2,
-                                covered.width(), covered.height());
+            // Only the part of the frame that covers the 3:4 area is scaled, not the whole frame.
+            QSizeF source = preview.size();
+            source.scale(frame.size(), Qt::KeepAspectRatio);
+            const QRectF sourceRect((frame.width() - source.width()) / 2,
+                                    (frame.height() - source.height()) / 2, source.width(), source.height());
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, frame);
+            painter.drawImage(preview, frame, sourceRect);
             painter.restore();
         }
     }
@@ -336,8 +344,8 @@ void AutoCaptureLiveView::paintLive(QPainter& painter) {
     }
     painter.setPen(QPen(look.guide, look.guideWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(guide.adjusted(look.guideWidth / 2, look.guideWidth / 2, -look.guideWidth / 2,
-                                       -look.guideWidth / 2));
+    painter.drawEllipse(
+        guide.adjusted(look.guideWidth / 2, look.guideWidth / 2, -look.guideWidth / 2, -look.guideWidth / 2));
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::withOpacity(look.guide, look.guide.alphaF() * 0.5));
     painter.drawRect(QRectF(centre.x() - 15, centre.y() - 0.75, 30, 1.5));
@@ -348,7 +356,8 @@ void AutoCaptureLiveView::paintLive(QPainter& painter) {
         const FramePoint p = *state_.lastQuality->pupilCenter;
         const QPointF at(centre.x() + (p.x - 0.5) * 160, centre.y() + (p.y - 0.5) * 160);
         painter.setPen(QPen(theme::captureCyan, 2));
-        painter.setBrush(theme::withOpacity(theme::captureCyan, std::clamp(0.6 * state_.lastQuality->pupilScore, 0.0, 1.0)));
+        painter.setBrush(theme::withOpacity(theme::captureCyan,
+                                            std::clamp(0.6 * state_.lastQuality->pupilScore, 0.0, 1.0)));
         painter.drawEllipse(at, 7, 7);
     }
 
@@ -406,7 +415,8 @@ void AutoCaptureLiveView::paintQualityPanel(QPainter& painter, const QRectF& pre
         painter.setBrush(passes ? theme::success : theme::error);
         painter.drawEllipse(QPointF(panel.left() + 14, y + rowHeight / 2), 4, 4);
         painter.setPen(passes ? theme::white : theme::whiteAt(0.6));
-        painter.drawText(QRectF(panel.left() + 24, y, width + 4, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.drawText(QRectF(panel.left() + 24, y, width + 4, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         text);
         y += rowHeight;
     }
 }
@@ -422,7 +432,8 @@ void AutoCaptureLiveView::paintChip(QPainter& painter, const QRectF& preview) {
     }
     painter.setBrush(look.chip);
     painter.drawRoundedRect(chip, 25, 25);
-    icons::Glyph glyph = issueLook(state_.lastQuality ? std::optional(state_.lastQuality->issue) : std::nullopt).glyph;
+    icons::Glyph glyph =
+        issueLook(state_.lastQuality ? std::optional(state_.lastQuality->issue) : std::nullopt).glyph;
     if (state_.currentHint)
         glyph = icons::warning;
     else if (state_.countdown)
@@ -438,7 +449,8 @@ void AutoCaptureLiveView::paintChip(QPainter& painter, const QRectF& preview) {
     const QRectF needed = metrics.boundingRect(textRect, Qt::TextWordWrap, text);
     if (needed.height() > textRect.height()) {
         while (text.size() > 1 &&
-               metrics.boundingRect(textRect, Qt::TextWordWrap, text + QChar(0x2026)).height() > textRect.height())
+               metrics.boundingRect(textRect, Qt::TextWordWrap, text + QChar(0x2026)).height() >
+                   textRect.height())
             text.chop(1);
         text = text.trimmed() + QChar(0x2026);
     }
@@ -527,7 +539,8 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     subtitle_ = makeLabel(QString(), {12, theme::regular, theme::whiteAt(0.54)}, direction);
     subtitle_->setObjectName(QStringLiteral("cameraDirection"));
     directionRow->addStretch(1);
-    directionRow->addWidget(new IconLabel(icons::cameraAlt, 13, theme::whiteAt(0.54), direction), 0, Qt::AlignVCenter);
+    directionRow->addWidget(new IconLabel(icons::cameraAlt, 13, theme::whiteAt(0.54), direction), 0,
+                            Qt::AlignVCenter);
     directionRow->addWidget(subtitle_);
     directionRow->addStretch(1);
     titleColumn->addWidget(title_);
@@ -575,14 +588,17 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     connect(capture_, &QAbstractButton::clicked, this, [this] { state_->captureButtonTapped(); });
     connect(state_, &AutoCaptureScreenState::changed, this, &AutoCaptureScreen::refresh);
     connect(state_, &AutoCaptureScreenState::cameraFailed, this, [this](const QString& error) {
-        showPageNotice(this, {QStringLiteral("Camera error: ") + error, theme::noticeError, theme::white, 4000, {}});
+        showPageNotice(
+            this, {QStringLiteral("Camera error: ") + error, theme::noticeError, theme::white, 4000, {}});
     });
     connect(state_, &AutoCaptureScreenState::captureFailed, this, [this](const QString& error) {
-        showPageNotice(this, {QStringLiteral("Capture failed: ") + error, theme::noticeError, theme::white, 4000, {}});
+        showPageNotice(
+            this, {QStringLiteral("Capture failed: ") + error, theme::noticeError, theme::white, 4000, {}});
     });
-    connect(state_, &AutoCaptureScreenState::validationFailed, this, [this](const EyeValidationResult& result) {
-        showValidationFailedDialog(this, result, state_->failedAttempts);
-    });
+    connect(state_, &AutoCaptureScreenState::validationFailed, this,
+            [this](const EyeValidationResult& result) {
+                showValidationFailedDialog(this, result, state_->failedAttempts);
+            });
     retranslate();
     refresh();
 }
@@ -621,7 +637,8 @@ double AutoCaptureScreen::progressFraction() const {
 }
 
 QString AutoCaptureScreen::progressText() const {
-    return state_->canCapture() ? QStringLiteral("Hold steady...") : QStringLiteral("Auto-capture when ready");
+    return state_->canCapture() ? QStringLiteral("Hold steady...")
+                                : QStringLiteral("Auto-capture when ready");
 }
 
 QString AutoCaptureScreen::statusLineText() const {
@@ -635,7 +652,8 @@ QString AutoCaptureScreen::statusLineText() const {
 }
 
 void AutoCaptureScreen::refresh() {
-    const bool front = state_->selectedCamera && state_->selectedCamera->lensDirection == CameraLensDirection::front;
+    const bool front =
+        state_->selectedCamera && state_->selectedCamera->lensDirection == CameraLensDirection::front;
     subtitle_->setText(front ? QStringLiteral("Front Camera") : QStringLiteral("Back Camera"));
     switch_->setEnabled(state_->cameras.size() >= 2);
     const bool can = state_->canCapture();
@@ -659,8 +677,9 @@ void openAutoCaptureScreen(std::function<void(std::optional<CaptureResult>)> onR
     auto* screen = new AutoCaptureScreen();
     QPointer<AutoCaptureScreen> guard(screen);
     QObject::connect(screen, &AutoCaptureScreen::closeRequested, screen, [screen] { popRoute(screen); });
-    QObject::connect(&screen->state(), &AutoCaptureScreenState::captured, screen,
-                     [screen](const CaptureResult& result) { popRoute(screen, QVariant::fromValue(result)); });
+    QObject::connect(
+        &screen->state(), &AutoCaptureScreenState::captured, screen,
+        [screen](const CaptureResult& result) { popRoute(screen, QVariant::fromValue(result)); });
     navigator->push(screen, [guard, onResult = std::move(onResult)](const QVariant& result) {
         // The screen stops its camera as soon as it leaves the stack, not when its widget goes.
         if (guard)

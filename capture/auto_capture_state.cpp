@@ -35,11 +35,12 @@ std::span<const std::uint8_t> packedLuma(const CameraImage& frame, std::vector<s
     const std::size_t length = std::size_t(plane.bytes.size());
     if (plane.bytesPerRow <= frame.width || frame.width <= 0)
         return {bytes, length};
-    const std::size_t rows = std::min<std::size_t>(std::size_t(frame.height), length / std::size_t(plane.bytesPerRow));
+    const std::size_t rows =
+        std::min<std::size_t>(std::size_t(frame.height), length / std::size_t(plane.bytesPerRow));
     storage.resize(rows * std::size_t(frame.width));
     for (std::size_t row = 0; row < rows; ++row)
-        std::memcpy(storage.data() + row * std::size_t(frame.width), bytes + row * std::size_t(plane.bytesPerRow),
-                    std::size_t(frame.width));
+        std::memcpy(storage.data() + row * std::size_t(frame.width),
+                    bytes + row * std::size_t(plane.bytesPerRow), std::size_t(frame.width));
     return {storage.data(), storage.size()};
 }
 
@@ -74,7 +75,8 @@ void AutoCaptureScreenState::start() {
 }
 
 void AutoCaptureScreenState::runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t index,
-                                      std::function<void()> done, std::function<void(const QString&)> failed) {
+                                      std::function<void()> done,
+                                      std::function<void(const QString&)> failed) {
     if (!shown_)
         return;
     if (index >= steps->size()) {
@@ -88,8 +90,7 @@ void AutoCaptureScreenState::runSteps(std::shared_ptr<std::vector<Step>> steps, 
         failed(QString::fromUtf8(error.what()));
         return;
     }
-    future
-        .then(this, [this, steps, index, done, failed] { runSteps(steps, index + 1, done, failed); })
+    future.then(this, [this, steps, index, done, failed] { runSteps(steps, index + 1, done, failed); })
         .onFailed(this, [failed](const std::exception& error) { failed(QString::fromUtf8(error.what())); });
 }
 
@@ -100,8 +101,10 @@ std::vector<AutoCaptureScreenState::Step> AutoCaptureScreenState::openSteps(bool
                                                      ImageFormatGroup::yuv420);
         return controller->initialize();
     });
-    steps.push_back([this] { return controller->minZoomLevel().then(this, [this](double v) { minZoom = v; }); });
-    steps.push_back([this] { return controller->maxZoomLevel().then(this, [this](double v) { maxZoom = v; }); });
+    steps.push_back(
+        [this] { return controller->minZoomLevel().then(this, [this](double v) { minZoom = v; }); });
+    steps.push_back(
+        [this] { return controller->maxZoomLevel().then(this, [this](double v) { maxZoom = v; }); });
     steps.push_back([this] {
         currentZoom = std::clamp(minZoom + 0.5, minZoom, std::max(minZoom, maxZoom));
         return controller->setZoomLevel(currentZoom);
@@ -135,9 +138,10 @@ void AutoCaptureScreenState::initAutoCaptureCamera() {
                   cameras = list;
                   if (cameras.empty() || !shown_)
                       return;
-                  const auto back = std::find_if(cameras.begin(), cameras.end(), [](const CameraDescription& c) {
-                      return c.lensDirection == CameraLensDirection::back;
-                  });
+                  const auto back =
+                      std::find_if(cameras.begin(), cameras.end(), [](const CameraDescription& c) {
+                          return c.lensDirection == CameraLensDirection::back;
+                      });
                   selectedCamera = back != cameras.end() ? *back : cameras.front();
                   auto steps = std::make_shared<std::vector<Step>>(openSteps(true));
                   steps->push_back([this] {
@@ -164,15 +168,17 @@ void AutoCaptureScreenState::switchAutoCaptureCamera() {
         return;
     auto steps = std::make_shared<std::vector<Step>>();
     if (controller) {
-        steps->push_back([this] { return controller->isStreamingImages() ? controller->stopImageStream() : readyFuture(); });
+        steps->push_back([this] {
+            return controller->isStreamingImages() ? controller->stopImageStream() : readyFuture();
+        });
         steps->push_back([this] { return controller->release(); });
     }
     steps->push_back([this] {
         const CameraLensDirection current =
             selectedCamera ? selectedCamera->lensDirection : CameraLensDirection::external;
-        const auto other = std::find_if(cameras.begin(), cameras.end(), [current](const CameraDescription& c) {
-            return c.lensDirection != current;
-        });
+        const auto other =
+            std::find_if(cameras.begin(), cameras.end(),
+                         [current](const CameraDescription& c) { return c.lensDirection != current; });
         selectedCamera = other != cameras.end() ? *other : cameras.front();
         isInitialized = false;
         emit changed();
@@ -292,7 +298,8 @@ void AutoCaptureScreenState::captureAndValidate() {
     auto steps = std::make_shared<std::vector<Step>>();
     steps->push_back([this] { return controller->stopImageStream(); });
     steps->push_back([this, picturePath] {
-        return controller->takePicture().then(this, [picturePath](const QString& path) { *picturePath = path; });
+        return controller->takePicture().then(this,
+                                              [picturePath](const QString& path) { *picturePath = path; });
     });
     runSteps(
         steps, 0,
@@ -339,14 +346,15 @@ void AutoCaptureScreenState::handleValidation(const QString& picturePath, const 
     }
 
     consoleLog("✅ Eye validated: " + percentText(result.confidence) + "% confidence");
-    QtConcurrent::run([path = picturePath.toStdString()] { return cropAndSaveEyeImage(path); })
-        .then(this, [this](const std::string& saved) {
-            feedback.playHaptic(HapticType::success);
-            feedback.playSound(QStringLiteral("success"));
-            if (!shown_)
-                return;
-            emit captured(CaptureResult{QString::fromStdString(saved), currentZoom, resultIrisDiameter()});
-        });
+    QtConcurrent::run([path = picturePath.toStdString()] {
+        return cropAndSaveEyeImage(path);
+    }).then(this, [this](const std::string& saved) {
+        feedback.playHaptic(HapticType::success);
+        feedback.playSound(QStringLiteral("success"));
+        if (!shown_)
+            return;
+        emit captured(CaptureResult{QString::fromStdString(saved), currentZoom, resultIrisDiameter()});
+    });
 }
 
 void AutoCaptureScreenState::failCapture(const QString& error) {
@@ -372,10 +380,12 @@ void AutoCaptureScreenState::restartStreamThen(std::function<void()> then) {
     } catch (const std::exception&) {
         started = readyFuture();
     }
-    started.then(this, [this, then] {
-                if (shown_)
-                    then();
-            })
+    started
+        .then(this,
+              [this, then] {
+                  if (shown_)
+                      then();
+              })
         .onFailed(this, [this, then](const std::exception& error) {
             consoleLog("Capture error: " + std::string(error.what()));
             if (shown_)

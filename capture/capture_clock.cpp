@@ -16,13 +16,14 @@ public:
         timer->setSingleShot(!repeat);
         timer->setInterval(ms);
         const int id = nextId_++;
-        QObject::connect(timer, &QTimer::timeout, timer, [this, id, repeat, timer, callback = std::move(callback)] {
-            if (!repeat) {
-                timers_.erase(id);
-                timer->deleteLater();
-            }
-            callback();
-        });
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [this, id, repeat, timer, callback = std::move(callback)] {
+                             if (!repeat) {
+                                 timers_.erase(id);
+                                 timer->deleteLater();
+                             }
+                             callback();
+                         });
         QObject::connect(timer, &QObject::destroyed, [this, id] { timers_.erase(id); });
         timers_[id] = timer;
         timer->start();

@@ -32,7 +32,8 @@ const SoundEntry* findSound(const QString& name) {
 }
 
 constexpr std::array<HapticFeedback, 4> kKinds = {HapticFeedback::lightImpact, HapticFeedback::mediumImpact,
-                                                  HapticFeedback::heavyImpact, HapticFeedback::selectionClick};
+                                                  HapticFeedback::heavyImpact,
+                                                  HapticFeedback::selectionClick};
 
 } // namespace
 

@@ -106,7 +106,8 @@ CaptureIntroduction::CaptureIntroduction(std::function<void()> startRightEyeCapt
          &l10n::AppLocalizations::reduceReflectionsHint},
         {theme::success, icons::centerFocusStrong, &l10n::AppLocalizations::centerYourEye,
          &l10n::AppLocalizations::ensureEntireEyeInFrame},
-        {theme::error, icons::crop, &l10n::AppLocalizations::cropProperly, &l10n::AppLocalizations::cropImageHint},
+        {theme::error, icons::crop, &l10n::AppLocalizations::cropProperly,
+         &l10n::AppLocalizations::cropImageHint},
     };
     for (const Tip& tip : tips) {
         auto* card = new Box(tipCardStyle(tip.color), body);
@@ -150,8 +151,8 @@ CaptureIntroduction::CaptureIntroduction(std::function<void()> startRightEyeCapt
         auto* line = new QWidget(info);
         auto* lineRow = rowIn(line, 10);
         lineRow->addWidget(new IconLabel(glyph, 18, theme::greyText, line), 0, Qt::AlignTop);
-        lineRow->addWidget(addText(makeLabel(QString(), {13, theme::regular, theme::darkGreyText}, line, true), text),
-                           1);
+        lineRow->addWidget(
+            addText(makeLabel(QString(), {13, theme::regular, theme::darkGreyText}, line, true), text), 1);
         line->setObjectName(QStringLiteral("captureInfoRow"));
         infoColumn->addWidget(line);
     }

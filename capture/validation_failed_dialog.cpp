@@ -46,13 +46,15 @@ ValidationFailedDialog::ValidationFailedDialog(const EyeValidationResult& result
     column->addWidget(hintBox);
     column->addSpacing(6);
 
-    column->addWidget(makeLabel(QStringLiteral("Validation Checks:"), {14, theme::bold, theme::whiteAt(0.7)}, content));
+    column->addWidget(
+        makeLabel(QStringLiteral("Validation Checks:"), {14, theme::bold, theme::whiteAt(0.7)}, content));
     for (const auto& [key, passed] : result.checks)
         column->addWidget(checkRow(key, passed, content));
     column->addSpacing(6);
 
     auto* confidence =
-        makeLabel(QStringLiteral("Confidence: %1%").arg(QString::fromStdString(formatWithDecimals(result.confidence * 100.0, 0))),
+        makeLabel(QStringLiteral("Confidence: %1%")
+                      .arg(QString::fromStdString(formatWithDecimals(result.confidence * 100.0, 0))),
                   {13, theme::regular, theme::whiteAt(0.54)}, content);
     confidence->setObjectName(QStringLiteral("confidence"));
     column->addWidget(confidence);
@@ -61,9 +63,11 @@ ValidationFailedDialog::ValidationFailedDialog(const EyeValidationResult& result
         auto* tip = new Box(tintedBox(theme::amber, 0.1, 0.3, 12, {12, 10, 12, 10}), content);
         auto* row = rowIn(tip, 8);
         row->addWidget(new IconLabel(icons::lightbulbOutline, 20, theme::amber, tip), 0, Qt::AlignTop);
-        row->addWidget(makeLabel(QStringLiteral("Tip: Ensure good lighting, hold camera 10-15cm from eye, avoid reflections"),
-                                 {13, theme::regular, theme::amber}, tip, true),
-                       1);
+        row->addWidget(
+            makeLabel(
+                QStringLiteral("Tip: Ensure good lighting, hold camera 10-15cm from eye, avoid reflections"),
+                {13, theme::regular, theme::amber}, tip, true),
+            1);
         tip->setObjectName(QStringLiteral("validationTip"));
         column->addWidget(tip);
         tip_ = tip;
@@ -78,7 +82,8 @@ ValidationFailedDialog::ValidationFailedDialog(const EyeValidationResult& result
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] { popRoute(this); });
 }
 
-void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result, int failedAttempts) {
+void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result,
+                                int failedAttempts) {
     showDialogFrom(screen, new ValidationFailedDialog(result, failedAttempts));
 }
 

@@ -103,8 +103,9 @@ QtAudioPlayer::QtAudioPlayer(QObject* parent)
     player_->setAudioOutput(output_);
     timeout_->setSingleShot(true);
     timeout_->setInterval(kAudioStartTimeoutMs);
-    connect(timeout_, &QTimer::timeout, this,
-            [this] { finishPending(QStringLiteral("Playback did not start within %1 ms").arg(kAudioStartTimeoutMs)); });
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        finishPending(QStringLiteral("Playback did not start within %1 ms").arg(kAudioStartTimeoutMs));
+    });
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         if (state == QMediaPlayer::PlayingState)
             finishPending({});

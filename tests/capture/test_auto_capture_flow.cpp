@@ -76,7 +76,8 @@ TEST_F(AutoCaptureFlowTest, CountsDownCapturesAndHandsBackTheSavedPortrait) {
     const CaptureResult& result = *delivered.front();
     const QFileInfo saved(result.imagePath);
     EXPECT_EQ(saved.absolutePath(), QDir(documentsDirectory()).filePath(QStringLiteral("EyeImages")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^eye_OD_\\d{13}\\.jpg$")).match(saved.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^eye_OD_\\d{13}\\.jpg$")).match(saved.fileName()).hasMatch())
         << saved.fileName().toStdString();
     EXPECT_EQ(QImageReader(result.imagePath).size(), QSize(540, 720));
     EXPECT_DOUBLE_EQ(result.zoomLevel, 1.5);

@@ -101,7 +101,8 @@ TEST_P(AutoCaptureScreenTest, LiveViewShowsTheQualityPanelAndTheReadyChip) {
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("Eye: Yes"), true));
     EXPECT_TRUE(rows[1].first.startsWith(QStringLiteral("Sharp: ")));
-    EXPECT_TRUE(rows[5].first.startsWith(QStringLiteral("Iris: ")) && rows[5].first.endsWith(QStringLiteral("px")));
+    EXPECT_TRUE(rows[5].first.startsWith(QStringLiteral("Iris: ")) &&
+                rows[5].first.endsWith(QStringLiteral("px")));
     EXPECT_EQ(screen->statusLineText(), QStringLiteral("Tap or wait for auto-capture"));
     EXPECT_EQ(screen->progressText(), QStringLiteral("Hold steady..."));
     // The fake camera streams ready frames of its own meanwhile.
@@ -173,7 +174,8 @@ TEST_P(AutoCaptureScreenTest, FailuresShowRedNotices) {
     cameras.cameras().front().openError = QStringLiteral("device busy");
     open();
     QTRY_VERIFY_WITH_TIMEOUT(navigator().notices().pageNoticeWidget() != nullptr, 2000);
-    EXPECT_EQ(navigator().notices().pageNoticeWidget()->messageText(), QStringLiteral("Camera error: device busy"));
+    EXPECT_EQ(navigator().notices().pageNoticeWidget()->messageText(),
+              QStringLiteral("Camera error: device busy"));
 }
 
 TEST_P(AutoCaptureScreenTest, TheCloseIconReturnsNoResultOnceAndReleasesTheCamera) {
@@ -213,7 +215,8 @@ TEST_P(AutoCaptureScreenTest, TheSoundButtonAndTheZoomSlider) {
     EXPECT_DOUBLE_EQ(screen->state().currentZoom, 4.0);
     EXPECT_DOUBLE_EQ(cameras.controllers().back()->zoomLevel(), 4.0);
     emit zoom->sliderReleased();
-    EXPECT_EQ(haptics.calls, (std::vector<HapticFeedback>{HapticFeedback::selectionClick, HapticFeedback::selectionClick}));
+    EXPECT_EQ(haptics.calls,
+              (std::vector<HapticFeedback>{HapticFeedback::selectionClick, HapticFeedback::selectionClick}));
 }
 
 TEST_P(AutoCaptureScreenTest, CaptureIntroduction) {

@@ -60,8 +60,10 @@ TEST_F(AutoCaptureStateTest, TheTestFramesAreWhatTheirNamesSay) {
     const auto judge = [&](const CameraImage& frame) {
         const auto& plane = frame.firstPlane();
         return analyzer.analyzeFrame(
-            {frame.width, frame.height,
-             {std::span(reinterpret_cast<const std::uint8_t*>(plane.bytes.constData()), std::size_t(plane.bytes.size()))}});
+            {frame.width,
+             frame.height,
+             {std::span(reinterpret_cast<const std::uint8_t*>(plane.bytes.constData()),
+                        std::size_t(plane.bytes.size()))}});
     };
     EXPECT_TRUE(judge(testing::readyFrame()).isReady);
     EXPECT_EQ(judge(testing::badFrame()).issue, QualityIssue::tooDark);
@@ -365,9 +367,11 @@ TEST_F(AutoCaptureStateTest, AnAcceptedPictureIsSavedAsAPortraitAndHandedBack) {
 TEST_F(AutoCaptureStateTest, ASecondCaptureWhileOneRunsDoesNothing) {
     startState();
     state->captureAndValidate();
-    const int pictures = int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size());
+    const int pictures =
+        int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size());
     state->captureAndValidate();
-    EXPECT_EQ(int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size()), pictures);
+    EXPECT_EQ(int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size()),
+              pictures);
     waitForCaptureToEnd();
 }
 
@@ -437,7 +441,8 @@ TEST_F(AutoCaptureStateTest, TheSoundButtonSwitchesSoundAndGivesASelectionTick) 
 }
 
 TEST(ChecksTextTest, ListsTheChecksInOrder) {
-    EXPECT_EQ(checksText({{"aspectRatio", true}, {"hasCircle", false}}), "{aspectRatio: true, hasCircle: false}");
+    EXPECT_EQ(checksText({{"aspectRatio", true}, {"hasCircle", false}}),
+              "{aspectRatio: true, hasCircle: false}");
     EXPECT_EQ(checksText({}), "{}");
 }
 

@@ -99,7 +99,8 @@ TEST_F(CaptureFeedbackTest, HapticPatternsFollowTheirTimers) {
         {HapticType::light, {{0, {H::lightImpact}}}},
         {HapticType::medium, {{0, {H::mediumImpact}}}},
         {HapticType::heavy, {{0, {H::heavyImpact}}}},
-        {HapticType::success, {{0, {H::mediumImpact}}, {99, {H::mediumImpact}}, {100, {H::mediumImpact, H::lightImpact}}}},
+        {HapticType::success,
+         {{0, {H::mediumImpact}}, {99, {H::mediumImpact}}, {100, {H::mediumImpact, H::lightImpact}}}},
         {HapticType::warning, {{0, {H::mediumImpact}}}},
         {HapticType::error,
          {{0, {H::heavyImpact}},
@@ -163,7 +164,8 @@ TEST_F(QtAudioPlayerTest, ADeliveredFileStartsOrFailsWithoutHanging) {
 TEST(AssetsTest, AllFiveSoundsAreDelivered) {
     testing::testApplication();
     for (const char* file : {"ready.mp3", "tick.mp3", "shutter.mp3", "success.mp3", "error.mp3"}) {
-        const QFileInfo info(QDir(assetsDirectory()).filePath(QStringLiteral("sounds/") + QLatin1String(file)));
+        const QFileInfo info(
+            QDir(assetsDirectory()).filePath(QStringLiteral("sounds/") + QLatin1String(file)));
         EXPECT_TRUE(info.isFile()) << file;
         EXPECT_GT(info.size(), 500) << file;
     }
