@@ -69,16 +69,15 @@ inline const CameraImage& badFrame() {
     return frame;
 }
 
-// Installs recording platform layers for one test and takes them out again.
-class CaptureLayersTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testApplication();
+// Recording sounds and haptics, a manual clock and one fake back camera streaming the ready eye;
+// install() puts the layers in for one test and uninstall() takes them out again.
+struct CaptureLayers {
+    void install() {
         setAudioSystem(&audio);
         setHaptics(&haptics);
         setCameraSystem(&cameras);
     }
-    void TearDown() override {
+    void uninstall() {
         setCameraSystem(nullptr);
         setHaptics(nullptr);
         setAudioSystem(nullptr);
@@ -92,6 +91,15 @@ protected:
                                          .frames = {readyEyePicture()},
                                          .minZoom = 1.0,
                                          .maxZoom = 4.0}}};
+};
+
+class CaptureLayersTest : public ::testing::Test, public CaptureLayers {
+protected:
+    void SetUp() override {
+        testApplication();
+        install();
+    }
+    void TearDown() override { uninstall(); }
 };
 
 } // namespace oravel::testing

@@ -27,22 +27,20 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class AutoCaptureScreenTest : public GuiTest, public ::testing::WithParamInterface<const char*> {
+class AutoCaptureScreenTest : public GuiTest,
+                              public CaptureLayers,
+                              public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        setAudioSystem(&audio);
-        setHaptics(&haptics);
-        setCameraSystem(&cameras);
+        install();
         start(l10n::Locale(GetParam()));
         app().window().resize(640, 860);
         goHome();
     }
     void TearDown() override {
         stop();
-        setCameraSystem(nullptr);
-        setHaptics(nullptr);
-        setAudioSystem(nullptr);
+        uninstall();
         GuiTest::TearDown();
     }
 
@@ -66,16 +64,7 @@ protected:
     void shoot(const QString& name) {
         saveScreenshot(&app().window(), name + QLatin1Char('_') + QString::fromLatin1(GetParam()));
     }
-    QString language() const { return QString::fromLatin1(GetParam()); }
 
-    RecordingAudioSystem audio;
-    RecordingHaptics haptics;
-    ManualCaptureClock clock;
-    FakeCameraSystem cameras{{FakeCamera{.name = QStringLiteral("Back camera"),
-                                         .lensDirection = CameraLensDirection::back,
-                                         .frames = {readyEyePicture()},
-                                         .minZoom = 1.0,
-                                         .maxZoom = 4.0}}};
     AutoCaptureScreen* screen = nullptr;
     std::vector<QVariant> results;
 };
