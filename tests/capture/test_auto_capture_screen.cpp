@@ -16,6 +16,8 @@
 #include "ui/widgets.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -218,6 +220,10 @@ TEST_P(AutoCaptureScreenTest, CaptureIntroduction) {
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("captureTipCard")).size(), 5);
     EXPECT_EQ(intro->startButton()->text(), localizationsOf(intro).takeRightEyePhoto());
     shoot(QStringLiteral("capture_introduction"));
+    auto* scroll = intro->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shoot(QStringLiteral("capture_introduction_end"));
     QTest::mouseClick(intro->startButton(), Qt::LeftButton);
     EXPECT_EQ(started, 1);
 }
