@@ -40,10 +40,12 @@ SexTile::SexTile(Sex sex, QWidget* parent) : TapArea(parent), sex_(sex) {
     row->addWidget(label_);
     row->addStretch(1);
     setObjectName(sex == Sex::male ? QStringLiteral("maleTile") : QStringLiteral("femaleTile"));
+    setAccessibleRole(QAccessible::RadioButton);
 }
 
 void SexTile::setSelected(bool selected) {
     selected_ = selected;
+    setAccessibleChecked(selected);
     const QColor color = selected ? sexColor(sex_) : theme::whiteAt(0.54);
     icon_->setColor(color);
     theme::applyTextStyle(label_, {16, selected ? theme::bold : theme::semiBold, color});
@@ -52,6 +54,7 @@ void SexTile::setSelected(bool selected) {
 
 void SexTile::setText(const QString& text) {
     label_->setText(text);
+    setAccessibleName(text);
 }
 
 QString SexTile::text() const {

@@ -1,6 +1,11 @@
 #include "platform/camera.h"
 
 #include "platform/fake_camera.h"
+#include "platform/known_folders.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 
 #include <QPainter>
 #include <QPointer>
@@ -73,6 +78,15 @@ QFuture<void> readyFuture() {
     promise.start();
     promise.finish();
     return promise.future();
+}
+
+QString newCameraPicturePath() {
+    static int counter = 0;
+    return QDir(temporaryDirectory())
+        .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QDateTime::currentMSecsSinceEpoch())
+                      .arg(++counter));
 }
 
 QString cameraErrorText(const std::exception_ptr& error) {

@@ -169,6 +169,9 @@ template <typename T> QFuture<T> failedFuture(const QString& message) {
     return promise.future();
 }
 
+// A new file name in the temporary folder for a picture the layer takes.
+QString newCameraPicturePath();
+
 // The text of the error a future ended with (an exception_ptr from onFailed or a rethrow).
 QString cameraErrorText(const std::exception_ptr& error);
 

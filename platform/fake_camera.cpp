@@ -102,12 +102,7 @@ QFuture<QString> FakeCameraController::takePicture() {
         return failedFuture<QString>(QStringLiteral("Cannot take a picture: the camera is not open"));
     if (camera_.captureError)
         return failedFuture<QString>(*camera_.captureError);
-    static int counter = 0;
-    const QString path = QDir(temporaryDirectory())
-                             .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
-                                           .arg(QCoreApplication::applicationPid())
-                                           .arg(QDateTime::currentMSecsSinceEpoch())
-                                           .arg(++counter));
+    const QString path = newCameraPicturePath();
     if (!frames_[std::size_t(index_)].save(path, "JPEG", 95))
         return failedFuture<QString>(QStringLiteral("Could not write the picture to ") + path);
     return readyFuture(path);

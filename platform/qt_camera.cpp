@@ -16,6 +16,7 @@
 #include <QVideoSink>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 
@@ -25,6 +26,8 @@ namespace {
 
 // How long a camera may take to start before opening fails.
 constexpr int openTimeoutMs = 10000;
+// How long a picture may wait for the capture to become ready.
+constexpr int readyTimeoutMs = 5000;
 
 CameraLensDirection directionOf(const QCameraDevice& device) {
     switch (device.position()) {
@@ -120,6 +123,18 @@ public:
                     found->second.finish();
                     pictures_.erase(found);
                 });
+        connect(&capture_, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
+            while (ready && !waiting_.empty() && capture_.isReadyForCapture()) {
+                QPromise<QString> promise = std::move(waiting_.front());
+                waiting_.pop_front();
+                capture(std::move(promise));
+            }
+            if (waiting_.empty())
+                readyTimeout_.stop();
+        });
+        readyTimeout_.setSingleShot(true);
+        connect(&readyTimeout_, &QTimer::timeout, this,
+                [this] { failWaiting("The camera was not ready to take a picture"); });
         timeout_.setSingleShot(true);
         connect(&timeout_, &QTimer::timeout, this, [this] {
             finishOpening(QStringLiteral("The camera did not start within %1 s").arg(openTimeoutMs / 1000));
@@ -168,20 +183,38 @@ public:
     QFuture<QString> takePicture() override {
         if (!open_)
             return failedFuture<QString>(QStringLiteral("Cannot take a picture: the camera is not open"));
-        if (!capture_.isReadyForCapture())
-            return failedFuture<QString>(QStringLiteral("The camera is not ready to take a picture"));
-        static int counter = 0;
-        const QString path = QDir(temporaryDirectory())
-                                 .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(QDateTime::currentMSecsSinceEpoch())
-                                               .arg(++counter));
-        const int id = capture_.captureToFile(path);
-        if (id < 0)
-            return failedFuture<QString>(capture_.errorString());
-        QPromise<QString>& promise = pictures_[id];
+        QPromise<QString> promise;
         promise.start();
-        return promise.future();
+        QFuture<QString> future = promise.future();
+        if (capture_.isReadyForCapture()) {
+            capture(std::move(promise));
+            return future;
+        }
+        // Right after opening (or during the previous picture) the capture is not ready yet: the
+        // picture is taken as soon as it is, or fails after a while.
+        waiting_.push_back(std::move(promise));
+        if (!readyTimeout_.isActive())
+            readyTimeout_.start(readyTimeoutMs);
+        return future;
+    }
+
+    void capture(QPromise<QString> promise) {
+        const int id = capture_.captureToFile(newCameraPicturePath());
+        if (id < 0) {
+            promise.setException(std::make_exception_ptr(CameraError(capture_.errorString().toStdString())));
+            promise.finish();
+            return;
+        }
+        pictures_.emplace(id, std::move(promise));
+    }
+
+    void failWaiting(const char* reason) {
+        readyTimeout_.stop();
+        for (QPromise<QString>& promise : waiting_) {
+            promise.setException(std::make_exception_ptr(CameraError(reason)));
+            promise.finish();
+        }
+        waiting_.clear();
     }
 
     QFuture<void> startImageStream(std::function<void(const CameraImage&)> onFrame) override {
@@ -272,6 +305,7 @@ public:
         timeout_.stop();
         if (opening_)
             finishOpening(QStringLiteral("The camera was released while opening"));
+        failWaiting("The camera was released before the picture was taken");
         for (auto& [id, promise] : pictures_) {
             promise.setException(
                 std::make_exception_ptr(CameraError("The camera was released before the picture was saved")));
@@ -317,6 +351,8 @@ private:
     QImageCapture capture_;
     QVideoSink sink_;
     QTimer timeout_;
+    QTimer readyTimeout_;
+    std::deque<QPromise<QString>> waiting_;
     QImage frame_;
     std::optional<QPromise<void>> opening_;
     std::map<int, QPromise<QString>> pictures_;

@@ -1,6 +1,7 @@
 #include "shell/home_screen.h"
 
 #include "capture/capture_slots.h"
+#include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
 #include "platform/preference_store.h"
 #include "shell/disclaimer_dialog.h"
@@ -160,8 +161,7 @@ void HomeScreen::openScanHistory() {
 
 void HomeScreen::onPersonEntered(const Person& person) {
     currentPerson = person;
-    // The image-source screen follows here once the capture screens exist; until then the person
-    // form stays on top with the person stored.
+    pushPage(new ImageSourceScreen);
 }
 
 QWidget* personFormRoute() {

@@ -127,6 +127,15 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent) {
     minimize_->setObjectName(QStringLiteral("minimizeButton"));
     maximize_->setObjectName(QStringLiteral("maximizeButton"));
     close_->setObjectName(QStringLiteral("closeButton"));
+    // The buttons show icons only; screen readers and desktop test tools read these names.
+    language_->setAccessibleName(QStringLiteral("Language"));
+    reportsFolder_->setAccessibleName(QStringLiteral("Reports folder"));
+    cameraSettings_->setAccessibleName(QStringLiteral("Camera settings"));
+    help_->setAccessibleName(QStringLiteral("Help"));
+    about_->setAccessibleName(QStringLiteral("About"));
+    minimize_->setAccessibleName(QStringLiteral("Minimize"));
+    maximize_->setAccessibleName(QStringLiteral("Maximize"));
+    close_->setAccessibleName(QStringLiteral("Close"));
     for (WindowControlButton* button : {minimize_, maximize_, close_})
         row->addWidget(button, 0, Qt::AlignVCenter);
 

@@ -19,18 +19,31 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     style.iconPx = 24;
     back_ = new Button(icons::arrowBack, QString(), style, this);
     back_->setObjectName(QStringLiteral("backButton"));
-    back_->setFocusPolicy(Qt::NoFocus);
+    back_->setFocusPolicy(Qt::TabFocus);
+    // The platform's own name for the arrow; screen readers read it.
+    back_->setToolTip(QStringLiteral("Back"));
     title_ = makeLabel(title, theme::appBarTitle(), this);
     title_->setAlignment(Qt::AlignCenter);
     // The title sits in the middle of the whole bar, whatever the arrow's width.
     grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
     grid->addWidget(back_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* actions = new QWidget(this);
+    actions_ = rowIn(actions, 0);
+    grid->addWidget(actions, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     grid->setColumnStretch(1, 1);
     connect(back_, &QAbstractButton::clicked, this, [this] {
         emit backPressed();
         if (backClosesPage_)
             popRoute(this);
     });
+}
+
+Button* AppBar::addAction(icons::Glyph glyph, const QString& tooltip) {
+    ButtonStyle style = back_->buttonStyle();
+    auto* button = new Button(glyph, QString(), style, this);
+    button->setToolTip(tooltip);
+    actions_->addWidget(button);
+    return button;
 }
 
 void AppBar::setTitle(const QString& title) {

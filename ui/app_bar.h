@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace oravel {
@@ -21,6 +22,9 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     Button* backButton() const { return back_; }
+    // An icon button at the trailing edge, after those added before; `tooltip` also names it for
+    // screen readers.
+    Button* addAction(icons::Glyph glyph, const QString& tooltip);
     void setBackClosesPage(bool closes) { backClosesPage_ = closes; }
 
 signals:
@@ -29,6 +33,7 @@ signals:
 private:
     Button* back_;
     QLabel* title_;
+    QHBoxLayout* actions_;
     bool backClosesPage_ = true;
 };
 

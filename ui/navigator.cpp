@@ -334,7 +334,10 @@ void Navigator::showBottomSheet(QWidget* content, ModalOptions options, RouteRes
 bool Navigator::pop(const QVariant& result) {
     if (routes_.size() <= 1)
         return false;
+    auto* guarded = dynamic_cast<PopGuardedPage*>(topRoute());
     closeRouteAt(depth() - 1, result, true);
+    if (guarded)
+        guarded->afterPopped();
     return true;
 }
 

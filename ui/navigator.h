@@ -22,6 +22,14 @@ class RouteTransition;
 // without one (back, a tap outside, cleared from the stack).
 using RouteResultCallback = std::function<void(const QVariant& result)>;
 
+// A page that acts once it has been popped (closed from the top by back or popRoute), but not when
+// it is replaced or cleared away: the right-eye review ends the process then.
+class PopGuardedPage {
+public:
+    virtual ~PopGuardedPage() = default;
+    virtual void afterPopped() = 0;
+};
+
 enum class RouteKind {
     page,        // fills the navigator; the page below is hidden once the transition is over
     dialog,      // centred over a dimming barrier; the routes below stay visible

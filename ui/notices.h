@@ -104,6 +104,7 @@ public:
     const QMargins& margin() const { return margin_; }
     QString titleText() const;
     QString messageText() const;
+    const QColor& background() const { return background_; }
     // Pressing the action (tests); does nothing without one.
     void triggerAction();
 

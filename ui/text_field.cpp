@@ -127,6 +127,8 @@ void TextField::setPlaceholderText(const QString& text) {
         line_->setPlaceholderText(text);
     else
         multi_->setPlaceholderText(text);
+    // The hint is the field's only visible text, so screen readers name the field by it.
+    editor()->setAccessibleName(text);
 }
 
 QString TextField::placeholderText() const {

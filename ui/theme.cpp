@@ -38,7 +38,7 @@ QFont font(int px, int weight) {
 }
 
 QFont font(const TextStyle& style) {
-    QFont f = font(style.px, style.weight);
+    QFont f = style.manrope ? manropeFont(style.px, style.weight) : font(style.px, style.weight);
     f.setItalic(style.italic);
     if (style.letterSpacing != 0.0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);

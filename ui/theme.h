@@ -28,11 +28,13 @@ inline const QColor blue{0x21, 0x96, 0xF3};         // intermediate prompts; the
 inline const QColor purple{0x9C, 0x27, 0xB0};       // chips
 inline const QColor pink{0xE9, 0x1E, 0x63};         // the female tile
 inline const QColor captureTeal{0x24, 0x84, 0x79};  // titles and outlines of the capture screens
+inline const QColor usbTeal{0x00, 0x96, 0x88};      // the USB camera's cards, chips and banners
+inline const QColor lightGrey{0xE0, 0xE0, 0xE0};
+inline const QColor darkAmber{0xFF, 0x8F, 0x00};
 inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 // The auto-capture screen's signal colours: frame issues, the pupil marker, failed checks.
 inline const QColor captureCyan{0x00, 0xBC, 0xD4};
 inline const QColor hintRed{0xD3, 0x2F, 0x2F};
-inline const QColor darkAmber{0xFF, 0x8F, 0x00};
 inline const QColor darkRed{0xB7, 0x1C, 0x1C};
 inline const QColor lightRed{0xE5, 0x73, 0x73};
 // Greys of the light boxes on the capture introduction.
@@ -95,6 +97,7 @@ struct TextStyle {
     QColor color = white;
     double letterSpacing = 0.0;
     bool italic = false;
+    bool manrope = false; // "Manrope" in front of the interface families
 };
 
 // The interface font at a size and weight; CJK texts fall back to Noto Sans CJK.

@@ -294,6 +294,12 @@ QSize Button::minimumSizeHint() const {
     return sizeHint();
 }
 
+bool Button::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && text().isEmpty())
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 void Button::resizeEvent(QResizeEvent* event) {
     glow_ = {};
     QAbstractButton::resizeEvent(event);

@@ -150,6 +150,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // An icon button without text is named by its tooltip for screen readers.
+    bool event(QEvent* event) override;
 
 private:
     int glowExtent() const { return style_.glow.isVisible() ? style_.glow.extent() : 0; }

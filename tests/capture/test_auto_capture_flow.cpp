@@ -1,10 +1,15 @@
-// The whole auto-capture screen as the program runs it: the folder camera of ORAVEL_FAKE_CAMERAS
-// streams synthetic eye pictures, the screen counts ready frames, counts down in real time, takes and
-// validates the picture, saves its 3:4 crop in Documents/EyeImages and hands the result back.
+// The whole auto-capture screen as the program runs it. No road of the program reaches it (only the
+// retake of a review that did not come from the USB camera, which only this screen creates), so the
+// test opens it from such a review: the folder camera of ORAVEL_FAKE_CAMERAS streams synthetic eye
+// pictures, the screen counts ready frames, counts down in real time, takes and validates the
+// picture, saves its 3:4 crop in Documents/EyeImages, and the review that follows shows it.
 
 #include "tests/shell/gui_harness.h"
 
 #include "capture/auto_capture_screen.h"
+#include "capture/capture_slots.h"
+#include "capture/capture_widgets.h"
+#include "capture/right_eye_review_screen.h"
 #include "platform/known_folders.h"
 #include "tests/capture/capture_test_support.h"
 #include "ui/navigator.h"
@@ -36,6 +41,8 @@ protected:
     }
     void SetUp() override {
         GuiTest::SetUp();
+        // The program's own camera system: the folder camera that ORAVEL_FAKE_CAMERAS names.
+        setCameraSystem(nullptr);
         setAudioSystem(&audio);
         setHaptics(&haptics);
         start();
@@ -55,43 +62,55 @@ protected:
 
 QTemporaryDir* AutoCaptureFlowTest::folder_ = nullptr;
 
-TEST_F(AutoCaptureFlowTest, CountsDownCapturesAndHandsBackTheSavedPortrait) {
+TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSavedPortrait) {
     Navigator& navigator = *Navigator::application();
-    QWidget* below = navigator.topRoute();
-    std::vector<std::optional<CaptureResult>> delivered;
-    openAutoCaptureScreen([&](std::optional<CaptureResult> result) { delivered.push_back(result); });
+    const QString earlier = homePath() + QStringLiteral("/earlier.jpg");
+    ASSERT_TRUE(readyEyePicture().save(earlier));
+    navigator.push(new RightEyeReviewScreen(earlier, false));
+    settle();
+    auto* review = navigator.topRouteAs<RightEyeReviewScreen>();
+    ASSERT_NE(review, nullptr);
+    const int depth = navigator.depth();
+
+    QTest::mouseClick(review->retakeButton(), Qt::LeftButton);
     settle();
     auto* screen = navigator.topRouteAs<AutoCaptureScreen>();
     ASSERT_NE(screen, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(screen->state().isInitialized, 5000);
     EXPECT_EQ(screen->state().selectedCamera->name, QStringLiteral("Iriscope"));
-
     QTRY_VERIFY_WITH_TIMEOUT(screen->state().countdown.has_value(), 10000);
     EXPECT_GE(screen->state().goodFrameCount, 15);
     QTRY_VERIFY_WITH_TIMEOUT(screen->state().isCapturing, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), std::size_t(1), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator.topRouteAs<RightEyeReviewScreen>() != nullptr, 30000);
     settle();
 
-    ASSERT_TRUE(delivered.front());
-    const CaptureResult& result = *delivered.front();
-    const QFileInfo saved(result.imagePath);
+    auto* next = navigator.topRouteAs<RightEyeReviewScreen>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, review);
+    EXPECT_FALSE(next->fromUsb());
+    EXPECT_EQ(navigator.depth(), depth);
+    ASSERT_TRUE(next->imagePath());
+    const QFileInfo saved(*next->imagePath());
     EXPECT_EQ(saved.absolutePath(), QDir(documentsDirectory()).filePath(QStringLiteral("EyeImages")));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^eye_OD_\\d{13}\\.jpg$")).match(saved.fileName()).hasMatch())
         << saved.fileName().toStdString();
-    EXPECT_EQ(QImageReader(result.imagePath).size(), QSize(540, 720));
-    EXPECT_DOUBLE_EQ(result.zoomLevel, 1.5);
-    ASSERT_TRUE(result.irisDiameterPx);
-    EXPECT_GT(*result.irisDiameterPx, 1280 * 0.13);
-    EXPECT_LT(*result.irisDiameterPx, 1280 * 0.2 + 1e-9);
+    EXPECT_EQ(QImageReader(saved.filePath()).size(), QSize(540, 720));
+    EXPECT_TRUE(next->picture()->hasImage());
+    EXPECT_EQ(savedRightEyePath, next->imagePath());
+    // What the screen handed back: the zoom it used and the iris estimate of its frames.
+    EXPECT_EQ(capturedZoomLevel, std::optional<double>(1.5));
+    ASSERT_TRUE(capturedIrisDiameterPx);
+    EXPECT_GT(*capturedIrisDiameterPx, 1280 * 0.13);
+    EXPECT_LT(*capturedIrisDiameterPx, 1280 * 0.2 + 1e-9);
     // The camera's own picture is gone once the copy is saved.
     EXPECT_TRUE(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
-    // The screen has closed; what opened it is on top again.
-    EXPECT_EQ(navigator.topRoute(), below);
     // Each second of the countdown ticks, then the shutter; the success sound comes too soon after
     // the shutter here (the picture is judged in well under 300 ms) and is dropped.
     EXPECT_EQ(std::count(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/tick.mp3")), 3);
     EXPECT_EQ(audio.played.back(), QStringLiteral("sounds/shutter.mp3"));
+    capturedZoomLevel.reset();
+    capturedIrisDiameterPx.reset();
 }
 
 } // namespace

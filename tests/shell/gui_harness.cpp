@@ -1,5 +1,7 @@
 #include "tests/shell/gui_harness.h"
 
+#include "capture/capture_files.h"
+
 #include "capture/capture_slots.h"
 #include "l10n/localization_scope.h"
 #include "shell/app_window.h"
@@ -60,6 +62,7 @@ void GuiTest::SetUp() {
         std::make_unique<SettingsPreferenceStore>(home_->filePath(QStringLiteral("preferences.ini")));
     setPreferenceStore(preferences_.get());
     setUrlOpener(&opener_);
+    setCameraSystem(&cameras_);
     savedRightEyePath.reset();
     currentPerson.reset();
     l10n::LocalizationScope::current().setLocale(l10n::Locale("en"));
@@ -67,6 +70,8 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     stop();
+    setCameraSystem(nullptr);
+    setImageFilePicker({});
     setUrlOpener(nullptr);
     setPreferenceStore(nullptr);
     l10n::LocalizationScope::current().setLocale(l10n::Locale("en"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "l10n/locale.h"
+#include "platform/fake_camera.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
 #include "shell/startup.h"
@@ -26,8 +27,9 @@ void settle();
 void saveScreenshot(QWidget* widget, const QString& name);
 
 // A clean machine for each test: a temporary home folder (so the start-up log, preference file and
-// Documents land there), a preference file in it, a recording URL opener, and the examination slots
-// and interface language reset. start() runs the program's start-up; stop() ends it as a quit would.
+// Documents land there), a preference file in it, a recording URL opener, fake cameras (none until a
+// test adds some), and the examination slots and interface language reset. start() runs the program's
+// start-up; stop() ends it as a quit would.
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -45,6 +47,7 @@ protected:
     std::unique_ptr<QTemporaryDir> home_;
     std::unique_ptr<SettingsPreferenceStore> preferences_;
     RecordingUrlOpener opener_;
+    FakeCameraSystem cameras_;
     std::unique_ptr<RunningApplication> running_;
 };
 

@@ -4,6 +4,7 @@
 #include "tests/shell/gui_harness.h"
 
 #include "capture/capture_slots.h"
+#include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
 #include "l10n/app_localizations.h"
 #include "platform/known_folders.h"
@@ -20,6 +21,7 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
 #include "shell/title_bar.h"
+#include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -179,16 +181,22 @@ TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
     capturedIrisDiameterPx.reset();
     screenshot(QStringLiteral("person_form_en"));
 
-    // Submitting stores the person and, until the capture screens exist, stays on the form.
+    // Submitting stores the person and opens the image-source screen above the form.
     auto* form = top<PersonFormScreen>();
     QTest::keyClicks(form->nameField()->lineEdit(), QStringLiteral("  Ada Lovelace "));
     QTest::keyClicks(form->ageField()->lineEdit(), QStringLiteral("36"));
     click(form->submitButton());
     ASSERT_TRUE(currentPerson.has_value());
     EXPECT_EQ(currentPerson->name, "Ada Lovelace");
-    EXPECT_EQ(top<PersonFormScreen>(), form);
+    auto* source = top<ImageSourceScreen>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(navigator().depth(), 3);
 
-    // The back arrow returns home without storing anything more.
+    // Back from there shows the form as it was; the form's back arrow returns home without storing
+    // anything more.
+    click(source->appBar()->backButton());
+    EXPECT_EQ(top<PersonFormScreen>(), form);
+    EXPECT_EQ(form->nameField()->text(), QStringLiteral("  Ada Lovelace "));
     click(form->findChild<QWidget*>(QStringLiteral("backButton")));
     EXPECT_NE(top<HomeScreen>(), nullptr);
     EXPECT_EQ(currentPerson->name, "Ada Lovelace");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Where the capture screens put the pictures they take or import, and the image-file dialog.
+namespace oravel {
+
+// folder + "/" + prefix + "_" + ("right" or "left") + "_" + the time stamp + ".jpg", whatever the
+// picture's format ("usb", "gallery").
+QString eyeImagePath(const QString& folder, const QString& prefix, bool isRightEye, qint64 timeStampMs);
+
+// The current time in whole milliseconds since the Unix epoch.
+qint64 currentTimeStampMs();
+
+// The Documents folder + "/GalleryImages", created with any missing parents. Throws
+// std::runtime_error when there is no Documents folder or the folder cannot be created.
+QString galleryImagesDirectory();
+
+// The temporary folder; throws std::runtime_error when the platform names none.
+QString captureTemporaryDirectory();
+
+// Copies the file byte for byte to `to`, creating or replacing it. Throws std::runtime_error naming
+// the file and the reason.
+void copyFileBytes(const QString& from, const QString& to);
+
+// Asks for one image file (images only); nothing when the user cancels. The platform's file dialog
+// unless a test has installed a picker of its own.
+using ImageFilePicker = std::function<std::optional<QString>(QWidget* parent)>;
+std::optional<QString> pickImageFile(QWidget* parent);
+void setImageFilePicker(ImageFilePicker picker);
+
+} // namespace oravel

@@ -1,0 +1,254 @@
+#include "capture/capture_widgets.h"
+
+#include "ui/navigation.h"
+#include "ui/notices.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+
+#include <cmath>
+
+namespace oravel {
+
+QString eyeCode(bool isRightEye) {
+    return isRightEye ? QStringLiteral("OD") : QStringLiteral("OS");
+}
+
+const QColor& eyeColor(bool isRightEye) {
+    return isRightEye ? theme::blue : theme::success;
+}
+
+QString eyeWord(bool isRightEye) {
+    return isRightEye ? QStringLiteral("right") : QStringLiteral("left");
+}
+
+void setPageBackground(QWidget* screen, const QColor& color) {
+    screen->setAutoFillBackground(true);
+    QPalette palette = screen->palette();
+    palette.setColor(QPalette::Window, color);
+    screen->setPalette(palette);
+}
+
+QString firstLineOf(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs) {
+    PageNotice notice;
+    notice.text = text;
+    notice.background = color;
+    notice.durationMs = durationMs;
+    showPageNotice(screen, notice);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+ProgressCircle::ProgressCircle(const QColor& color, int px, QWidget* parent)
+    : QWidget(parent), color_(color), px_(px), timer_(new QTimer(this)) {
+    setFixedSize(px, px);
+    timer_->setInterval(16);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        spin_ += 16.0 / 1400.0;
+        update();
+    });
+}
+
+void ProgressCircle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double pen = std::max(2.0, px_ / 12.0);
+    painter.setPen(QPen(color_, pen, Qt::SolidLine, Qt::SquareCap));
+    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(spin_ * 2.0 * M_PI));
+    const double start = -spin_ * 720.0;
+    painter.drawArc(QRectF(pen / 2, pen / 2, px_ - pen, px_ - pen), int(start * 16), int(-sweep * 16));
+}
+
+void ProgressCircle::showEvent(QShowEvent* event) {
+    timer_->start();
+    QWidget::showEvent(event);
+}
+
+void ProgressCircle::hideEvent(QHideEvent* event) {
+    timer_->stop();
+    QWidget::hideEvent(event);
+}
+
+ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidget(parent) {
+    setFixedHeight(56);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 0, 12, 0);
+    ButtonStyle style = textButtonStyle();
+    style.foreground = theme::captureTeal;
+    style.border = theme::captureTeal;
+    style.borderWidth = 1.5;
+    style.radius = 10;
+    style.padding = QMargins(8, 8, 8, 8);
+    style.iconPx = 22;
+    box_ = new Button(icons::arrowBack, QString(), style, this);
+    box_->setObjectName(QStringLiteral("headerExitBox"));
+    // The box looks like a back arrow but ends the program, so that is what it is called.
+    box_->setToolTip(QStringLiteral("Exit"));
+    title_ = makeLabel(title, {22, theme::bold, theme::captureTeal, 0.0, false, true}, this);
+    title_->setAlignment(Qt::AlignCenter);
+    grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
+    grid->addWidget(box_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
+    connect(box_, &QAbstractButton::clicked, this, [] { exitApplication(); });
+}
+
+void ScreenHeaderBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
+QString ScreenHeaderBar::title() const {
+    return title_->text();
+}
+
+namespace {
+
+ButtonStyle actionStyle(const ActionContent& content, const QColor& color, int radius,
+                        const std::optional<QColor>& border) {
+    ButtonStyle style;
+    style.fill = color;
+    style.foreground = content.iconColor;
+    style.border = border.value_or(Qt::transparent);
+    style.borderWidth = border ? 1.5 : 0.0;
+    style.radius = radius;
+    const bool plainText = content.leadingIcon == 0 && content.trailingIcon == 0;
+    const int inset = plainText ? radius / 2 : 0;
+    style.padding = QMargins(inset, 0, inset, 0);
+    style.text = content.style;
+    style.iconPx = content.iconPx;
+    return style;
+}
+
+} // namespace
+
+RoundedActionButton::RoundedActionButton(const ActionContent& content, const QColor& color, int borderRadius,
+                                         std::optional<QColor> border, QWidget* parent)
+    : Button(content.text, actionStyle(content, color, borderRadius, border), parent), content_(content),
+      color_(color), borderRadius_(borderRadius), border_(border) {}
+
+void RoundedActionButton::setContent(const ActionContent& content) {
+    content_ = content;
+    setText(content.text);
+    setButtonStyle(actionStyle(content, color_, borderRadius_, border_));
+    update();
+}
+
+void RoundedActionButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    BoxStyle box;
+    box.fill = color_;
+    box.border = border_.value_or(Qt::transparent);
+    box.borderWidth = border_ ? 1.5 : 0.0;
+    box.radius = borderRadius_;
+    paintBox(painter, rect(), box);
+    if (isDown() || hasFocus() || underMouse())
+        painter.fillPath(boxShape(rect(), box), theme::whiteAt(isDown() ? 0.16 : 0.08));
+
+    const QFont font = theme::font(content_.style);
+    const QFontMetricsF metrics(font);
+    const int inset = content_.leadingIcon == 0 && content_.trailingIcon == 0 ? borderRadius_ / 2 : 0;
+    const QRectF area = QRectF(rect()).adjusted(inset, 0, -inset, 0);
+    const double gap = 10;
+    const double iconWidth = content_.iconPx;
+    const double textWidth = std::min(metrics.horizontalAdvance(content_.text) + 1, area.width());
+    double total = textWidth;
+    if (content_.leadingIcon)
+        total += iconWidth + (content_.text.isEmpty() ? 0 : gap);
+    if (content_.trailingIcon)
+        total += iconWidth + gap;
+    double x = area.left() + std::max(0.0, (area.width() - total) / 2);
+    const double cy = area.center().y();
+    if (content_.leadingIcon) {
+        paintIcon(painter, QRectF(x, cy - iconWidth / 2, iconWidth, iconWidth), content_.leadingIcon,
+                  content_.iconPx, content_.iconColor);
+        x += iconWidth + gap;
+    }
+    painter.setFont(font);
+    painter.setPen(content_.style.color);
+    painter.drawText(QRectF(x, area.top(), textWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(content_.text, Qt::ElideRight, textWidth));
+    x += textWidth + gap;
+    if (content_.trailingIcon)
+        paintIcon(painter, QRectF(x, cy - iconWidth / 2, iconWidth, iconWidth), content_.trailingIcon,
+                  content_.iconPx, content_.iconColor);
+}
+
+Box* makeChip(icons::Glyph glyph, const QString& text, const QColor& color, bool bold, QWidget* parent,
+              QLabel** label) {
+    auto* chip = new Box(tintedBox(color, 0.2, 0.5, 20, QMargins(12, 6, 12, 6)), parent);
+    auto* row = rowIn(chip, 6);
+    if (glyph)
+        row->addWidget(new IconLabel(glyph, 16, color, chip), 0, Qt::AlignVCenter);
+    QLabel* textLabel = makeLabel(text, {13, bold ? theme::bold : theme::semiBold, color}, chip);
+    row->addWidget(textLabel, 0, Qt::AlignVCenter);
+    if (label)
+        *label = textLabel;
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+TwoPartProgressBar::TwoPartProgressBar(const QColor& first, const QColor& second,
+                                       std::optional<QColor> secondBorder, QWidget* parent)
+    : QWidget(parent), first_(first), second_(second), secondBorder_(secondBorder) {
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TwoPartProgressBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double gap = 8;
+    const double part = (width() - gap) / 2.0;
+    BoxStyle firstBox;
+    firstBox.fill = first_;
+    firstBox.radius = 3;
+    paintBox(painter, QRectF(0, 0, part, height()), firstBox);
+    BoxStyle secondBox;
+    secondBox.fill = second_;
+    secondBox.radius = 3;
+    if (secondBorder_) {
+        secondBox.border = *secondBorder_;
+        secondBox.borderWidth = 1;
+    }
+    paintBox(painter, QRectF(part + gap, 0, part, height()), secondBox);
+}
+
+ImageView::ImageView(const QString& path, bool cover, QWidget* parent) : QWidget(parent), cover_(cover) {
+    setPath(path);
+}
+
+void ImageView::setPath(const QString& path) {
+    path_ = path;
+    image_ = path.isEmpty() ? QImage() : QImage(path);
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (image_.isNull()) {
+        paintIcon(painter, rect(), path_.isEmpty() ? icons::image : icons::brokenImage,
+                  std::min(48, std::min(width(), height())), theme::inactiveGrey);
+        return;
+    }
+    const QSizeF scaled =
+        QSizeF(image_.size()).scaled(size(), cover_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                        scaled.height());
+    painter.setClipRect(rect());
+    painter.drawImage(target, image_);
+}
+
+} // namespace oravel

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/camera.h"
+#include "ui/localizations.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QShortcut;
+class QStackedWidget;
+
+namespace oravel {
+
+class AppBar;
+class Box;
+class Button;
+class ProgressCircle;
+
+// Takes the picture of one eye with a camera connected to the computer: lists the cameras, opens
+// the preferred one, shows its preview, switches and re-detects cameras, and on capture copies the
+// camera's picture into the temporary folder ("usb_right_<ms>.jpg" or "usb_left_<ms>.jpg"). A
+// right-eye picture replaces the screen by the right-eye review, a left-eye picture by the hub.
+class UsbCaptureScreen : public LocalizedWidget {
+    Q_OBJECT
+public:
+    explicit UsbCaptureScreen(bool isRightEye, QWidget* parent = nullptr);
+    ~UsbCaptureScreen() override;
+
+    bool isRightEye() const { return isRightEye_; }
+
+    // Fetches the camera list and opens the preferred camera (refresh and retry).
+    void loadCameras();
+    // Opens the camera at `index`, releasing the one open before; `done` runs once it is open or
+    // has failed (not when the screen has closed).
+    void initUsbCamera(int index, std::function<void()> done = {});
+    // With two or more cameras, opens the next one.
+    void switchUsbCamera();
+    // Takes the picture and hands it on.
+    void captureUsbImage();
+    // Replaces this screen by the same screen for the other eye.
+    void switchEye();
+
+    // The state, for the tests.
+    CameraController* controller() const { return controller_.get(); }
+    const std::vector<CameraDescription>& cameras() const { return cameras_; }
+    int selectedCameraIndex() const { return selectedCameraIndex_; }
+    bool isInitialized() const { return isInitialized_; }
+    bool isCapturing() const { return isCapturing_; }
+    bool isDetecting() const { return isDetecting_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+
+    AppBar* appBar() const { return appBar_; }
+    Button* switchAction() const { return switchAction_; }
+    Button* refreshAction() const { return refreshAction_; }
+    QWidget* cameraStrip() const { return strip_; }
+    QLabel* stripName() const { return stripName_; }
+    QLabel* stripCount() const { return stripCount_; }
+    QLabel* errorText() const { return errorText_; }
+    Button* retryButton() const { return retry_; }
+    Button* otherEyeButton() const { return otherEye_; }
+    Button* captureButton() const { return capture_; }
+    Button* cameraCountButton() const { return count_; }
+    // What the preview area shows now: "detecting", "error", "opening" or "preview".
+    QString previewAreaState() const;
+
+protected:
+    void retranslate() override;
+
+private:
+    void redraw();
+    void onUsbImageCaptured(const QString& path);
+    void releaseController();
+    QString selectedDisplayName() const;
+
+    bool isRightEye_;
+    std::unique_ptr<CameraController> controller_;
+    std::vector<CameraDescription> cameras_;
+    int selectedCameraIndex_ = 0;
+    bool isInitialized_ = false;
+    bool isCapturing_ = false;
+    bool isDetecting_ = true;
+    std::optional<QString> errorMessage_;
+
+    AppBar* appBar_;
+    Button* switchAction_;
+    Button* refreshAction_;
+    QLabel* bannerText_;
+    QWidget* strip_;
+    QLabel* stripName_;
+    QLabel* stripLabel_;
+    QLabel* stripCount_;
+    QStackedWidget* area_;
+    QWidget* detectingPage_;
+    QLabel* detectingText_;
+    QWidget* errorPage_;
+    QLabel* errorText_;
+    Button* retry_;
+    QWidget* openingPage_;
+    QWidget* previewPage_;
+    QWidget* preview_ = nullptr;
+    Button* otherEye_;
+    Button* capture_;
+    ProgressCircle* captureProgress_;
+    Button* count_;
+};
+
+} // namespace oravel
