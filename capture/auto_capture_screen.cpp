@@ -1,5 +1,6 @@
 #include "capture/auto_capture_screen.h"
 
+#include "capture/capture_widgets.h"
 #include "capture/validation_failed_dialog.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -120,7 +121,8 @@ private:
 // Live view
 
 AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget* parent)
-    : QWidget(parent), state_(state), spinner_(new QTimer(this)), animation_(makeProgressAnimation(this)) {
+    : QWidget(parent), state_(state), spinner_(new ProgressCircle(theme::white, 36, this)),
+      animation_(makeProgressAnimation(this)) {
     setObjectName(QStringLiteral("autoCaptureLiveView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     sound_ = new Button(icons::volumeUp, QString(),
@@ -131,11 +133,6 @@ AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget*
     zoom_->setObjectName(QStringLiteral("zoomSlider"));
     zoom_->setRange(0, kSliderSteps);
     zoom_->setFocusPolicy(Qt::NoFocus);
-    spinner_->setInterval(16);
-    connect(spinner_, &QTimer::timeout, this, [this] {
-        spin_ = std::fmod(spin_ + 6.0, 360.0);
-        update();
-    });
     connect(sound_, &QAbstractButton::clicked, this, [this] { state_.toggleSound(); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
         if (!zoom_->isSliderDown() && !zoom_->property("userMove").toBool())
@@ -205,10 +202,7 @@ void AutoCaptureLiveView::refresh() {
     zoom_->setEnabled(state_.maxZoom > state_.minZoom);
     sound_->setVisible(state_.isInitialized);
     zoom_->setVisible(state_.isInitialized);
-    if (state_.isInitialized)
-        spinner_->stop();
-    else if (!spinner_->isActive())
-        spinner_->start();
+    spinner_->setVisible(!state_.isInitialized);
     watchController();
     placeControls();
     update();
@@ -242,6 +236,7 @@ void AutoCaptureLiveView::placeControls() {
     const QSize soundSize = sound_->sizeHint();
     sound_->setGeometry(preview.right() - 12 - soundSize.width(), preview.top() + 12, soundSize.width(),
                         soundSize.height());
+    spinner_->move(width() / 2 - spinner_->width() / 2, height() / 2 - spinner_->height());
     const int sliderHeight = std::max(80, preview.height() / 2);
     zoom_->setGeometry(preview.right() - 12 - 28, preview.center().y() - sliderHeight / 2, 28, sliderHeight);
 }
@@ -296,9 +291,6 @@ void AutoCaptureLiveView::paintEvent(QPaintEvent*) {
 
 void AutoCaptureLiveView::paintStarting(QPainter& painter) {
     const QPointF centre = rect().center();
-    const QRectF circle(centre.x() - 18, centre.y() - 36, 36, 36);
-    painter.setPen(QPen(theme::white, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(circle, int(-spin_ * 16), 270 * 16);
     painter.setPen(theme::whiteAt(0.7));
     painter.setFont(theme::font(16));
     painter.drawText(QRectF(0, centre.y() + 12, width(), 30), Qt::AlignHCenter | Qt::AlignTop,

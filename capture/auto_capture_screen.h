@@ -17,6 +17,7 @@ class QVariantAnimation;
 namespace oravel {
 
 class Button;
+class ProgressCircle;
 
 // Pushes the auto-capture screen on the application's navigator; onResult runs once when it closes,
 // with the capture or with nothing when it was closed without one.
@@ -59,8 +60,7 @@ private:
     AutoCaptureScreenState& state_;
     Button* sound_;
     QSlider* zoom_;
-    QTimer* spinner_;
-    double spin_ = 0.0;
+    ProgressCircle* spinner_;
     QPointer<CameraController> watched_;
     // Colours move to their new values over 200 ms.
     struct Look {

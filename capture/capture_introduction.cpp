@@ -1,5 +1,6 @@
 #include "capture/capture_introduction.h"
 
+#include "capture/capture_widgets.h"
 #include "ui/widgets.h"
 
 #include <QLinearGradient>
@@ -165,13 +166,7 @@ CaptureIntroduction::CaptureIntroduction(std::function<void()> startRightEyeCapt
     column->addWidget(wideOpen);
     column->addSpacing(20);
 
-    ButtonStyle startStyle;
-    startStyle.fill = theme::captureTeal;
-    startStyle.radius = 20;
-    startStyle.foreground = theme::white;
-    startStyle.text = {16, theme::semiBold, theme::white};
-    startStyle.iconPx = 24;
-    start_ = new Button(icons::cameraAlt, QString(), startStyle, body);
+    start_ = new RoundedActionButton({}, theme::captureTeal, 20, std::nullopt, body);
     start_->setObjectName(QStringLiteral("takeRightEyePhotoButton"));
     start_->setFixedHeight(60);
     start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -189,7 +184,12 @@ void CaptureIntroduction::retranslate() {
     const auto& texts = localizationsOf(this);
     for (const auto& [label, text] : texts_)
         label->setText((texts.*text)());
-    start_->setText(texts.takeRightEyePhoto());
+    ActionContent content;
+    content.leadingIcon = icons::cameraAlt;
+    content.iconColor = theme::white;
+    content.text = texts.takeRightEyePhoto();
+    content.style = {16, theme::semiBold, theme::white};
+    start_->setContent(content);
 }
 
 } // namespace oravel

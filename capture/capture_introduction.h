@@ -10,7 +10,7 @@ class QLabel;
 
 namespace oravel {
 
-class Button;
+class RoundedActionButton;
 
 // What a right-eye review without a picture shows: the tips for a good eye photograph and the
 // button that starts the capture (the review's startRightEyeCapture).
@@ -19,7 +19,7 @@ class CaptureIntroduction : public LocalizedWidget {
 public:
     explicit CaptureIntroduction(std::function<void()> startRightEyeCapture, QWidget* parent = nullptr);
 
-    Button* startButton() const { return start_; }
+    RoundedActionButton* startButton() const { return start_; }
 
 protected:
     void retranslate() override;
@@ -28,7 +28,7 @@ private:
     using Text = QString (l10n::AppLocalizations::*)() const;
     QLabel* addText(QLabel* label, Text text);
 
-    Button* start_;
+    RoundedActionButton* start_;
     std::vector<std::pair<QLabel*, Text>> texts_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "capture/auto_capture_screen.h"
 #include "capture/capture_introduction.h"
+#include "capture/capture_widgets.h"
 #include "capture/validation_failed_dialog.h"
 #include "shell/app_window.h"
 #include "tests/capture/capture_test_support.h"
