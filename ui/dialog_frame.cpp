@@ -51,6 +51,16 @@ void DialogFrame::setTitle(icons::Glyph glyph, const QColor& iconColor, const QS
     setTitleText(text);
 }
 
+void DialogFrame::setTitleBadge(const QColor& color) {
+    BoxStyle style;
+    style.fill = color;
+    style.radius = 8;
+    style.padding = {6, 6, 6, 6};
+    auto* badge = new Box(style, titleRow_);
+    titleRow_->layout()->replaceWidget(titleIcon_, badge);
+    rowIn(badge)->addWidget(titleIcon_);
+}
+
 void DialogFrame::setTitleText(const QString& text) {
     title_->setText(text);
     titleRow_->setVisible(!text.isEmpty() || titleIcon_->isVisibleTo(titleRow_));

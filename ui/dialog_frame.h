@@ -19,6 +19,8 @@ public:
 
     // The title row; no icon when glyph is 0.
     void setTitle(icons::Glyph glyph, const QColor& iconColor, const QString& text, int iconPx = 24);
+    // Puts the title icon on a rounded badge of `color` (a warning title).
+    void setTitleBadge(const QColor& color);
     void setTitleStyle(const theme::TextStyle& style);
     void setTitleText(const QString& text);
     QString titleText() const;

@@ -39,6 +39,14 @@ inline const QColor inactiveGrey{0x9E, 0x9E, 0x9E};
 inline const QColor lightGreen{0x8B, 0xC3, 0x4A}; // grade B
 inline const QColor darkYellow{0xFB, 0xC0, 0x2D}; // a mild pupil-size difference
 inline const QColor findingsSurface{0x21, 0x21, 0x21};
+// The auto-capture screen's signal colours: frame issues, the pupil marker, failed checks.
+inline const QColor hintRed{0xD3, 0x2F, 0x2F};
+inline const QColor darkRed{0xB7, 0x1C, 0x1C};
+inline const QColor lightRed{0xE5, 0x73, 0x73};
+// Greys of the light boxes on the capture introduction.
+inline const QColor lightGreyBox{0xF5, 0xF5, 0xF5};
+inline const QColor greyText{0x75, 0x75, 0x75};
+inline const QColor darkGreyText{0x42, 0x42, 0x42};
 inline const QColor white{0xFF, 0xFF, 0xFF};
 inline const QColor black{0x00, 0x00, 0x00};
 

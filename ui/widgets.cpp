@@ -270,6 +270,14 @@ Button::Button(icons::Glyph icon, const QString& text, const ButtonStyle& style,
     glyph_ = icon;
 }
 
+void Button::setGlyph(icons::Glyph glyph) {
+    if (glyph == glyph_)
+        return;
+    glyph_ = glyph;
+    updateGeometry();
+    update();
+}
+
 void Button::setButtonStyle(const ButtonStyle& style) {
     style_ = style;
     glow_ = {};

@@ -145,6 +145,7 @@ public:
     void setButtonStyle(const ButtonStyle& style);
     bool hasIcon() const { return glyph_ != 0; }
     icons::Glyph glyph() const { return glyph_; }
+    void setGlyph(icons::Glyph glyph);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

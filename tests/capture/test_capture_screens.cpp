@@ -5,6 +5,7 @@
 
 #include "tests/shell/gui_harness.h"
 
+#include "capture/auto_capture_screen.h"
 #include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
@@ -593,7 +594,8 @@ TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     popRoute(usb);
     pump();
 
-    // Not from USB it asks for the cameras first; the auto-capture screen gives nothing back here.
+    // Not from USB it asks for the cameras first, then opens the auto-capture screen; closed without
+    // a picture, it leaves the review as it was.
     auto* gallery = open(new RightEyeReviewScreen(picture, false));
     EXPECT_EQ(gallery->usbChip(), nullptr);
     click(gallery->retakeButton());
@@ -602,7 +604,11 @@ TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     clearNotices();
     const int lists = cameras_.listCount();
     click(gallery->retakeButton());
-    EXPECT_EQ(cameras_.listCount(), lists + 1);
+    // The review's own look-up, then the screen's.
+    EXPECT_EQ(cameras_.listCount(), lists + 2);
+    auto* autoCapture = top<AutoCaptureScreen>();
+    ASSERT_NE(autoCapture, nullptr);
+    click(autoCapture->closeButton());
     EXPECT_EQ(navigator().topRoute(), gallery);
     EXPECT_FALSE(capturedIrisDiameterPx.has_value());
 }

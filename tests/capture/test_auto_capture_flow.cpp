@@ -1,0 +1,116 @@
+// The whole auto-capture screen as the program runs it. No road of the program reaches it (only the
+// retake of a review that did not come from the USB camera, which only this screen creates), so the
+// test opens it from such a review: the folder camera of ORAVEL_FAKE_CAMERAS streams synthetic eye
+// pictures, the screen counts ready frames, counts down in real time, takes and validates the
+// picture, saves its 3:4 crop in Documents/EyeImages, and the review that follows shows it.
+
+#include "tests/shell/gui_harness.h"
+
+#include "capture/auto_capture_screen.h"
+#include "capture/capture_slots.h"
+#include "capture/capture_widgets.h"
+#include "capture/right_eye_review_screen.h"
+#include "platform/known_folders.h"
+#include "tests/capture/capture_test_support.h"
+#include "ui/navigator.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace oravel;
+using namespace oravel::testing;
+
+namespace {
+
+class AutoCaptureFlowTest : public GuiTest {
+protected:
+    static void SetUpTestSuite() {
+        guiApplication();
+        folder_ = new QTemporaryDir;
+        readyEyePicture().save(folder_->filePath(QStringLiteral("eye.png")));
+        qputenv("ORAVEL_FAKE_CAMERAS", ("Iriscope=" + folder_->path()).toUtf8());
+    }
+    static void TearDownTestSuite() {
+        qunsetenv("ORAVEL_FAKE_CAMERAS");
+        delete folder_;
+    }
+    void SetUp() override {
+        GuiTest::SetUp();
+        // The program's own camera system: the folder camera that ORAVEL_FAKE_CAMERAS names.
+        setCameraSystem(nullptr);
+        setAudioSystem(&audio);
+        setHaptics(&haptics);
+        start();
+        goHome();
+    }
+    void TearDown() override {
+        stop();
+        setHaptics(nullptr);
+        setAudioSystem(nullptr);
+        GuiTest::TearDown();
+    }
+
+    static QTemporaryDir* folder_;
+    RecordingAudioSystem audio;
+    RecordingHaptics haptics;
+};
+
+QTemporaryDir* AutoCaptureFlowTest::folder_ = nullptr;
+
+TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSavedPortrait) {
+    Navigator& navigator = *Navigator::application();
+    const QString earlier = homePath() + QStringLiteral("/earlier.jpg");
+    ASSERT_TRUE(readyEyePicture().save(earlier));
+    navigator.push(new RightEyeReviewScreen(earlier, false));
+    settle();
+    auto* review = navigator.topRouteAs<RightEyeReviewScreen>();
+    ASSERT_NE(review, nullptr);
+    const int depth = navigator.depth();
+
+    QTest::mouseClick(review->retakeButton(), Qt::LeftButton);
+    settle();
+    auto* screen = navigator.topRouteAs<AutoCaptureScreen>();
+    ASSERT_NE(screen, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->state().isInitialized, 5000);
+    EXPECT_EQ(screen->state().selectedCamera->name, QStringLiteral("Iriscope"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->state().countdown.has_value(), 10000);
+    EXPECT_GE(screen->state().goodFrameCount, 15);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->state().isCapturing, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator.topRouteAs<RightEyeReviewScreen>() != nullptr, 30000);
+    settle();
+
+    auto* next = navigator.topRouteAs<RightEyeReviewScreen>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, review);
+    EXPECT_FALSE(next->fromUsb());
+    EXPECT_EQ(navigator.depth(), depth);
+    ASSERT_TRUE(next->imagePath());
+    const QFileInfo saved(*next->imagePath());
+    EXPECT_EQ(saved.absolutePath(), QDir(documentsDirectory()).filePath(QStringLiteral("EyeImages")));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^eye_OD_\\d{13}\\.jpg$")).match(saved.fileName()).hasMatch())
+        << saved.fileName().toStdString();
+    EXPECT_EQ(QImageReader(saved.filePath()).size(), QSize(540, 720));
+    EXPECT_TRUE(next->picture()->hasImage());
+    EXPECT_EQ(savedRightEyePath, next->imagePath());
+    // What the screen handed back: the zoom it used and the iris estimate of its frames.
+    EXPECT_EQ(capturedZoomLevel, std::optional<double>(1.5));
+    ASSERT_TRUE(capturedIrisDiameterPx);
+    EXPECT_GT(*capturedIrisDiameterPx, 1280 * 0.13);
+    EXPECT_LT(*capturedIrisDiameterPx, 1280 * 0.2 + 1e-9);
+    // The camera's own picture is gone once the copy is saved.
+    EXPECT_TRUE(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
+    // Each second of the countdown ticks, then the shutter; the success sound comes too soon after
+    // the shutter here (the picture is judged in well under 300 ms) and is dropped.
+    EXPECT_EQ(std::count(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/tick.mp3")), 3);
+    EXPECT_EQ(audio.played.back(), QStringLiteral("sounds/shutter.mp3"));
+    capturedZoomLevel.reset();
+    capturedIrisDiameterPx.reset();
+}
+
+} // namespace
