@@ -3,7 +3,9 @@
 #include "capture/capture_files.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
+#include "capture/eye_image_validator.h"
 #include "capture/usb_capture_screen.h"
+#include "results/analysis_screen.h"
 #include "ui/dialog_frame.h"
 #include "ui/hover.h"
 #include "ui/navigation.h"
@@ -390,15 +392,26 @@ void CaptureHubScreen::openAnalysis() {
         showCaptureNotice(this, texts.patientInfoMissingRestart(), theme::noticeError);
         return;
     }
-    AnalysisRequest request{leftImagePath_.value_or(QString()), *savedRightEyePath, *currentPerson,
-                            fromGallery_};
+    // The eye check and the auto-capture screen's iris diameter are handed down from here, since
+    // the results screens know nothing of the capture.
+    EyeImageCheck checkEyeImage = [](const QString& path) {
+        const EyeValidationResult result = EyeImageValidator().validateEyeImageFile(path.toStdString());
+        return EyeCheck{result.isValid, QString::fromStdString(result.message.value_or(std::string()))};
+    };
+    AnalysisRequest request{
+        leftImagePath_.value_or(QString()), *savedRightEyePath,    *currentPerson, fromGallery_,
+        std::move(checkEyeImage),           capturedIrisDiameterPx};
     lastAnalysis_ = request;
     pushAnalysisScreen(request);
 }
 
 // Opens the analysis screen with the request and the two callbacks (goHomeClearingSession as its
-// finish, goHomeForNewScan as its new scan). The analysis screen joins the program here.
-void CaptureHubScreen::pushAnalysisScreen(const AnalysisRequest& /*request*/) {}
+// finish, goHomeForNewScan as its new scan).
+void CaptureHubScreen::pushAnalysisScreen(const AnalysisRequest& request) {
+    pushPageFrom(this, new AnalysisScreen(request.leftImage, request.rightImage, &goHomeClearingSession,
+                                          &goHomeForNewScan, request.person, request.isGalleryImport,
+                                          request.checkEyeImage, request.capturedIrisDiameterPx));
+}
 
 void goHomeForNewScan() {
     savedRightEyePath.reset();

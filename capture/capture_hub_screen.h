@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/person.h"
+#include "results/analysis_run.h"
 #include "ui/localizations.h"
 
 #include <QString>
@@ -15,15 +16,6 @@ class Button;
 class ImageView;
 class RoundedActionButton;
 class ScreenHeaderBar;
-
-// What the hub hands the analysis of both eyes.
-struct AnalysisRequest {
-    QString leftImagePath;
-    QString rightImagePath;
-    Person person;
-    // The pictures came from files: the analysis does not check that they show an eye.
-    bool isGalleryImport = false;
-};
 
 // Shows what has been gathered for the examination. Without a left image it invites the left eye;
 // with one it shows both thumbnails and the person, lets either eye be replaced from the USB camera

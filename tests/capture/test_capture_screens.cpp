@@ -703,7 +703,7 @@ TEST_F(CaptureScreensTest, EveryWayIntoTheHubShowsItsViewAndChips) {
             if (row.hasRight || savedRightEyePath) {
                 ASSERT_TRUE(hub->lastAnalysisRequest().has_value());
                 EXPECT_EQ(hub->lastAnalysisRequest()->isGalleryImport, row.fromGallery);
-                EXPECT_EQ(hub->lastAnalysisRequest()->leftImagePath, *hub->leftImagePath());
+                EXPECT_EQ(hub->lastAnalysisRequest()->leftImage, *hub->leftImagePath());
             } else {
                 EXPECT_EQ(noticeText(), QStringLiteral("Right eye photo missing!"));
             }
@@ -759,7 +759,7 @@ TEST_F(CaptureScreensTest, ReplacingTheRightEyeKeepsTheHubAndItsFlags) {
     EXPECT_TRUE(hub->fromUsb());
     EXPECT_FALSE(hub->fromGallery());
     click(hub->analyzeButton());
-    EXPECT_EQ(hub->lastAnalysisRequest()->rightImagePath, *savedRightEyePath);
+    EXPECT_EQ(hub->lastAnalysisRequest()->rightImage, *savedRightEyePath);
     EXPECT_FALSE(hub->lastAnalysisRequest()->isGalleryImport);
 }
 
