@@ -58,7 +58,8 @@ QFuture<void> FakeCameraController::initialize() {
         return failedFuture<void>(QStringLiteral("The camera delivers no frames"));
     index_ = 0;
     open_ = true;
-    timer_.start();
+    if (camera_.framesByTimer)
+        timer_.start();
     emit previewFrameChanged();
     return readyFuture();
 }

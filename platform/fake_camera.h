@@ -29,6 +29,9 @@ struct FakeCamera {
     std::optional<QString> captureError{};
     double minZoom = 1.0;
     double maxZoom = 8.0;
+    // When false the frames move on only through advanceFrame(), for tests that hand the stream's
+    // frames over themselves and must not have the timer's frames arrive in between.
+    bool framesByTimer = true;
 };
 
 class FakeCameraController : public CameraController {

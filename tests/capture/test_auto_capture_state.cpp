@@ -19,6 +19,13 @@ using H = HapticFeedback;
 
 class AutoCaptureStateTest : public testing::CaptureLayersTest {
 protected:
+    void SetUp() override {
+        CaptureLayersTest::SetUp();
+        // The tests feed every frame themselves; the camera's own stream would interleave its frames
+        // with theirs on a busy machine.
+        for (FakeCamera& camera : cameras.cameras())
+            camera.framesByTimer = false;
+    }
     void TearDown() override {
         state.reset();
         CaptureLayersTest::TearDown();
