@@ -1,13 +1,23 @@
 #!/usr/bin/python3
-"""The examination's capture road driven from outside, as a person with a screen reader would.
+"""The examination driven from outside, as a person with a screen reader would.
 
 Starts build/bin/oravel under Xvfb in a fresh temporary home, with a fake USB camera that shows
 synthetic eyes from oravel-synth, and drives it through the accessibility tree (AT-SPI):
 
   road 1: disclaimer -> new analysis -> person form -> image source -> USB card -> capture right
           -> review -> continue -> capture left -> hub (both pictures in the temporary folder)
+          -> analyse -> the cards' P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo,
+          pdftotext, the JSON's fields, the text's person line) -> home; exactly one new database
+          row, matching the JSON report
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
-          into the file dialog -> hub (both copies in Documents/GalleryImages)
+          into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
+          reports as in road 1
+  road 3: the history of both: cards and counts, a search and its clearing, details and stored
+          results (ratios of the JSON report), a deletion (dialog, notice, database), and a row
+          whose pictures were removed (notice)
+  road 4: a plain grey camera picture: the rejected view, no row
+  road 5: the database file replaced by a file that is no database (fails for root too): the
+          error view with "Analysis failed: ", no row, the program still running
 
 Every wait is bounded; a failure names the step that failed and exits non-zero.
 
@@ -694,7 +704,10 @@ def run_inside(build_dir):
             for side in ("OD", "OS"):
                 params = os.path.join(work, f"params_{side}_{width}.json")
                 with open(params, "w") as f:
-                    json.dump({"width": width, "height": height, "eyeSide": side}, f)
+                    params_of = {"width": width, "height": height, "eyeSide": side}
+                    if side == "OS":  # a wider left pupil, so that swapped eyes show
+                        params_of["pupilMajorAxis"] = params_of["pupilMinorAxis"] = width * 0.257
+                    json.dump(params_of, f)
                 result = subprocess.run([synth, "--out", out, "--params", params, "--name", f"eye_{side}"],
                                         capture_output=True, text=True, timeout=60)
                 if result.returncode != 0:
