@@ -1,13 +1,23 @@
 #!/usr/bin/python3
-"""The examination's capture road driven from outside, as a person with a screen reader would.
+"""The examination driven from outside, as a person with a screen reader would.
 
 Starts build/bin/oravel under Xvfb in a fresh temporary home, with a fake USB camera that shows
 synthetic eyes from oravel-synth, and drives it through the accessibility tree (AT-SPI):
 
   road 1: disclaimer -> new analysis -> person form -> image source -> USB card -> capture right
           -> review -> continue -> capture left -> hub (both pictures in the temporary folder)
+          -> analyse -> the cards' P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo,
+          pdftotext, the JSON's fields, the text's person line) -> home; exactly one new database
+          row, matching the JSON report
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
-          into the file dialog -> hub (both copies in Documents/GalleryImages)
+          into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
+          reports as in road 1
+  road 3: the history of both: cards and counts, a search and its clearing, details and stored
+          results (ratios of the JSON report), a deletion (dialog, notice, database), and a row
+          whose pictures were removed (notice)
+  road 4: a plain grey camera picture: the rejected view, no row
+  road 5: the database file replaced by a file that is no database (fails for root too): the
+          error view with "Analysis failed: ", no row, the program still running
 
 Every wait is bounded; a failure names the step that failed and exits non-zero.
 
@@ -15,16 +25,21 @@ Usage: capture_road.py BUILD_DIR   (runs itself again inside Xvfb and a D-Bus se
 """
 
 import glob
+import json
 import os
 import shutil
 import signal
+import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 STEP_TIMEOUT_S = 20
-TOTAL_TIMEOUT_S = 240
+TOTAL_TIMEOUT_S = 480
+ANALYSIS_TIMEOUT_S = 60
 
 
 class StepFailed(Exception):
@@ -237,10 +252,10 @@ def wait_for_application(ui, step, program):
     raise StepFailed(f"{step}: the program did not appear on the accessibility bus within {STEP_TIMEOUT_S} s")
 
 
-def fill_person_form(ui, step):
+def fill_person_form(ui, step, name="Ada Lovelace", age="36"):
     ui.wait_for(step, "Person Information", ("label",))
-    ui.type_into(step, "Enter person name", "Ada Lovelace")
-    ui.type_into(step, "Enter age", "36")
+    ui.type_into(step, "Enter person name", name)
+    ui.type_into(step, "Enter age", age)
     ui.press(step, "Continue to Capture")
 
 
@@ -251,13 +266,13 @@ def expect_files(step, pattern, count=1):
     return files
 
 
-def road_usb(ui, home):
+def road_usb(ui, home, name="Ada Lovelace", age="36"):
     step = "disclaimer"
     ui.press(step, "I Understand", timeout=30)
     step = "home"
     ui.press(step, "Start New Analysis")
     step = "person form"
-    fill_person_form(ui, step)
+    fill_person_form(ui, step, name, age)
     step = "image source"
     ui.wait_for(step, "Select Camera Mode", ("label",))
     ui.press(step, "Iriscope / External")
@@ -276,9 +291,9 @@ def road_usb(ui, home):
     step = "capture hub"
     ui.wait_for(step, "Left Eye Photo", ("label",))
     ui.wait_for(step, "Analyze Both Eyes", ("push button",))
-    ui.wait_for(step, "Ada Lovelace", ("label",))
+    ui.wait_for(step, name, ("label",))
     expect_files(step, os.path.join(home, "tmp", "usb_left_*.jpg"))
-    log("road 1 (USB camera) reached the hub with both pictures")
+    log(f"USB road for {name} reached the hub with both pictures")
 
 
 def pick_in_file_dialog(ui, step, path):
@@ -297,11 +312,11 @@ def pick_in_file_dialog(ui, step, path):
     raise StepFailed(f"{step}: the file dialog has no Open button")
 
 
-def road_gallery(ui, home, right, left):
+def road_gallery(ui, home, right, left, name="Ada Lovelace", age="36"):
     step = "home (second start)"
     ui.press(step, "Start New Analysis", timeout=30)
     step = "person form (second road)"
-    fill_person_form(ui, step)
+    fill_person_form(ui, step, name, age)
     step = "image source (second road)"
     ui.press(step, "Load from Gallery")
     step = "gallery sheet"
@@ -324,6 +339,322 @@ def road_gallery(ui, home, right, left):
     log("road 2 (image files) reached the hub with both copies")
 
 
+# --------------------------------------------------------------------------------------------
+# Analysis, reports, database and history
+
+
+def inspect_ratio(build_dir, step, eye, path):
+    """The pupil/iris ratio the engine measures for one picture, as oravel-inspect prints it."""
+    result = subprocess.run([os.path.join(build_dir, "bin", "oravel-inspect"), "analyze", "--eye", eye, path],
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise StepFailed(f"{step}: oravel-inspect analyze --eye {eye} {path} failed: {result.stderr.strip()}")
+    return json.loads(result.stdout)["pupilIrisRatio"]
+
+
+def card_percent(value):
+    # The cards round to one decimal and add a percent sign.
+    return f"{value:.1f}%"
+
+
+def database_file(home):
+    found = glob.glob(os.path.join(home, ".local", "share", "**", "kestrin_scans.db"), recursive=True)
+    return found[0] if found else None
+
+
+def database_rows(step, home):
+    path = database_file(home)
+    if path is None or not os.path.isfile(path):
+        return []
+    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
+    try:
+        connection.row_factory = sqlite3.Row
+        return [dict(row) for row in connection.execute("SELECT * FROM scans ORDER BY id")]
+    except sqlite3.Error as e:
+        raise StepFailed(f"{step}: the database could not be read: {e}")
+    finally:
+        connection.close()
+
+
+def wait_for_file(step, pattern, timeout=STEP_TIMEOUT_S):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        files = glob.glob(pattern)
+        if files:
+            return files[0]
+        time.sleep(0.2)
+    raise StepFailed(f"{step}: no file matching {pattern} within {timeout} s")
+
+
+def names_starting(ui, prefix, roles=None):
+    found = []
+    for node in ui.nodes():
+        try:
+            if node.name and node.name.startswith(prefix) and (not roles or node.getRoleName() in roles):
+                found.append(node.name)
+        except Exception:
+            continue
+    return found
+
+
+def swipe_notice(ui, step, prefix):
+    """Checks that a notice starting with prefix shows, then swipes it away as a person would.
+
+    The saved-report notices stay until swiped, and later notices wait behind them."""
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    problem = ""
+    while time.monotonic() < deadline:
+        for node in ui.nodes():
+            try:
+                shown = node.name
+                if shown and shown.startswith(prefix):
+                    box = node.queryComponent().getExtents(ui.at.DESKTOP_COORDS)
+                    x, y = box.x + box.width // 2, box.y + box.height // 2
+                    ui.at.Registry.generateMouseEvent(x, y, "b1p")
+                    for dx in (100, 200, 300, 450):
+                        time.sleep(0.05)
+                        ui.at.Registry.generateMouseEvent(x + dx, y, "abs")
+                    ui.at.Registry.generateMouseEvent(x + 450, y, "b1r")
+                    gone = time.monotonic() + 5
+                    while time.monotonic() < gone:
+                        if not names_starting(ui, prefix):
+                            log(f"{step}: swiped the notice {shown.splitlines()[0]!r} away")
+                            return
+                        time.sleep(0.2)
+                    raise StepFailed(f"{step}: the notice {prefix!r} did not go when swiped")
+            except StepFailed:
+                raise
+            except Exception as e:
+                problem = f"{type(e).__name__}: {e}"
+                continue
+        time.sleep(0.2)
+    raise StepFailed(f"{step}: no notice starting with {prefix!r} within {STEP_TIMEOUT_S} s {problem}")
+
+
+def analyse(ui, step):
+    ui.press(step, "Analyze Both Eyes")
+    deadline = time.monotonic() + ANALYSIS_TIMEOUT_S
+    while time.monotonic() < deadline:
+        for end in ("Save PDF", "Invalid Eye Image"):
+            if ui.find(end) is not None:
+                return end
+        if names_starting(ui, "Analysis failed: "):
+            return "Analysis failed"
+        time.sleep(0.3)
+    raise StepFailed(f"{step}: no results, rejection or error view within {ANALYSIS_TIMEOUT_S} s")
+
+
+def check_cards(ui, step, build_dir, right_path, left_path):
+    expected = [card_percent(inspect_ratio(build_dir, step, "OD", right_path)),
+                card_percent(inspect_ratio(build_dir, step, "OS", left_path))]
+    shown = names_starting(ui, "P/I Ratio: ")
+    if [name.split(": ", 1)[1] for name in shown[:2]] != expected:
+        raise StepFailed(f"{step}: the eye cards show {shown}, oravel-inspect gives OD, OS = {expected}")
+    log(f"{step}: P/I ratios OD, OS = {expected} as oravel-inspect measures them")
+    return expected
+
+
+def road_analysis_and_reports(ui, build_dir, home, name, age, right_path, left_path):
+    """From the hub: analyse, check the cards, save all three reports and check them and the new row."""
+    before = database_rows("database before the analysis", home)
+    step = "analysis"
+    end = analyse(ui, step)
+    if end != "Save PDF":
+        raise StepFailed(f"{step}: expected the results view, got {end!r}")
+    ratios = check_cards(ui, "result cards", build_dir, right_path, left_path)
+    reports = os.path.join(home, "Documents", "OravelReports")
+    stem = "".join(c if c.isascii() and c.isalnum() else "_" for c in name)
+
+    step = "Save PDF"
+    ui.press(step, "Save PDF")
+    ui.wait_for(step, "OPEN", ("push button",))
+    pdf = wait_for_file(step, os.path.join(reports, f"{stem}_*.pdf"))
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=30).stdout
+    pages = [line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")]
+    if not pages or int(pages[0]) < 1:
+        raise StepFailed(f"{step}: pdfinfo reports no pages for {pdf}: {info!r}")
+    first = subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf, "-"], capture_output=True, text=True,
+                           timeout=30).stdout
+    for wanted in (name, "OD", "OS"):
+        if wanted not in first:
+            raise StepFailed(f"{step}: the PDF's first page lacks {wanted!r}: {first[:400]!r}")
+    log(f"{step}: {os.path.basename(pdf)} has {pages[0]} page(s) and names {name!r}")
+    swipe_notice(ui, step, "PDF Saved!")
+
+    step = "JSON"
+    ui.press(step, "JSON")
+    json_path = wait_for_file(step, os.path.join(reports, f"{stem}_*.json"))
+    time.sleep(0.3)
+    with open(json_path) as f:
+        report = json.load(f)
+    if report["person"].get("name") != name or str(report["person"].get("age")) != age:
+        raise StepFailed(f"{step}: the JSON's person is {report['person']}")
+    shown = [card_percent(report["rightEye"]["pupilIrisRatio"]), card_percent(report["leftEye"]["pupilIrisRatio"])]
+    if shown != ratios:
+        raise StepFailed(f"{step}: the JSON's ratios {shown} differ from the cards' {ratios}")
+    if ui.find("Save PDF") is None:
+        raise StepFailed(f"{step}: the results view did not stay after the JSON export")
+    swipe_notice(ui, step, "JSON saved: ")
+
+    step = "TXT"
+    ui.press(step, "TXT")
+    txt = wait_for_file(step, os.path.join(reports, f"{stem}_*.txt"))
+    time.sleep(0.3)
+    with open(txt, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    if f"Name: {name}" not in lines:
+        raise StepFailed(f"{step}: the text report has no line 'Name: {name}'")
+    ui.wait_for(step + " (back home)", "Start New Analysis", ("push button",))
+    swipe_notice(ui, step, "TXT saved: ")
+
+    step = "database after the analysis"
+    after = database_rows(step, home)
+    new = [row for row in after if row["id"] not in {r["id"] for r in before}]
+    if len(new) != 1:
+        raise StepFailed(f"{step}: expected exactly one new row, found {len(new)}")
+    row = new[0]
+    checks = {
+        "patient_name": (row["patient_name"], report["person"]["name"]),
+        "patient_age": (row["patient_age"], report["person"]["age"]),
+        "right pupilIrisRatio": (json.loads(row["right_eye_json"])["pupilIrisRatio"],
+                                 report["rightEye"]["pupilIrisRatio"]),
+        "left pupilIrisRatio": (json.loads(row["left_eye_json"])["pupilIrisRatio"],
+                                report["leftEye"]["pupilIrisRatio"]),
+    }
+    # The report carries the time it was built, the row the time of the scan just before it.
+    if not row["scan_date"][:16] <= report["date"][:16] <= (row["scan_date"][:11] + "23:59"):
+        checks["scan_date"] = (row["scan_date"], report["date"])
+    wrong = {key: pair for key, pair in checks.items() if pair[0] != pair[1]}
+    if wrong:
+        raise StepFailed(f"{step}: the row differs from the JSON report (row, report): {wrong}")
+    log(f"{name}: results, three reports and one matching row")
+    return {"report": report, "row": row}
+
+
+def road_rejected(ui, home):
+    step = "analysis of a picture that is no eye"
+    end = analyse(ui, step)
+    if end != "Invalid Eye Image":
+        raise StepFailed(f"{step}: expected the rejected view, got {end!r}")
+    if database_rows(step, home):
+        raise StepFailed(f"{step}: a rejected examination left a row")
+    log("rejected road: 'Invalid Eye Image' and no row")
+
+
+def road_database_broken(ui, program, database, content):
+    step = "analysis with a broken database"
+    end = analyse(ui, step)
+    if end != "Analysis failed":
+        raise StepFailed(f"{step}: expected the error view, got {end!r}")
+    time.sleep(1)
+    if program.poll() is not None:
+        raise StepFailed(f"{step}: the program ended with code {program.returncode}")
+    with open(database, "rb") as f:
+        if f.read() != content:
+            raise StepFailed(f"{step}: the unusable database file was changed")
+    log(f"database road: {names_starting(ui, 'Analysis failed: ')[0]!r}, no row, still running")
+
+
+def history_items(ui):
+    return sorted(names_starting(ui, "", ("list item",)))
+
+
+def count_values(ui):
+    counts = {}
+    for node in ui.nodes():
+        try:
+            if node.getRoleName() == "label" and node.description in ("Total Scans", "This Week", "Patients"):
+                counts[node.description] = node.name
+        except Exception:
+            continue
+    return counts
+
+
+def expect_history(ui, step, names, timeout=STEP_TIMEOUT_S):
+    wanted_counts = {"Total Scans": str(len(names)), "This Week": str(len(names)), "Patients": str(len(names))}
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        items = history_items(ui)
+        if len(items) == len(names) and all(any(i.startswith(n + ",") for i in items) for n in names) and \
+                count_values(ui) == wanted_counts:
+            return items
+        time.sleep(0.3)
+    raise StepFailed(f"{step}: expected cards for {names} and counts {wanted_counts}, "
+                     f"showing {history_items(ui)} and {count_values(ui)}")
+
+
+def open_row(ui, step, name_prefix):
+    """Clicks the history card of a person, which opens its details sheet."""
+    for node in ui.nodes():
+        try:
+            if node.getRoleName() == "list item" and node.name.startswith(name_prefix + ","):
+                box = node.queryComponent().getExtents(ui.at.DESKTOP_COORDS)
+                # The left part of the card: clear of its delete button on the right.
+                x, y = box.x + box.width // 4, box.y + box.height // 2
+                ui.at.Registry.generateMouseEvent(x, y, "b1c")
+                log(f"{step}: clicked {node.name!r} at {x}, {y}")
+                ui.wait_for(step, "View Results", ("push button",))
+                return
+        except StepFailed:
+            raise
+        except Exception:
+            continue
+    raise StepFailed(f"{step}: no history row for {name_prefix!r}; rows: {history_items(ui)}")
+
+
+def road_history(ui, home, first, second):
+    """Two stored examinations: list, counts, search, details, stored results, deletion, lost images."""
+    a, b = first["report"]["person"]["name"], second["report"]["person"]["name"]
+    step = "history from the home screen"
+    ui.press(step, "View History")
+    expect_history(ui, step, [a, b])
+    log(f"{step}: both cards and the counts 2, 2, 2")
+
+    step = "history search"
+    ui.type_into(step, "Search by name or complaints...", b.split()[0])
+    expect_history(ui, step, [b])
+    step = "history search cleared"
+    ui.type_into(step, "Search by name or complaints...", "")
+    expect_history(ui, step, [a, b])
+
+    step = "details of the first examination"
+    open_row(ui, step, a)
+    ui.press(step, "View Results")
+    step = "stored results of the first examination"
+    expected = [card_percent(first["report"]["rightEye"]["pupilIrisRatio"]),
+                card_percent(first["report"]["leftEye"]["pupilIrisRatio"])]
+    for value in expected:
+        ui.wait_for(step, value, ("label",))
+    if ui.find("Save PDF") is not None:
+        raise StepFailed(f"{step}: the stored results offer an export")
+    log(f"{step}: shows the ratios {expected} of its JSON report")
+    ui.press(step, "Back")
+
+    step = "delete the second examination"
+    expect_history(ui, step, [a, b])
+    open_row(ui, step, b)
+    ui.press(step, "Delete")
+    ui.wait_for(step, "Cancel", ("push button",))
+    dialog_delete = [n for n in ui.nodes() if n.name == "Delete" and n.getRoleName() == "push button"]
+    if not dialog_delete:
+        raise StepFailed(f"{step}: the dialog has no Delete button")
+    dialog_delete[-1].queryAction().doAction(0)
+    ui.wait_for(step, "Scan deleted", ("label",))
+    expect_history(ui, step, [a])
+    rows = database_rows(step, home)
+    if [r["patient_name"] for r in rows] != [a]:
+        raise StepFailed(f"{step}: the database holds {[r['patient_name'] for r in rows]}")
+    log(f"{step}: 'Scan deleted', one card and one row left")
+
+    step = "a stored examination whose images are gone"
+    for path in (rows[0]["right_eye_path"], rows[0]["left_eye_path"]):
+        os.remove(path)
+    open_row(ui, step, a)
+    ui.press(step, "View Results")
+    ui.wait_for(step, "Original eye images not found.", ("label",))
+    log(f"{step}: the notice 'Original eye images not found.'")
+
+
 def stop_program(program):
     if program.poll() is None:
         program.send_signal(signal.SIGTERM)
@@ -332,6 +663,26 @@ def stop_program(program):
         except subprocess.TimeoutExpired:
             program.kill()
             program.wait()
+
+
+def fresh_home(work, name):
+    home = os.path.join(work, f"home-{name}")
+    cameras = os.path.join(work, f"cameras-{name}")
+    for folder in (home, os.path.join(home, "tmp"), os.path.join(home, "Documents"), cameras):
+        os.makedirs(folder, exist_ok=True)
+    return home, cameras
+
+
+def write_grey_png(path, width, height):
+    """A plain grey picture: no pupil, no iris, so the eye check has to refuse it."""
+    raw = b"".join(b"\x00" + b"\x80" * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def run_inside(build_dir):
@@ -347,14 +698,22 @@ def run_inside(build_dir):
     program = None
     try:
         step = "synthetic eyes"
+        # The synthesiser's default eye passes the eye check; random ones need not.
         synth = os.path.join(build_dir, "bin", "oravel-synth")
-        for out, seed in ((cameras, "7"), (picked, "11")):
-            result = subprocess.run([synth, "--out", out, "--count", "2", "--seed", seed], capture_output=True,
-                                    text=True, timeout=60)
-            if result.returncode != 0:
-                raise StepFailed(f"{step}: oravel-synth failed: {result.stderr.strip()}")
+        for out, (width, height) in ((cameras, (640, 480)), (picked, (800, 600))):
+            for side in ("OD", "OS"):
+                params = os.path.join(work, f"params_{side}_{width}.json")
+                with open(params, "w") as f:
+                    params_of = {"width": width, "height": height, "eyeSide": side}
+                    if side == "OS":  # a wider left pupil, so that swapped eyes show
+                        params_of["pupilMajorAxis"] = params_of["pupilMinorAxis"] = width * 0.257
+                    json.dump(params_of, f)
+                result = subprocess.run([synth, "--out", out, "--params", params, "--name", f"eye_{side}"],
+                                        capture_output=True, text=True, timeout=60)
+                if result.returncode != 0:
+                    raise StepFailed(f"{step}: oravel-synth failed: {result.stderr.strip()}")
         eyes = sorted(glob.glob(os.path.join(picked, "*.png")))
-        if len(eyes) < 2:
+        if len(eyes) != 2:
             raise StepFailed(f"{step}: oravel-synth wrote {eyes}")
 
         with open(output_path, "w") as output:
@@ -363,13 +722,43 @@ def run_inside(build_dir):
             ui = Ui(pyatspi, program.pid)
             wait_for_application(ui, step, program)
             road_usb(ui, home)
+            right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
+            left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
+            first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)
             stop_program(program)
 
             step = "start (second road)"
             program = start_program(build_dir, home, cameras, output)
             ui = Ui(pyatspi, program.pid)
             wait_for_application(ui, step, program)
-            road_gallery(ui, home, eyes[0], eyes[1])
+            road_gallery(ui, home, eyes[0], eyes[1], "Grace Hopper", "40")
+            second = road_analysis_and_reports(ui, build_dir, home, "Grace Hopper", "40", eyes[0], eyes[1])
+            road_history(ui, home, first, second)
+            database = database_file(home)
+            stop_program(program)
+
+            step = "start (a picture that is no eye)"
+            grey_home, grey_cameras = fresh_home(work, "grey")
+            write_grey_png(os.path.join(grey_cameras, "grey.png"), 640, 480)
+            program = start_program(build_dir, grey_home, grey_cameras, output)
+            ui = Ui(pyatspi, program.pid)
+            wait_for_application(ui, step, program)
+            road_usb(ui, grey_home, "Eve Grey", "50")
+            road_rejected(ui, grey_home)
+            stop_program(program)
+
+            step = "start (an unusable database)"
+            broken_home, _ = fresh_home(work, "broken")
+            broken = os.path.join(broken_home, os.path.relpath(database, home))
+            os.makedirs(os.path.dirname(broken), exist_ok=True)
+            content = b"this is no SQLite database\n" * 64
+            with open(broken, "wb") as f:
+                f.write(content)
+            program = start_program(build_dir, broken_home, cameras, output)
+            ui = Ui(pyatspi, program.pid)
+            wait_for_application(ui, step, program)
+            road_usb(ui, broken_home, "Bob Broken", "60")
+            road_database_broken(ui, program, broken, content)
     except StepFailed as e:
         failed = str(e)
     except Exception as e:  # an AT-SPI call that broke, a program that died
@@ -388,7 +777,7 @@ def run_inside(build_dir):
         shutil.rmtree(work, ignore_errors=True)
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    log("passed: both roads reached the capture hub")
+    log("passed: capture, analysis, reports, history, rejected picture and unusable database")
     return 0
 
 
