@@ -28,14 +28,19 @@ NoticeHost::~NoticeHost() = default;
 
 void NoticeHost::showContextFree(const ContextFreeNotice& notice) {
     contextFree_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
-    if (!contextFree_->current)
-        showNext(*contextFree_);
+    showOrMakeWay(*contextFree_);
 }
 
 void NoticeHost::showPageNotice(const PageNotice& notice) {
     page_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
-    if (!page_->current)
-        showNext(*page_);
+    showOrMakeWay(*page_);
+}
+
+void NoticeHost::showOrMakeWay(Lane& lane) {
+    if (!lane.current)
+        showNext(lane);
+    else if (lane.current->staysUntilDismissed() && !lane.current->isLeaving())
+        lane.current->dismiss();
 }
 
 void NoticeHost::showNext(Lane& lane) {
@@ -166,6 +171,7 @@ void NoticeWidget::triggerAction() {
 }
 
 void NoticeWidget::start(int durationMs) {
+    staysUntilDismissed_ = durationMs <= 0;
     animation_ = new QVariantAnimation(this);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         shown_ = v.toDouble();

@@ -55,8 +55,9 @@ struct PageNotice {
 };
 
 // The notices floating at the bottom of a navigator's area. Each kind shows one notice at a time;
-// one shown while another of its kind is up waits until that one has gone. Every notice slides in,
-// stays for its duration, can be swiped away sideways or downwards, and slides out.
+// one shown while another of its kind is up waits until that one has gone, except that a notice
+// waiting for the user (no duration) makes way at once, so that it never holds later ones back. Every notice
+// slides in, stays for its duration, can be swiped away sideways or downwards, and slides out.
 class NoticeHost : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +88,8 @@ public:
 private:
     struct Lane;
     void showNext(Lane& lane);
+    // Shows the lane's next notice, or asks a current one that waits for the user to make way.
+    void showOrMakeWay(Lane& lane);
 
     Navigator* navigator_;
     std::unique_ptr<Lane> contextFree_;
@@ -101,6 +104,8 @@ public:
     NoticeWidget(const PageNotice& notice, QWidget* parent);
 
     bool isLeaving() const { return leaving_; }
+    // It has no duration: it stays until swiped away or its action is pressed.
+    bool staysUntilDismissed() const { return staysUntilDismissed_; }
     const QMargins& margin() const { return margin_; }
     QString titleText() const;
     QString messageText() const;
@@ -138,6 +143,7 @@ private:
     QPointF pressPos_;
     bool pressed_ = false;
     bool leaving_ = false;
+    bool staysUntilDismissed_ = false;
     QVariantAnimation* animation_ = nullptr;
 };
 

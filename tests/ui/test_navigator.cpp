@@ -277,6 +277,33 @@ TEST_F(NavigatorTest, APageNoticeActionRunsAndDismissesIt) {
     QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
 }
 
+TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
+    NoticeHost& notices = navigator_->notices();
+    PageNotice saved;
+    saved.text = QStringLiteral("PDF saved: /tmp/report.pdf");
+    saved.durationMs = 0;
+    saved.action = NoticeAction{QStringLiteral("OPEN"), [] {}};
+    showPageNotice(home_, saved);
+    PageNotice timed;
+    timed.text = QStringLiteral("JSON saved: /tmp/report.json");
+    showPageNotice(home_, timed);
+    QTRY_VERIFY(notices.pageNoticeWidget() && notices.pageNoticeWidget()->messageText() == timed.text);
+
+    // A timed notice is not cut short: the one after it waits.
+    PageNotice next;
+    next.text = QStringLiteral("Scan deleted");
+    showPageNotice(home_, next);
+    QTest::qWait(200);
+    EXPECT_EQ(notices.pageNoticeWidget()->messageText(), timed.text);
+
+    ContextFreeNotice lasting{QStringLiteral("Saved"), QStringLiteral("until dismissed")};
+    lasting.durationMs = 0;
+    showContextFreeNotice(lasting);
+    showContextFreeNotice(ContextFreeNotice{QStringLiteral("Settings"), QStringLiteral("Settings saved")});
+    QTRY_VERIFY(notices.contextFreeNoticeWidget() &&
+                notices.contextFreeNoticeWidget()->messageText() == QStringLiteral("Settings saved"));
+}
+
 TEST(ExitApplicationTest, EndsTheProcessAtOnceWithCodeZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitApplication(), ::testing::ExitedWithCode(0), "");
