@@ -1,6 +1,7 @@
 #include "capture/capture_acceptance.h"
 
 #include "capture/file_bytes.h"
+#include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -58,18 +58,6 @@ RgbImage cropImage(const RgbImage& image, const Rect& r) {
         std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * r.width * 3, image.pixel(r.x, r.y + y),
                     static_cast<std::size_t>(r.width) * 3);
     return out;
-}
-
-void writeFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    // Written next to the target and renamed at the end, so a failure never leaves half a picture.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Cannot create file '" + path.toStdString() +
-                                 "': " + file.errorString().toStdString());
-    const qint64 size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit())
-        throw std::runtime_error("Cannot write file '" + path.toStdString() +
-                                 "': " + file.errorString().toStdString());
 }
 
 void logCropError(const std::string& error) {
@@ -158,7 +146,9 @@ std::string cropAndSaveEyeImage(const std::string& path) {
         const std::vector<std::uint8_t> jpeg = encodeJpeg(portrait, kJpegQuality);
         if (jpeg.empty())
             throw std::runtime_error("Cannot encode the picture as JPEG");
-        writeFile(saved, jpeg);
+        // Whole or not at all, with the system's own reason when the disk refuses it: a failed
+        // flush must not pass for a saved picture.
+        writeFileAtomically(saved.toStdString(), jpeg);
 
         consoleLog("✅ Saved " + std::string(kEyeCode) + " eye PERMANENTLY: " + saved.toStdString());
         consoleLog("   Original: " + std::to_string(image->width) + "x" + std::to_string(image->height) +

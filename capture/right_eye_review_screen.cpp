@@ -2,6 +2,7 @@
 
 #include "capture/auto_capture_screen.h"
 #include "capture/capture_hub_screen.h"
+#include "capture/capture_introduction.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/usb_capture_screen.h"
@@ -72,6 +73,11 @@ RightEyeReviewScreen::RightEyeReviewScreen(std::optional<QString> imagePath, boo
     column->addWidget(step_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     page->addWidget(body, 1);
+    // Without a picture there is nothing to review yet: the introduction leads to the capture instead.
+    if (!imagePath_) {
+        body->hide();
+        page->addWidget(new CaptureIntroduction([this] { startRightEyeCapture(); }, this), 1);
+    }
 
     connect(retake_, &QAbstractButton::clicked, this, &RightEyeReviewScreen::startRightEyeCapture);
     connect(continue_, &QAbstractButton::clicked, this, &RightEyeReviewScreen::proceedToLeftEye);

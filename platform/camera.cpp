@@ -3,6 +3,9 @@
 #include "platform/fake_camera.h"
 #include "platform/known_folders.h"
 
+#include "engine/grayscale.h"
+#include "engine/parallel.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace oravel {
@@ -45,31 +49,106 @@ QSize presetResolution(ResolutionPreset preset) {
     return {16384, 16384};
 }
 
-CameraImage yuv420FromImage(const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    CameraImage frame;
-    frame.width = image.width();
-    frame.height = image.height();
-    const int chromaWidth = (frame.width + 1) / 2;
-    const int chromaHeight = (frame.height + 1) / 2;
-    CameraImagePlane y{QByteArray(frame.width * frame.height, '\0'), frame.width, 1};
-    CameraImagePlane u{QByteArray(chromaWidth * chromaHeight, '\0'), chromaWidth, 1};
-    CameraImagePlane v{QByteArray(chromaWidth * chromaHeight, '\0'), chromaWidth, 1};
-    const auto clampByte = [](double value) { return char(std::clamp(int(std::lround(value)), 0, 255)); };
-    for (int row = 0; row < frame.height; ++row) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
-        for (int column = 0; column < frame.width; ++column) {
-            const QRgb pixel = line[column];
-            const double r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-            y.bytes[row * frame.width + column] = clampByte(0.299 * r + 0.587 * g + 0.114 * b);
-            if (row % 2 == 0 && column % 2 == 0) {
-                const int index = (row / 2) * chromaWidth + column / 2;
-                u.bytes[index] = clampByte(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b);
-                v.bytes[index] = clampByte(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b);
-            }
+namespace {
+
+// The chroma products of the BT.601 full-range matrix, one table per term, so each sum is the same
+// double operations as the per-pixel expression and the frames keep their values exactly.
+struct ChromaWeights {
+    std::array<double, 256> ur{}, ug{}, ub{}, vr{}, vg{}, vb{};
+    ChromaWeights() {
+        for (int c = 0; c < 256; ++c) {
+            ur[c] = 0.168736 * c;
+            ug[c] = 0.331264 * c;
+            ub[c] = 0.5 * c;
+            vr[c] = 0.5 * c;
+            vg[c] = 0.418688 * c;
+            vb[c] = 0.081312 * c;
         }
     }
-    frame.planes = {std::move(y), std::move(u), std::move(v)};
+    // As for the grey: the weights are whole millionths, so away from an exact half the integer sum
+    // rounds as the double one does, and the halves take the double sum with its own error.
+    char u(int r, int g, int b) const {
+        const int millionths = 128000000 - 168736 * r - 331264 * g + 500000 * b;
+        if (millionths % 1000000 != 500000)
+            return char(std::min(255, (millionths + 500000) / 1000000));
+        return clampedByte(128.0 - ur[r] - ug[g] + ub[b]);
+    }
+    char v(int r, int g, int b) const {
+        const int millionths = 128000000 + 500000 * r - 418688 * g - 81312 * b;
+        if (millionths % 1000000 != 500000)
+            return char(std::min(255, (millionths + 500000) / 1000000));
+        return clampedByte(128.0 + vr[r] - vg[g] - vb[b]);
+    }
+
+    // lround and a clamp to a byte, without the library call.
+    static char clampedByte(double value) {
+        if (value < 0)
+            return 0;
+        const int whole = static_cast<int>(value);
+        return char(std::min(255, whole + (value - whole >= 0.5 ? 1 : 0)));
+    }
+};
+
+// Fills the planes from rows of pixels whose red, green and blue sit at the given byte offsets.
+template <int Step, int R, int G, int B> void convertRows(const QImage& image, CameraImage& frame) {
+    const GrayWeights& grey = GrayWeights::instance();
+    static const ChromaWeights chroma;
+    char* y = frame.planes[0].bytes.data();
+    char* u = frame.planes[1].bytes.data();
+    char* v = frame.planes[2].bytes.data();
+    const int width = frame.width;
+    const int chromaWidth = frame.planes[1].bytesPerRow;
+    // Bands of an even number of rows, so each chroma row belongs to one band. The interface thread
+    // waits for the frame, so the bands spread over the processors once a frame is large enough.
+    constexpr int kRowsPerBand = 64;
+    const std::size_t bands = std::size_t(frame.height + kRowsPerBand - 1) / kRowsPerBand;
+    parallelFor(
+        bands,
+        [&](std::size_t band) {
+            const int firstRow = int(band) * kRowsPerBand;
+            const int endRow = std::min(frame.height, firstRow + kRowsPerBand);
+            for (int row = firstRow; row < endRow; ++row) {
+                const uchar* p = image.constScanLine(row);
+                char* out = y + qsizetype(row) * width;
+                for (int column = 0; column < width; ++column, p += Step)
+                    out[column] = char(grey(p[R], p[G], p[B]));
+                if (row % 2 != 0)
+                    continue;
+                p = image.constScanLine(row);
+                char* uOut = u + qsizetype(row / 2) * chromaWidth;
+                char* vOut = v + qsizetype(row / 2) * chromaWidth;
+                for (int column = 0; column < width; column += 2, p += 2 * Step) {
+                    uOut[column / 2] = chroma.u(p[R], p[G], p[B]);
+                    vOut[column / 2] = chroma.v(p[R], p[G], p[B]);
+                }
+            }
+        },
+        threadsFor(double(width) * frame.height, 2.5e5));
+}
+
+} // namespace
+
+CameraImage yuv420FromImage(const QImage& source) {
+    CameraImage frame;
+    frame.width = source.width();
+    frame.height = source.height();
+    const int chromaWidth = (frame.width + 1) / 2;
+    const int chromaHeight = (frame.height + 1) / 2;
+    frame.planes = {{QByteArray(qsizetype(frame.width) * frame.height, Qt::Uninitialized), frame.width, 1},
+                    {QByteArray(qsizetype(chromaWidth) * chromaHeight, Qt::Uninitialized), chromaWidth, 1},
+                    {QByteArray(qsizetype(chromaWidth) * chromaHeight, Qt::Uninitialized), chromaWidth, 1}};
+    // Every pixel is written below; the planes of an empty picture stay empty.
+    if (source.format() == QImage::Format_RGB888) {
+        convertRows<3, 0, 1, 2>(source, frame);
+        return frame;
+    }
+    const QImage image =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    // A 32-bit pixel is 0xffRRGGBB as a native word, so the byte order in memory follows the machine.
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        convertRows<4, 2, 1, 0>(image, frame);
+    else
+        convertRows<4, 1, 2, 3>(image, frame);
     return frame;
 }
 

@@ -172,7 +172,9 @@ template <typename T> QFuture<T> failedFuture(const QString& message) {
 // A new file name in the temporary folder for a picture the layer takes.
 QString newCameraPicturePath();
 
-// The text of the error a future ended with (an exception_ptr from onFailed or a rethrow).
+// The text of an error held as an exception_ptr (std::current_exception() in a catch block, or one
+// kept from a promise). Not for onFailed: its handlers are chosen by their argument type, so they take
+// `const std::exception&` (or nothing); one taking std::exception_ptr would catch no error at all.
 QString cameraErrorText(const std::exception_ptr& error);
 
 } // namespace oravel

@@ -1,4 +1,5 @@
 #include "capture/capture_acceptance.h"
+#include "platform/atomic_file.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
 #include "tests/capture/drawn_eye.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -279,6 +281,27 @@ TEST_F(CropAndSaveEyeImage, ProblemsReturnTheCameraFileUntouched) {
               "Crop error: Cannot create folder '" + eyeFolder().toStdString() + "' - returning original\n");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(picture)));
     QFile::remove(eyeFolder());
+}
+
+static long fullDiskWrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(CropAndSaveEyeImage, AFullDiskIsReportedAndLeavesNoPartialPicture) {
+    const std::string picture = cameraPicture(oravel::testing::drawEye({.width = 64, .height = 48}));
+    setFileWriteCallForTesting(&fullDiskWrite);
+    ::testing::internal::CaptureStderr();
+    const std::string result = cropAndSaveEyeImage(picture);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    setFileWriteCallForTesting(nullptr);
+    EXPECT_EQ(result, picture);
+    const std::string prefix = "Crop error: Could not write " + eyeFolder().toStdString() + "/eye_OD_";
+    EXPECT_TRUE(console.starts_with(prefix)) << console;
+    EXPECT_TRUE(console.ends_with(".jpg: No space left on device - returning original\n")) << console;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(picture)));
+    EXPECT_TRUE(QDir(eyeFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "no picture and no temporary file is left";
 }
 
 TEST_F(CropAndSaveEyeImage, CameraFileThatCannotBeDeletedStillGivesTheCopy) {

@@ -8,6 +8,7 @@
 #include "capture/auto_capture_screen.h"
 #include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
+#include "capture/capture_introduction.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/image_source_screen.h"
@@ -611,6 +612,22 @@ TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     click(autoCapture->closeButton());
     EXPECT_EQ(navigator().topRoute(), gallery);
     EXPECT_FALSE(capturedIrisDiameterPx.has_value());
+}
+
+TEST_F(CaptureScreensTest, ReviewWithoutAPictureShowsTheIntroductionThatStartsTheCapture) {
+    auto* review = open(new RightEyeReviewScreen(std::nullopt, true));
+    EXPECT_EQ(review->header()->title(), QStringLiteral("Take Right Eye Photo"));
+    auto* introduction = review->findChild<CaptureIntroduction*>();
+    ASSERT_NE(introduction, nullptr);
+    EXPECT_TRUE(introduction->isVisible());
+    EXPECT_FALSE(review->picture()->isVisible());
+    EXPECT_FALSE(review->continueButton()->isVisible());
+    screenshots(QStringLiteral("right_eye_review_without_picture"));
+
+    click(introduction->startButton());
+    auto* usb = top<UsbCaptureScreen>();
+    ASSERT_NE(usb, nullptr);
+    EXPECT_TRUE(usb->isRightEye());
 }
 
 // One row of the hub's "way in" table: how the hub came to be and what it shows.
