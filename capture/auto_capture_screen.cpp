@@ -5,6 +5,7 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/progress_spinner.h"
 #include "ui/widgets.h"
 
 #include <QKeyEvent>
@@ -121,7 +122,7 @@ private:
 // Live view
 
 AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget* parent)
-    : QWidget(parent), state_(state), spinner_(new ProgressCircle(theme::white, 36, this)),
+    : QWidget(parent), state_(state), spinner_(new ProgressSpinner(36, this, theme::white)),
       animation_(makeProgressAnimation(this)) {
     setObjectName(QStringLiteral("autoCaptureLiveView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -348,8 +349,8 @@ void AutoCaptureLiveView::paintLive(QPainter& painter) {
         const FramePoint p = *state_.lastQuality->pupilCenter;
         const QPointF at(centre.x() + (p.x - 0.5) * 160, centre.y() + (p.y - 0.5) * 160);
         painter.setPen(QPen(theme::cyan, 2));
-        painter.setBrush(theme::withOpacity(theme::cyan,
-                                            std::clamp(0.6 * state_.lastQuality->pupilScore, 0.0, 1.0)));
+        painter.setBrush(
+            theme::withOpacity(theme::cyan, std::clamp(0.6 * state_.lastQuality->pupilScore, 0.0, 1.0)));
         painter.drawEllipse(at, 7, 7);
     }
 

@@ -17,7 +17,7 @@ class QVariantAnimation;
 namespace oravel {
 
 class Button;
-class ProgressCircle;
+class ProgressSpinner;
 
 // Pushes the auto-capture screen on the application's navigator; onResult runs once when it closes,
 // with the capture or with nothing when it was closed without one.
@@ -60,7 +60,7 @@ private:
     AutoCaptureScreenState& state_;
     Button* sound_;
     QSlider* zoom_;
-    ProgressCircle* spinner_;
+    ProgressSpinner* spinner_;
     QPointer<CameraController> watched_;
     // Colours move to their new values over 200 ms.
     struct Look {

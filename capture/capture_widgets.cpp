@@ -63,36 +63,6 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
                           foregroundRole());
 }
 
-ProgressCircle::ProgressCircle(const QColor& color, int px, QWidget* parent)
-    : QWidget(parent), color_(color), px_(px), timer_(new QTimer(this)) {
-    setFixedSize(px, px);
-    timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        spin_ += 16.0 / 1400.0;
-        update();
-    });
-}
-
-void ProgressCircle::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double pen = std::max(2.0, px_ / 12.0);
-    painter.setPen(QPen(color_, pen, Qt::SolidLine, Qt::SquareCap));
-    const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(spin_ * 2.0 * M_PI));
-    const double start = -spin_ * 720.0;
-    painter.drawArc(QRectF(pen / 2, pen / 2, px_ - pen, px_ - pen), int(start * 16), int(-sweep * 16));
-}
-
-void ProgressCircle::showEvent(QShowEvent* event) {
-    timer_->start();
-    QWidget::showEvent(event);
-}
-
-void ProgressCircle::hideEvent(QHideEvent* event) {
-    timer_->stop();
-    QWidget::hideEvent(event);
-}
-
 ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidget(parent) {
     setFixedHeight(56);
     auto* grid = new QGridLayout(this);

@@ -60,25 +60,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The platform's indeterminate progress circle: an arc that grows and shrinks while it turns.
-class ProgressCircle : public QWidget {
-    Q_OBJECT
-public:
-    ProgressCircle(const QColor& color, int px, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {px_, px_}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QColor color_;
-    int px_;
-    double spin_ = 0.0;
-    class QTimer* timer_;
-};
-
 // The top bar of the review and the hub: the title in #248479, Manrope, large and bold, and at the
 // leading edge a box outlined in #248479 with a back-style arrow. The box does not go back: it ends
 // the process (exitApplication).

@@ -10,6 +10,7 @@
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/notices.h"
+#include "ui/progress_spinner.h"
 #include "ui/widgets.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ public:
     ShutterButton(const QColor& color, QWidget* parent)
         : Button(icons::cameraAlt, QString(), style(color), parent) {
         setFixedSize(72 + 2 * 14, 72 + 2 * 14);
-        progress_ = new ProgressCircle(theme::white, 28, this);
+        progress_ = new ProgressSpinner(28, this, theme::white);
         progress_->move((width() - 28) / 2, (height() - 28) / 2);
         progress_->hide();
     }
@@ -73,7 +74,7 @@ private:
         return s;
     }
 
-    ProgressCircle* progress_;
+    ProgressSpinner* progress_;
     bool open_ = false;
 };
 
@@ -148,7 +149,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     {
         auto* column = columnIn(detectingPage_, 16);
         column->addStretch(1);
-        column->addWidget(new ProgressCircle(theme::usbTeal, 40, detectingPage_), 0, Qt::AlignHCenter);
+        column->addWidget(new ProgressSpinner(40, detectingPage_, theme::usbTeal), 0, Qt::AlignHCenter);
         detectingText_ = makeLabel(QStringLiteral("Detecting cameras..."),
                                    {15, theme::regular, theme::whiteAt(0.7)}, detectingPage_);
         column->addWidget(detectingText_, 0, Qt::AlignHCenter);
@@ -190,7 +191,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     {
         auto* column = columnIn(openingPage_);
         column->addStretch(1);
-        column->addWidget(new ProgressCircle(theme::usbTeal, 40, openingPage_), 0, Qt::AlignHCenter);
+        column->addWidget(new ProgressSpinner(40, openingPage_, theme::usbTeal), 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
     previewPage_ = new QWidget(area_);

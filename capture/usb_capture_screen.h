@@ -16,7 +16,7 @@ namespace oravel {
 class AppBar;
 class Box;
 class Button;
-class ProgressCircle;
+class ProgressSpinner;
 
 // Takes the picture of one eye with a camera connected to the computer: lists the cameras, opens
 // the preferred one, shows its preview, switches and re-detects cameras, and on capture copies the
@@ -102,7 +102,7 @@ private:
     QWidget* preview_ = nullptr;
     Button* otherEye_;
     Button* capture_;
-    ProgressCircle* captureProgress_;
+    ProgressSpinner* captureProgress_;
     Button* count_;
 };
 

@@ -5,13 +5,14 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace oravel {
 
-ProgressSpinner::ProgressSpinner(int px, QWidget* parent)
-    : QWidget(parent), px_(px), animation_(new QVariantAnimation(this)) {
+ProgressSpinner::ProgressSpinner(int px, QWidget* parent, const QColor& color)
+    : QWidget(parent), color_(color), px_(px), animation_(new QVariantAnimation(this)) {
     setFixedSize(px, px);
     animation_->setDuration(1333);
     animation_->setStartValue(0.0);
@@ -36,10 +37,12 @@ void ProgressSpinner::hideEvent(QHideEvent* event) {
 void ProgressSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme::accent, 3, Qt::SolidLine, Qt::SquareCap));
+    const double pen = std::max(2.0, px_ / 12.0);
+    painter.setPen(QPen(color_, pen, Qt::SolidLine, Qt::SquareCap));
     const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(turn_ * 2.0 * std::numbers::pi));
     const double start = -turn_ * 720.0;
-    painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), int(start * 16), int(-sweep * 16));
+    const double inset = pen / 2;
+    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), int(start * 16), int(-sweep * 16));
 }
 
 } // namespace oravel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -7,12 +9,12 @@ class QVariantAnimation;
 
 namespace oravel {
 
-// The endless circular progress indicator: an accent arc that grows and shrinks while it turns. It
-// only animates while shown.
+// The endless circular progress indicator: an arc (accent unless told) that grows and shrinks while
+// it turns. It only animates while shown.
 class ProgressSpinner : public QWidget {
     Q_OBJECT
 public:
-    explicit ProgressSpinner(int px = 40, QWidget* parent = nullptr);
+    explicit ProgressSpinner(int px = 40, QWidget* parent = nullptr, const QColor& color = theme::accent);
 
     QSize sizeHint() const override { return {px_, px_}; }
 
@@ -22,6 +24,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QColor color_;
     int px_;
     double turn_ = 0.0;
     QVariantAnimation* animation_;
