@@ -54,12 +54,26 @@ def log(message):
 # The surroundings: Xvfb, D-Bus session and the accessibility bus
 
 
+# The inner run's exit code when the program could not reach the X server at its first start.
+DISPLAY_UNREACHABLE = 75
+
+
 def relaunch_in_session(build_dir):
     """Runs this script again with its own X server and D-Bus session; returns its exit code."""
     for tool in ("Xvfb", "dbus-run-session"):
         if not shutil.which(tool):
             log(f"FAILED at setup: {tool} is missing (run scripts/setup)")
             return 1
+    code = run_in_new_session(build_dir)
+    if code == DISPLAY_UNREACHABLE:
+        # Seen once in many runs on a busy machine: the program could not reach the fresh X server
+        # at its first start. That says nothing of the program, so the run is made once more.
+        log("the X server could not be reached at the first start; trying once more with a new one")
+        code = run_in_new_session(build_dir)
+    return 1 if code == DISPLAY_UNREACHABLE else code
+
+
+def run_in_new_session(build_dir):
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1000x24", "-nolisten", "tcp"],
@@ -768,6 +782,7 @@ def run_inside(build_dir):
             stop_program(program)
     if failed:
         log(f"FAILED at {failed}")
+        tail = []
         try:
             with open(output_path) as output:
                 tail = output.read().splitlines()[-40:]
@@ -775,6 +790,8 @@ def run_inside(build_dir):
         except OSError:
             pass
         shutil.rmtree(work, ignore_errors=True)
+        if failed.startswith("start (first road)") and any("could not connect to display" in line for line in tail):
+            return DISPLAY_UNREACHABLE
         return 1
     shutil.rmtree(work, ignore_errors=True)
     log("passed: capture, analysis, reports, history, rejected picture and unusable database")
