@@ -1,6 +1,7 @@
 // The history with ten thousand stored scans: from the button to the first cards, one search
 // keystroke, scrolling the whole list frame by frame; and opening one stored scan with two
 // 1280 x 720 pictures.
+#include "bench/support/sample_scans.h"
 #include "platform/memory_tuning.h"
 #include "results/history_list.h"
 #include "results/history_screen.h"
@@ -54,23 +55,6 @@ std::string eyeJson() {
     return encodeJson(eye.toJson());
 }
 
-ScanRecord sampleScan(int i, const std::string& eye) {
-    ScanRecord r;
-    r.patient_name = "Person " + std::to_string(i % 997);
-    r.patient_sex = i % 2 ? "Male" : "Female";
-    r.patient_age = 20 + i % 60;
-    r.complaints = i % 3 ? std::optional<std::string>("headaches and poor sleep") : std::nullopt;
-    r.scan_date = makeLocalDateTime(2020, 1, 1, 8, 0, 0, 0) + std::chrono::minutes(37 * i);
-    r.right_eye_path = "/home/user/Documents/GalleryImages/gallery_right_" + std::to_string(i) + ".jpg";
-    r.left_eye_path = "/home/user/Documents/GalleryImages/gallery_left_" + std::to_string(i) + ".jpg";
-    r.right_eye_json = eye;
-    r.left_eye_json = eye;
-    r.anisocoria_json =
-        R"j({"absoluteDiff":1.2,"relativeDiff":3.5,"largerPupil":"Right (OD)","severity":"mild"})j";
-    r.age_norm_json = R"j({"ageGroup":"Adult (20-59)","expectedRange":"3.0-5.0 mm"})j";
-    return r;
-}
-
 QApplication& application() {
     static int argc = 1;
     static char name[] = "bench_history";
@@ -93,7 +77,7 @@ struct Filled {
     Filled() {
         const std::string eye = eyeJson();
         for (int i = 0; i < kRows; ++i)
-            db.insertScan(sampleScan(i, eye));
+            db.insertScan(bench::sampleScan(i, eye));
     }
 };
 
@@ -219,7 +203,7 @@ BENCHMARK(BM_HistoryScrollFrame10k)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_OpenStoredScanTwo720pImages(benchmark::State& state) {
     application();
     QTemporaryDir dir;
-    ScanRecord scan = sampleScan(1, eyeJson());
+    ScanRecord scan = bench::sampleScan(1, eyeJson());
     const QString right = dir.filePath(QStringLiteral("right.jpg"));
     const QString left = dir.filePath(QStringLiteral("left.jpg"));
     for (const QString& path : {right, left}) {

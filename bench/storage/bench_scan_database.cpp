@@ -1,4 +1,5 @@
 // The history screen lists and searches every stored scan; an examination inserts one.
+#include "bench/support/sample_scans.h"
 #include "platform/memory_tuning.h"
 #include "storage/scan_database.h"
 
@@ -16,21 +17,10 @@ constexpr int kRows = 10000;
 
 // A realistic row: both eyes' result JSON is a few kilobytes each.
 ScanRecord sampleScan(int i) {
-    ScanRecord r;
-    r.patient_name = "Person " + std::to_string(i % 997);
-    r.patient_sex = i % 2 ? "Male" : "Female";
-    r.patient_age = 20 + i % 60;
-    r.complaints = i % 3 ? std::optional<std::string>("headaches and poor sleep") : std::nullopt;
-    r.scan_date = makeLocalDateTime(2020, 1, 1, 8, 0, 0, 0) + std::chrono::minutes(37 * i);
-    r.right_eye_path = "/home/user/Documents/GalleryImages/gallery_right_" + std::to_string(i) + ".jpg";
-    r.left_eye_path = "/home/user/Documents/GalleryImages/gallery_left_" + std::to_string(i) + ".jpg";
-    const std::string eye = R"({"pupilDiameterPx":212.5,"irisDiameterPx":640.0,"pupilIrisRatio":33.2,)" +
-                            std::string(2500, ' ') + "}";
-    r.right_eye_json = eye;
-    r.left_eye_json = eye;
-    r.anisocoria_json = R"({"absoluteDiff":1.2,"relativeDiff":3.5,"largerPupil":"OD"})";
-    r.age_norm_json = R"j({"ageGroup":"Adult (20-59)","expectedRange":"3.0-5.0 mm"})j";
-    return r;
+    static const std::string eye =
+        R"({"pupilDiameterPx":212.5,"irisDiameterPx":640.0,"pupilIrisRatio":33.2,)" + std::string(2500, ' ') +
+        "}";
+    return bench::sampleScan(i, eye);
 }
 
 struct Filled {
