@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,14 +75,20 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
 
     QTest::mouseClick(review->retakeButton(), Qt::LeftButton);
     settle();
-    auto* screen = navigator.topRouteAs<AutoCaptureScreen>();
+    QPointer<AutoCaptureScreen> screen = navigator.topRouteAs<AutoCaptureScreen>();
     ASSERT_NE(screen, nullptr);
+    // Taking, judging and saving the picture can all happen between two polls of a QTRY loop, and
+    // the screen is gone right after; so the capture is seen through the state's own signal.
+    bool sawCapture = false;
+    QObject::connect(&screen->state(), &AutoCaptureScreenState::changed, &screen->state(),
+                     [&sawCapture, state = &screen->state()] { sawCapture |= state->isCapturing; });
     QTRY_VERIFY_WITH_TIMEOUT(screen->state().isInitialized, 5000);
     EXPECT_EQ(screen->state().selectedCamera->name, QStringLiteral("Iriscope"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->state().countdown.has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull() || screen->state().countdown.has_value(), 10000);
+    ASSERT_FALSE(screen.isNull());
     EXPECT_GE(screen->state().goodFrameCount, 15);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->state().isCapturing, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(navigator.topRouteAs<RightEyeReviewScreen>() != nullptr, 30000);
+    EXPECT_TRUE(sawCapture);
     settle();
 
     auto* next = navigator.topRouteAs<RightEyeReviewScreen>();
@@ -105,10 +112,15 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
     EXPECT_LT(*capturedIrisDiameterPx, 1280 * 0.2 + 1e-9);
     // The camera's own picture is gone once the copy is saved.
     EXPECT_TRUE(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
-    // Each second of the countdown ticks, then the shutter; the success sound comes too soon after
-    // the shutter here (the picture is judged in well under 300 ms) and is dropped.
+    // Each second of the countdown ticks, then the shutter. The success sound follows only when
+    // judging and saving the picture took longer than the 300 ms between two sounds, which depends
+    // on how busy the machine is.
     EXPECT_EQ(std::count(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/tick.mp3")), 3);
-    EXPECT_EQ(audio.played.back(), QStringLiteral("sounds/shutter.mp3"));
+    const auto shutter = std::find(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/shutter.mp3"));
+    ASSERT_NE(shutter, audio.played.end());
+    const std::vector<QString> after(shutter + 1, audio.played.end());
+    EXPECT_THAT(after, ::testing::AnyOf(::testing::IsEmpty(),
+                                        ::testing::ElementsAre(QStringLiteral("sounds/success.mp3"))));
     capturedZoomLevel.reset();
     capturedIrisDiameterPx.reset();
 }
