@@ -48,9 +48,12 @@ GrayImage toGrayscale(const RgbImage& image) {
                 std::min<std::size_t>(kRowsPerTask, static_cast<std::size_t>(image.height) - firstRow);
             const std::size_t begin = firstRow * rowLength;
             const std::size_t end = begin + rows * rowLength;
+            // Local pointers: a store through a byte pointer may alias anything, so values read
+            // through the captures would be fetched again for every pixel.
             const std::uint8_t* p = image.pixels.data() + begin * 3;
+            std::uint8_t* const out = grey.values.data();
             for (std::size_t i = begin; i < end; ++i, p += 3)
-                grey.values[i] = greyOf(p[0], p[1], p[2]);
+                out[i] = greyOf(p[0], p[1], p[2]);
         },
         threadsFor(pixels, 1e6));
     return grey;

@@ -30,9 +30,10 @@ public:
     // half the double sum lies within far less than a thousandth of it and rounds the same way; only
     // at an exact half does the double's own error decide, so those pixels take the double sum.
     std::uint8_t operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-        const int thousandths = 299 * r + 587 * g + 114 * b;
-        if (thousandths % 1000 != 500)
-            return static_cast<std::uint8_t>((thousandths + 500) / 1000);
+        const unsigned thousandths = 299u * r + 587u * g + 114u * b;
+        const unsigned rounded = (thousandths + 500) / 1000;
+        if (rounded * 1000 != thousandths + 500)
+            return static_cast<std::uint8_t>(rounded);
         return roundNonNegative(r_[r] + g_[g] + b_[b]);
     }
 

@@ -1,10 +1,14 @@
 #include "platform/jpeg_decoding.h"
 
+#include "engine/parallel.h"
+
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -85,10 +89,31 @@ void skipInput(j_decompress_ptr info, long count) {
     src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
+// Which rows a run decodes. The planning run (whole picture) may decide to leave the picture to
+// strips decoded side by side; a strip run decodes rows [firstRow, endRow) into a buffer already sized.
+struct RowRange {
+    int firstRow = 0;
+    int endRow = 0;
+};
+
+// What a planning run learnt when it leaves the picture to strips.
+struct StripPlan {
+    int rowsPerBand = 0; // rows of one row of blocks (MCU rows), the unit strips are cut in
+    int strips = 0;
+};
+
+// Below this many pixels a picture is decoded on the caller's thread: starting decoders costs more.
+constexpr double kPixelsPerStrip = 1.5e6;
+
+// A strip that starts further down has to entropy-decode every row above it (without the IDCT,
+// upsampling and colour conversion of those rows), which costs about this fraction of decoding them.
+constexpr double kSkipCost = 0.25;
+
 // Runs libjpeg; every path out of it after setjmp goes through the cleanup at the end. Holds no
 // object with a destructor of its own across the jump: the output buffer belongs to the caller.
 JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t maxPixels, RgbImage& out,
-                std::int64_t& width, std::int64_t& height) {
+                std::int64_t& width, std::int64_t& height, const RowRange* range, std::size_t strips,
+                StripPlan& plan) {
     d.info.err = jpeg_std_error(&d.errors);
     d.errors.error_exit = onError;
     d.errors.emit_message = onMessage;
@@ -127,6 +152,20 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         jpeg_destroy_decompress(&d.info);
         return JpegOutcome::NotHandled;
     }
+    // A single-scan picture can be cut into strips: each strip's decoder skips the rows above it.
+    // A progressive one cannot (every decoder would read all its scans again before its first row).
+    const int rowsPerBand = d.info.max_v_samp_factor * DCTSIZE;
+    const int bands = static_cast<int>((height + rowsPerBand - 1) / rowsPerBand);
+    if (!range && !jpeg_has_multiple_scans(&d.info)) {
+        const std::size_t wanted =
+            strips > 0 ? strips : threadsFor(static_cast<double>(width) * static_cast<double>(height), kPixelsPerStrip);
+        plan.strips = static_cast<int>(std::min<std::size_t>(wanted, static_cast<std::size_t>(bands)));
+        if (plan.strips > 1) {
+            plan.rowsPerBand = rowsPerBand;
+            jpeg_destroy_decompress(&d.info);
+            return JpegOutcome::Decoded;
+        }
+    }
     // Left at the library's defaults on purpose (JDCT_ISLOW, fancy upsampling, block smoothing):
     // they are Qt's settings for a full-size read, so the pixels match the generic reader's.
     d.info.out_color_space = JCS_RGB;
@@ -136,19 +175,30 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         return JpegOutcome::Undecodable;
     }
     const std::size_t stride = static_cast<std::size_t>(d.info.output_width) * 3;
-    out.width = static_cast<int>(d.info.output_width);
-    out.height = static_cast<int>(d.info.output_height);
-    out.pixels.resize(stride * d.info.output_height);
+    if (!range) {
+        out.width = static_cast<int>(d.info.output_width);
+        out.height = static_cast<int>(d.info.output_height);
+        out.pixels.resize(stride * d.info.output_height);
+    }
+    const JDIMENSION endRow = range ? static_cast<JDIMENSION>(range->endRow) : d.info.output_height;
+    if (range && range->firstRow > 0 &&
+        jpeg_skip_scanlines(&d.info, static_cast<JDIMENSION>(range->firstRow)) !=
+            static_cast<JDIMENSION>(range->firstRow)) {
+        jpeg_destroy_decompress(&d.info);
+        return JpegOutcome::Undecodable;
+    }
     JSAMPROW rows[8];
-    while (d.info.output_scanline < d.info.output_height) {
-        const int count = std::min<int>(8, static_cast<int>(d.info.output_height - d.info.output_scanline));
+    while (d.info.output_scanline < endRow) {
+        const int count = std::min<int>(8, static_cast<int>(endRow - d.info.output_scanline));
         for (int i = 0; i < count; ++i)
             rows[i] = out.pixels.data() + (d.info.output_scanline + i) * stride;
         if (jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count)) == 0)
             break;
     }
-    const bool complete = d.info.output_scanline == d.info.output_height;
-    if (complete)
+    const bool complete = d.info.output_scanline == endRow;
+    // Only the run that reaches the last row reads on to the end-of-image marker; a strip above it
+    // stops after its own rows.
+    if (complete && endRow == d.info.output_height)
         jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
     // Data that ends inside a scan leaves the rows after it grey (or, in a progressive file, without
@@ -159,24 +209,78 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
     return JpegOutcome::Decoded;
 }
 
+// Where each strip starts, in rows: strip k spends about kSkipCost of a row's time on every row above
+// it, so the strips shrink down the picture until every strip takes about as long. Band-aligned, so
+// each strip starts on a row of blocks and the upsampling around its edges is the whole picture's.
+std::vector<int> stripStarts(const StripPlan& plan, int height) {
+    const int bands = (height + plan.rowsPerBand - 1) / plan.rowsPerBand;
+    const double keep = 1 - kSkipCost;
+    const double total = 1 - std::pow(keep, plan.strips);
+    std::vector<int> starts(static_cast<std::size_t>(plan.strips) + 1);
+    for (int k = 1; k < plan.strips; ++k) {
+        const int band = static_cast<int>(std::lround(bands * (1 - std::pow(keep, k)) / total));
+        // At least one band each, and room for the strips still to come.
+        starts[static_cast<std::size_t>(k)] =
+            std::clamp(band, starts[static_cast<std::size_t>(k) - 1] + 1, bands - (plan.strips - k));
+    }
+    for (int k = 1; k < plan.strips; ++k)
+        starts[static_cast<std::size_t>(k)] *= plan.rowsPerBand;
+    starts.back() = height;
+    return starts;
+}
+
+// Decodes the strips side by side into one buffer. Any strip that fails fails the picture; the strip
+// that reaches the end sees the same end of the data as a decoder of the whole picture would.
+JpegOutcome runStrips(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, const StripPlan& plan,
+                      std::int64_t width, std::int64_t height, RgbImage& out) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    out.pixels.reserve(size);
+    adviseLargePages(out.pixels.data(), size);
+    out.pixels.resize(size);
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    const std::vector<int> starts = stripStarts(plan, static_cast<int>(height));
+    std::vector<JpegOutcome> outcomes(static_cast<std::size_t>(plan.strips), JpegOutcome::Undecodable);
+    parallelFor(
+        outcomes.size(),
+        [&](std::size_t k) {
+            auto decoder = std::make_unique<Decoder>();
+            const RowRange range{starts[k], starts[k + 1]};
+            std::int64_t w = 0, h = 0;
+            StripPlan unused;
+            outcomes[k] = run(*decoder, bytes, maxPixels, out, w, h, &range, 1, unused);
+            if (w != width || h != height)
+                outcomes[k] = JpegOutcome::Undecodable;
+        },
+        outcomes.size());
+    for (const JpegOutcome outcome : outcomes)
+        if (outcome != JpegOutcome::Decoded)
+            return JpegOutcome::Undecodable;
+    return JpegOutcome::Decoded;
+}
+
 } // namespace
 
 bool looksLikeJpeg(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, std::size_t strips) {
     JpegDecoding result;
     if (!looksLikeJpeg(bytes))
         return result;
     auto decoder = std::make_unique<Decoder>();
+    StripPlan plan;
     try {
-        result.outcome = run(*decoder, bytes, maxPixels, result.image, result.width, result.height);
+        result.outcome = run(*decoder, bytes, maxPixels, result.image, result.width, result.height, nullptr,
+                             strips, plan);
     } catch (const std::bad_alloc&) {
         // The output buffer could not be had: libjpeg's own memory goes before the failure is passed on.
         jpeg_destroy_decompress(&decoder->info);
         throw;
     }
+    if (result.outcome == JpegOutcome::Decoded && plan.strips > 1)
+        result.outcome = runStrips(bytes, maxPixels, plan, result.width, result.height, result.image);
     if (result.outcome != JpegOutcome::Decoded)
         result.image = RgbImage{};
     return result;

@@ -2,6 +2,7 @@
 
 #include "engine/image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,10 @@ struct JpegDecoding {
 // Decodes a JPEG with libjpeg straight into 8-bit RGB, with the library's default accurate integer
 // IDCT and smooth chroma upsampling, which are what Qt's JPEG reader uses: the pixels are the same
 // as Qt would give. Grey pictures come out with R = G = B.
-JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+//
+// A large single-scan picture is decoded in horizontal strips side by side, each strip by its own
+// decoder that skips the rows above it; the pixels are the same as one decoder's. `strips` sets how
+// many (0: as many as the picture's size and the processors make worth it; 1: one decoder).
+JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, std::size_t strips = 0);
 
 } // namespace oravel

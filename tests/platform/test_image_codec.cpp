@@ -1,4 +1,5 @@
 #include "platform/image_codec.h"
+#include "platform/jpeg_decoding.h"
 
 #include "engine/engine_error.h"
 
@@ -314,6 +315,8 @@ const JpegCase kJpegCases[] = {
     {"restart markers", 190, 140, 3, 2, 2, false, 1, 75},
     {"low quality", 64, 64, 3, 2, 2, false, 0, 10},
     {"one pixel", 1, 1, 3, 2, 2, false, 0, 90},
+    {"4:1:1, tall", 90, 613, 3, 4, 1, false, 0, 90},
+    {"4:2:0, restart markers every two rows of blocks", 150, 517, 3, 2, 2, false, 2, 80},
 };
 
 } // namespace
@@ -350,6 +353,38 @@ TEST_F(ImageCodec, AJpegCutBeforeItsLastRowIsRefusedButOneWithoutItsEndMarkerIsK
         const auto decoded = decodeImage(noEnd);
         ASSERT_TRUE(decoded.has_value());
         EXPECT_TRUE(decoded->pixels == decodeImage(bytes)->pixels);
+    }
+}
+
+// A large picture is decoded in strips side by side. Each strip's decoder skips the rows above it,
+// so the rows at a strip's edges must come out as a single decoder makes them (upsampling reaches
+// across them), and a cut file must be refused whichever strip meets the cut.
+TEST_F(ImageCodec, StripsDecodedSideBySideGiveTheSamePixelsAsOneDecoder) {
+    for (const JpegCase& c : kJpegCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = encodeWithLibjpeg(c);
+        const JpegDecoding whole = decodeJpeg(bytes, kMaxImagePixels, 1);
+        ASSERT_EQ(whole.outcome, JpegOutcome::Decoded);
+        for (const std::size_t strips : {2, 3, 5, 8, 40}) {
+            SCOPED_TRACE(strips);
+            const JpegDecoding split = decodeJpeg(bytes, kMaxImagePixels, strips);
+            ASSERT_EQ(split.outcome, JpegOutcome::Decoded);
+            EXPECT_EQ(split.image.width, c.width);
+            EXPECT_EQ(split.image.height, c.height);
+            EXPECT_TRUE(split.image.pixels == whole.image.pixels);
+        }
+        if (c.width * c.height < 1000)
+            continue;
+        for (const double kept : {0.1, 0.4, 0.75, 0.97}) {
+            SCOPED_TRACE(kept);
+            const auto cut = static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * kept);
+            const std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + cut);
+            EXPECT_EQ(decodeJpeg(part, kMaxImagePixels, 5).outcome, JpegOutcome::Undecodable);
+        }
+        const std::vector<std::uint8_t> noEnd(bytes.begin(), bytes.end() - 2);
+        const JpegDecoding kept = decodeJpeg(noEnd, kMaxImagePixels, 5);
+        ASSERT_EQ(kept.outcome, JpegOutcome::Decoded);
+        EXPECT_TRUE(kept.image.pixels == whole.image.pixels);
     }
 }
 
