@@ -435,6 +435,114 @@ TEST(SynthEye, randomParamsStayInTheirRangesAndWhereTheIrisSearchLooks) {
     }
 }
 
+// Close-ups frame the iris tightly and leave the side unknowable; the held-out look draws settings
+// the close-up look never does, so a test set made with it says how a model does on what it has not seen.
+TEST(SynthEye, closeUpsFrameTheIrisTightlyAndTheHeldOutSettingsStayApart) {
+    struct Seen {
+        int grey = 0, lashes = 0, pupilReflections = 0, lids = 0, lowContrast = 0;
+    };
+    const auto pupilRadius = [](const SynthEyeParams& p) { return (p.pupilMajorAxis + p.pupilMinorAxis) / 4; };
+    for (const SynthLook look : {SynthLook::closeUp, SynthLook::closeUpHeldOut}) {
+        SCOPED_TRACE(lookName(look));
+        const bool heldOut = look == SynthLook::closeUpHeldOut;
+        Seen seen;
+        double smallest = 100, largest = 0;
+        for (std::uint64_t seed = 0; seed < 300; ++seed) {
+            const SynthEyeSide side = seed % 2 ? SynthEyeSide::OS : SynthEyeSide::OD;
+            const auto [width, height] = seed % 3 == 0 ? std::pair{160, 120} : std::pair{320, 180};
+            const SynthEyeParams p = randomParams(seed, side, width, height, look);
+            ASSERT_NO_THROW(validateParams(p)) << seed;
+            const SynthEyeTruth t = truthOf(p);
+            smallest = std::min(smallest, t.pupilIrisRatio);
+            largest = std::max(largest, t.pupilIrisRatio);
+            EXPECT_GE(t.pupilIrisRatio, 15 - 1e-9);
+            EXPECT_LE(t.pupilIrisRatio, 65 + 1e-9);
+            EXPECT_FALSE(p.nasalCorner);
+            EXPECT_GE(2 * p.irisRadius, 0.5 * width - 1e-9);
+            EXPECT_LE(2 * p.irisRadius, 0.9 * width + 1e-9);
+            // Lids cross the iris but leave the pupil clear.
+            EXPECT_LT(p.irisCenterY - p.irisRadius * (1 - p.upperLidCover), t.pupilCenterY - p.pupilMajorAxis / 2);
+            EXPECT_GT(p.irisCenterY + p.irisRadius * (1 - p.lowerLidCover), t.pupilCenterY + p.pupilMajorAxis / 2);
+            EXPECT_LT(p.pupilBrightness, 255 * p.irisValue * std::min(1.0, p.pupillaryZoneFactor));
+            std::vector<SynthHighlight> lights = p.extraHighlights;
+            lights.push_back({p.highlightX, p.highlightY, p.highlightRadius, p.highlightIntensity});
+            const bool inPupil = std::any_of(lights.begin(), lights.end(), [&](const SynthHighlight& h) {
+                return std::hypot(h.x - t.pupilCenterX, h.y - t.pupilCenterY) < pupilRadius(p);
+            });
+            seen.grey += p.grey;
+            seen.lashes += p.lashes > 0;
+            seen.pupilReflections += inPupil;
+            seen.lids += p.upperLidCover > 0;
+            seen.lowContrast += p.pupilBrightness > 0.4 * 255 * p.irisValue * std::min(1.0, p.pupillaryZoneFactor);
+            if (heldOut) {
+                EXPECT_TRUE(p.grey);
+                EXPECT_TRUE(inPupil);
+                EXPECT_LT(p.contrast, 0.7);
+                EXPECT_GE(p.illumination, 0.4);
+                EXPECT_GE(p.noiseSigma, 6);
+                for (const SynthHighlight& h : lights)
+                    EXPECT_GE(h.radius, 0.08 * p.irisRadius - 1e-9);
+            } else {
+                EXPECT_GE(p.contrast, 0.7);
+                EXPECT_LE(p.illumination, 0.35);
+                EXPECT_LE(p.upperLidCover, 0.28);
+                EXPECT_LE(p.lowerLidCover, 0.18);
+                for (const SynthHighlight& h : lights)
+                    EXPECT_LE(h.radius, 0.08 * p.irisRadius + 1e-9);
+            }
+        }
+        EXPECT_LT(smallest, 18);
+        EXPECT_GT(largest, 60);
+        EXPECT_GT(seen.lashes, 30);
+        EXPECT_GT(seen.pupilReflections, 60);
+        EXPECT_GT(seen.lids, 100);
+        EXPECT_GT(seen.lowContrast, 20);
+        if (!heldOut) {
+            EXPECT_GT(seen.grey, 100);
+            EXPECT_LT(seen.grey, 200);
+        }
+    }
+}
+
+TEST(SynthEye, greyCloseUpsHaveOneLevelPerPixelAndLashesAndUnevenLightShow) {
+    SynthEyeParams p = randomParams(3, SynthEyeSide::OD, 320, 240, SynthLook::closeUp);
+    p.grey = true;
+    p.upperLidCover = 0.1;
+    p.lashes = 0;
+    p.illumination = 0;
+    p.noiseSigma = 4;
+    const RgbImage plain = renderSynthEye(p);
+    for (std::size_t i = 0; i < plain.pixels.size(); i += 3) {
+        ASSERT_EQ(plain.pixels[i], plain.pixels[i + 1]) << i;
+        ASSERT_EQ(plain.pixels[i], plain.pixels[i + 2]) << i;
+    }
+    const auto meanOf = [](const RgbImage& image, int x0, int x1, int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    // Lashes darken the band just below the upper lid's edge over the iris.
+    SynthEyeParams lashed = p;
+    lashed.lashes = 1;
+    const int cx = static_cast<int>(p.irisCenterX);
+    const int edge = static_cast<int>(p.irisCenterY - p.irisRadius * (1 - p.upperLidCover));
+    const int band = static_cast<int>(0.12 * p.irisRadius);
+    EXPECT_LT(meanOf(renderSynthEye(lashed), cx - 20, cx + 20, edge + 2, edge + 2 + band),
+              meanOf(plain, cx - 20, cx + 20, edge + 2, edge + 2 + band) - 5);
+    // Light from the right (engine angle 0): the right edge brighter than the left.
+    SynthEyeParams lit = p;
+    lit.illumination = 0.4;
+    lit.illuminationAngle = 0;
+    const RgbImage litImage = renderSynthEye(lit);
+    EXPECT_GT(meanOf(litImage, 300, 320, 100, 140) - meanOf(plain, 300, 320, 100, 140), 10);
+    EXPECT_LT(meanOf(litImage, 0, 20, 100, 140) - meanOf(plain, 0, 20, 100, 140), -10);
+    // All of it survives the parameter file.
+    lashed.extraHighlights = {{100, 80, 6, 0.8}, {150, 120, 4, 1}};
+    EXPECT_EQ(paramsFromJson(nlohmann::json::parse(toJson(lashed).dump())), lashed);
+}
+
 TEST(SynthEye, truthJsonCarriesTheGeometryAndTheDerivedValues) {
     SynthEyeParams p = defaultParams(640, 480, SynthEyeSide::OS);
     p.irisRadius = 200;

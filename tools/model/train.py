@@ -37,14 +37,26 @@ MEAN = np.array([0.485, 0.456, 0.406], dtype=np.float64)
 STD = np.array([0.229, 0.224, 0.225], dtype=np.float64)
 SIZE = 224
 
-# Picture sizes of the data set: 4:3 and 16:9 cameras, so the squeeze to 224 x 224 varies.
-SIZES = [(640, 480), (800, 600), (1024, 768), (1600, 1200), (1280, 720), (1920, 1080)]
-QUALITIES = [85, 90, 95]
-# Seed ranges of oravel-synth runs: training and held-out never share one.
+# What each split renders: (look, width, height, JPEG quality, share of the split's eyes). Classic
+# pictures are whole-eye photographs in colour at camera sizes (4:3 and 16:9, so the squeeze to 224 x
+# 224 varies); close-ups are iriscope frames at the low resolutions such cameras give (150 to 320 px
+# across, and a few larger), with strong JPEG compression as well as mild.
+CLASSIC = [("classic", 640, 480, 90), ("classic", 800, 600, 95), ("classic", 1280, 720, 85)]
+CLOSEUP = [("closeup", w, h, q) for (w, h) in [(160, 120), (200, 150), (240, 180), (320, 240), (320, 180),
+                                                (480, 360), (640, 480)] for q in (35, 60, 80, 92)]
+# The held-out settings: grey close-ups with lids lower over the iris, larger reflections, lower contrast
+# and stronger uneven light than training ever draws (oravel-synth --look heldout), at picture sizes
+# training never uses, and seeds of their own.
+HELDOUT = [("heldout", w, h, q) for (w, h) in [(176, 132), (256, 144), (400, 300)] for q in (45, 70, 88)]
+# Seed ranges of oravel-synth runs: no two splits share one.
 TRAIN_SEED_BASE = 100_000
 TEST_SEED_BASE = 900_000
+HELDOUT_SEED_BASE = 950_000
 
 RATIO_OFFSET = {"OD": 30.0, "OS": 25.0}
+# Where the picture does not show the nasal corner, nothing in it tells a right eye from a left one, yet
+# the parse adds 30 or 25: the target that minimises the expected error over both sides is the mean.
+SIDELESS_OFFSET = (RATIO_OFFSET["OD"] + RATIO_OFFSET["OS"]) / 2
 ANISO_CENTER, ANISO_SCALE = 32.0, 4.0
 # Converts each output into the application's unit (percentage points), for the loss and the errors.
 UNIT = np.array([18.87, 2.0, 1.09, ANISO_SCALE])
@@ -79,9 +91,13 @@ def truth_fields(truth):
             "offsetY": (truth["pupilCenterY"] - truth["irisCenterY"]) / r * 100}
 
 
+def ratio_offset(truth):
+    return RATIO_OFFSET[truth["eyeSide"]] if truth["nasalCorner"] else SIDELESS_OFFSET
+
+
 def targets_of(truth):
     ratio, dec, ell = truth["pupilIrisRatio"], truth["decentration"], truth["ellipseness"]
-    return [(ratio - RATIO_OFFSET[truth["eyeSide"]]) / 18.87, dec / 2.0, (ell - 96.86) / 1.09,
+    return [(ratio - ratio_offset(truth)) / 18.87, dec / 2.0, (ell - 96.86) / 1.09,
             (ratio - ANISO_CENTER) / ANISO_SCALE]
 
 
@@ -106,42 +122,45 @@ def normalise(batch_uint8):
 
 # --- data ----------------------------------------------------------------------------------------
 
-def render_split(out, name, seed_base, per_size, corner_only, jobs):
+def render_split(out, name, seed_base, groups, per_group, corner_only_classic, jobs):
+    """Renders per_group eyes of each (look, width, height, quality) group. Classic eyes may be limited
+    to those showing the nasal corner (the test split keeps them, so its classic figure compares with
+    earlier models); every other eye is kept, its target taking the side's mean offset."""
     split = out / name
     raw = split / "raw"
     raw.mkdir(parents=True, exist_ok=True)
     records = []
-    for g, (w, h) in enumerate(SIZES):
+    for g, (look, w, h, q) in enumerate(groups):
         seed = seed_base + g
-        q = QUALITIES[g % len(QUALITIES)]
-        folder = raw / f"{w}x{h}"
+        corner_only = corner_only_classic and look == "classic"
+        folder = raw / f"{look}_{w}x{h}_q{q}"
         made = 0
         part = 0
-        # oravel-synth draws the nasal corner in only part of its eyes; render more until enough.
-        while made < per_size:
+        # oravel-synth draws the nasal corner in only part of its classic eyes; render more until enough.
+        while made < per_group:
             run_seed = seed + 1000 * part
-            need = per_size - made
-            count = int(need * (2.8 if corner_only else 1.0)) + 8
+            need = per_group - made
+            count = int(need * (2.8 if corner_only else 1.0)) + (8 if corner_only else 0)
             dest = folder / f"s{run_seed}"
             if dest.exists():
                 shutil.rmtree(dest)
             subprocess.run([str(BIN / "oravel-synth"), "--out", str(dest), "--count", str(count), "--seed",
-                            str(run_seed), "--width", str(w), "--height", str(h), "--eye", "both", "--format",
-                            "jpg", "--quality", str(q), "--jobs", str(jobs)], check=True)
+                            str(run_seed), "--width", str(w), "--height", str(h), "--eye", "both", "--look", look,
+                            "--format", "jpg", "--quality", str(q), "--jobs", str(jobs)], check=True)
             for i in range(count):
-                if made >= per_size:
+                if made >= per_group:
                     break
                 base = dest / f"synth_{run_seed}_{i}"
                 truth = json.loads(base.with_suffix(".json").read_text())
                 if corner_only and not truth["nasalCorner"]:
                     continue
-                records.append({"file": str(base.with_suffix(".jpg")), "seed": run_seed, "index": i,
+                records.append({"file": str(base.with_suffix(".jpg")), "seed": run_seed, "index": i, "look": look,
                                 "width": w, "height": h, "quality": q, **{k: truth[k] for k in (
                                     "eyeSide", "nasalCorner", "pupilIrisRatio", "decentration", "ellipseness")},
                                 **truth_fields(truth)})
                 made += 1
             part += 1
-        log(f"{name}: {w}x{h} {made} eyes")
+        log(f"{name}: {look} {w}x{h} q{q}: {made} eyes")
     return records
 
 
@@ -181,11 +200,21 @@ def check_normalisation(records, images, work):
     log("normalisation matches the application's bit for bit")
 
 
+def split_plan(a):
+    """(name, seed base, groups, eyes per group, classic eyes only with the nasal corner)."""
+    return [("train", TRAIN_SEED_BASE, CLASSIC, a.train_classic, False),
+            ("train", TRAIN_SEED_BASE + 500, CLOSEUP, a.train_closeup, False),
+            ("test", TEST_SEED_BASE, CLASSIC, a.test_classic, True),
+            ("test", TEST_SEED_BASE + 500, CLOSEUP, a.test_closeup, False),
+            ("heldout", HELDOUT_SEED_BASE, HELDOUT, a.test_heldout, False)]
+
+
 def cmd_data(a):
     out = pathlib.Path(a.work)
-    for name, base, per_size in (("train", TRAIN_SEED_BASE, a.train_per_size), ("test", TEST_SEED_BASE,
-                                                                                  a.test_per_size)):
-        records = render_split(out, name, base, per_size, not a.all_eyes, a.jobs)
+    by_split = {}
+    for name, base, groups, per_group, corner_only in split_plan(a):
+        by_split.setdefault(name, []).extend(render_split(out, name, base, groups, per_group, corner_only, a.jobs))
+    for name, records in by_split.items():
         images = model_inputs(records, out / name / "inputs.npy", a.jobs)
         (out / name / "records.json").write_text(json.dumps(records))
         if name == "train":
@@ -199,24 +228,26 @@ def cmd_truth(a):
     """Adds the helper outputs' fields to records made before they were kept: oravel-synth writes the
     ground truth alone (--format json) for the same seeds, which is quick."""
     work = pathlib.Path(a.work)
-    for name in ("train", "test"):
+    for name in ("train", "test", "heldout"):
         path = work / name / "records.json"
+        if not path.exists():
+            continue
         records = json.loads(path.read_text())
         missing = [r for r in records if not all(k in r for k in AUX_FIELDS)]
         runs = {}
         for r in missing:
-            key = (r["seed"], r["width"], r["height"])
+            key = (r["seed"], r["width"], r["height"], r.get("look", "classic"))
             runs[key] = max(runs.get(key, 0), r["index"] + 1)
         tmp = work / "truth"
-        for (seed, w, h), count in runs.items():
-            dest = tmp / f"{w}x{h}_s{seed}"
+        for (seed, w, h, look), count in runs.items():
+            dest = tmp / f"{look}_{w}x{h}_s{seed}"
             if dest.exists():
                 shutil.rmtree(dest)
             subprocess.run([str(BIN / "oravel-synth"), "--out", str(dest), "--count", str(count), "--seed",
-                            str(seed), "--width", str(w), "--height", str(h), "--eye", "both", "--format",
-                            "json", "--jobs", str(a.jobs)], check=True)
+                            str(seed), "--width", str(w), "--height", str(h), "--eye", "both", "--look", look,
+                            "--format", "json", "--jobs", str(a.jobs)], check=True)
         for r in missing:
-            truth = json.loads((tmp / f"{r['width']}x{r['height']}_s{r['seed']}" /
+            truth = json.loads((tmp / f"{r.get('look', 'classic')}_{r['width']}x{r['height']}_s{r['seed']}" /
                                 f"synth_{r['seed']}_{r['index']}.json").read_text())
             if abs(truth["ellipseness"] - r["ellipseness"]) > 1e-9 or truth["eyeSide"] != r["eyeSide"]:
                 raise SystemExit(f"the ground truth of {r['file']} does not match its record")
@@ -266,16 +297,32 @@ def predict(model, images, batch=64):
 
 
 def errors(outputs, records):
+    """Mean absolute errors against the truth held to the parse's ranges. piRatio is what the
+    application shows; piRatio_knowable leaves out what no model can know, the side of an eye whose
+    picture has no nasal corner (its target is the mean of the two offsets, so the parse is off by
+    exactly 2.5 points there)."""
     sides = [r["eyeSide"] for r in records]
     got = parse_output(outputs, sides)
     truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
+    side_shift = np.array([RATIO_OFFSET[r["eyeSide"]] - ratio_offset(r) for r in records])
     # The parse can only express its own ranges: compare with the truth held to those ranges.
     truth_c = np.stack([np.clip(truth[:, 0], 10, 50), np.clip(truth[:, 1], 0, 30), np.clip(truth[:, 2], 80, 100)], 1)
     err = np.abs(got[:, :3] - truth_c)
+    knowable = np.abs(got[:, 0] - np.clip(truth[:, 0] + side_shift, 10, 50))
     aniso_truth = 20 / (1 + np.exp(-(truth[:, 0] - ANISO_CENTER) / ANISO_SCALE))
-    return {"piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
-            "ellipseness": float(err[:, 2].mean()), "anisoScore": float(np.abs(got[:, 3] - aniso_truth).mean()),
+    return {"piRatio": float(err[:, 0].mean()), "piRatio_knowable": float(knowable.mean()),
+            "decentration": float(err[:, 1].mean()), "ellipseness": float(err[:, 2].mean()),
+            "anisoScore": float(np.abs(got[:, 3] - aniso_truth).mean()),
             "piRatio_p95": float(np.percentile(err[:, 0], 95)), "n": len(records)}
+
+
+def constant_errors(records):
+    """The best constant answer for each figure (the median of the set's truth, within the parse's ranges)."""
+    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
+    truth_c = np.stack([np.clip(truth[:, 0], 10, 50), np.clip(truth[:, 1], 0, 30), np.clip(truth[:, 2], 80, 100)], 1)
+    e = np.abs(truth_c - np.median(truth_c, axis=0))
+    return {"piRatio": float(e[:, 0].mean()), "decentration": float(e[:, 1].mean()),
+            "ellipseness": float(e[:, 2].mean()), "n": len(records)}
 
 
 def random_shift(x, most, rng):
@@ -328,13 +375,33 @@ def cmd_train(a):
     started = time.time()
     val_sorted = np.sort(val_idx)
     best = math.inf
+    checkpoint = work / "checkpoint.pt"
+    start_phase, start_step, elapsed_before = 0, 0, 0.0
+    if a.resume and checkpoint.exists():
+        state = torch.load(checkpoint)
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["opt"])
+        sched.load_state_dict(state["sched"])
+        start_phase, start_step, best, elapsed_before = state["phase"], state["step"], state["best"], state["elapsed"]
+        rng.bit_generator.state = state["rng"]
+        torch.set_rng_state(state["torch_rng"])
+        log(f"resuming at phase {start_phase + 1} step {start_step}, best score so far {best:.3f}")
+
+    def save_checkpoint(phase, step):
+        """Everything a run interrupted later needs to go on from here (--resume)."""
+        tmp = checkpoint.with_suffix(".part")
+        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "sched": sched.state_dict(),
+                    "phase": phase, "step": step, "best": best, "rng": rng.bit_generator.state,
+                    "torch_rng": torch.get_rng_state(), "elapsed": elapsed_before + time.time() - started}, tmp)
+        tmp.replace(checkpoint)
 
     def validate(label):
         nonlocal best
         val = errors(predict(model, images[val_sorted]), [records[i] for i in val_sorted])
         # One figure for "closer to the accuracy goals": each error over its goal.
-        score = val["piRatio"] / 1.5 + val["decentration"] / 1.5 + val["ellipseness"] / 1.0
-        log(f"{label}, validation at 224 {val}, score {score:.3f}, {(time.time() - started) / 60:.1f} min")
+        score = val["piRatio_knowable"] / 1.0 + val["decentration"] / 1.0 + val["ellipseness"] / 1.5
+        log(f"{label}, validation at 224 {val}, score {score:.3f}, "
+            f"{(elapsed_before + time.time() - started) / 60:.1f} min")
         torch.save(model.state_dict(), work / "model.pt")
         if score < best:
             best = score
@@ -342,11 +409,15 @@ def cmd_train(a):
         model.train()
 
     for phase, ((res, _), steps) in enumerate(zip(phases, phase_steps)):
+        if phase < start_phase:
+            continue
+        first = start_step if phase == start_phase else 0
         model.train()
         total, seen = 0.0, 0
-        perm = np.concatenate([rng.permutation(train_idx) for _ in range(steps // steps_per_epoch + 1)])
-        for s in range(steps):
-            idx = np.sort(perm[s * a.batch:(s + 1) * a.batch])
+        perm = np.concatenate([rng.permutation(train_idx) for _ in range(steps // steps_per_epoch + 2)])
+        for s in range(first, steps):
+            k = s - first
+            idx = np.sort(perm[k * a.batch:(k + 1) * a.batch])
             x = normalise(images[idx])
             # Mild camera-like changes: brightness and contrast, in the normalised space per channel.
             gain = torch.empty(len(idx), 1, 1, 1).uniform_(0.9, 1.1)
@@ -374,8 +445,12 @@ def cmd_train(a):
                     f"lr {sched.get_last_lr()[0]:.2e}")
             if res == SIZE and (s + 1) % steps_per_epoch == 0 and s + 1 < steps:
                 validate(f"phase {phase + 1} epoch {(s + 1) // steps_per_epoch}")
+                save_checkpoint(phase, s + 1)
+            elif (s + 1) % 200 == 0:
+                save_checkpoint(phase, s + 1)
         validate(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}")
-    (work / "train_time.txt").write_text(f"{time.time() - started:.0f}\n")
+        save_checkpoint(phase + 1, 0)
+    (work / "train_time.txt").write_text(f"{elapsed_before + time.time() - started:.0f}\n")
 
 
 # --- export and evaluate -----------------------------------------------------------------------------
@@ -422,48 +497,72 @@ def classical_errors(records, jobs):
 
 
 def cmd_classical(a):
-    records = json.loads((pathlib.Path(a.work) / "test" / "records.json").read_text())
-    result = classical_errors(records, a.jobs)
-    log("classical", result)
-    (pathlib.Path(a.work) / "classical.json").write_text(json.dumps(result, indent=2) + "\n")
-
-
-def cmd_evaluate(a):
-    import torch
-    torch.set_num_threads(a.threads)
     work = pathlib.Path(a.work)
-    records, images, _ = load_split(work, "test")
-    report = {}
-    if (work / "model.pt").exists():
-        model = make_model()
-        load_weights(model, work / "model.pt")
-        report["pytorch"] = errors(predict(model, images), records)
-        log("pytorch", report["pytorch"])
+    result = {name: classical_errors(json.loads((work / name / "records.json").read_text()), a.jobs)
+              for name in ("test", "heldout") if (work / name / "records.json").exists()}
+    log("classical", result)
+    (work / "classical.json").write_text(json.dumps(result, indent=2) + "\n")
 
-    # The application's own path: JPEG bytes -> oravel-inspect model -> MLAnalysisResult.
+
+def application_errors(records, model_file):
+    """The application's own path: JPEG bytes -> oravel-inspect model -> MLAnalysisResult."""
     got = []
     for side in ("OD", "OS"):
         recs = [r for r in records if r["eyeSide"] == side]
-        rows, p = run_inspect_json(["model", "--eye", side, "--model", str(a.output), *[r["file"] for r in recs]])
+        if not recs:
+            continue
+        rows, p = run_inspect_json(["model", "--eye", side, "--model", str(model_file), *[r["file"] for r in recs]])
         if p.returncode != 0 or len(rows) != len(recs):
             raise SystemExit(f"oravel-inspect model failed: {p.stderr[-2000:]}")
         got += [(r, row) for r, row in zip(recs, rows)]
     truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in got])
     pred = np.array([[row["piRatio"], row["decentration"], row["ellipseness"]] for _, row in got])
+    side_shift = np.array([RATIO_OFFSET[r["eyeSide"]] - ratio_offset(r) for r, _ in got])
     lo, hi = np.array([10, 0, 80]), np.array([50, 30, 100])
     err = np.abs(pred - np.clip(truth, lo, hi))
+    knowable = np.abs(pred[:, 0] - np.clip(truth[:, 0] + side_shift, 10, 50))
     inside = truth[:, 0] <= 50
-    report["application"] = {
-        "n": len(got), "piRatio": float(err[:, 0].mean()), "decentration": float(err[:, 1].mean()),
+    return {
+        "n": len(got), "piRatio": float(err[:, 0].mean()), "piRatio_knowable": float(knowable.mean()),
+        "decentration": float(err[:, 1].mean()),
         "ellipseness": float(err[:, 2].mean()), "piRatio_ratio_at_most_50": float(err[inside, 0].mean()),
         "n_ratio_at_most_50": int(inside.sum()),
         "piRatio_max": float(err[:, 0].max()), "piRatio_p95": float(np.percentile(err[:, 0], 95)),
         "decentration_p95": float(np.percentile(err[:, 1], 95)), "decentration_max": float(err[:, 1].max()),
         "ellipseness_p95": float(np.percentile(err[:, 2], 95)), "ellipseness_max": float(err[:, 2].max())}
-    log("application", report["application"])
 
-    report["classical"] = classical_errors(records, a.jobs)
-    log("classical", report["classical"])
+
+def cmd_evaluate(a):
+    """Both test sets: the held-out synthetic eyes (the training looks, seeds never trained on), split
+    by look, and the held-out settings. Each through PyTorch, the application's own path, the best
+    constant answer and the classical analysis."""
+    import torch
+    torch.set_num_threads(a.threads)
+    work = pathlib.Path(a.work)
+    model = None
+    if (work / "model.pt").exists():
+        model = make_model()
+        load_weights(model, work / "model.pt")
+    report = {}
+    for name in ("test", "heldout"):
+        if not (work / name / "records.json").exists():
+            continue
+        records, images, _ = load_split(work, name)
+        groups = {"all": list(range(len(records)))}
+        if name == "test":
+            for look in sorted({r["look"] for r in records}):
+                groups[look] = [i for i, r in enumerate(records) if r["look"] == look]
+        outputs = predict(model, images) if model is not None else None
+        for group, idx in groups.items():
+            recs = [records[i] for i in idx]
+            entry = {}
+            if outputs is not None:
+                entry["pytorch"] = errors(outputs[idx], recs)
+            entry["application"] = application_errors(recs, a.output)
+            entry["constant"] = constant_errors(recs)
+            entry["classical"] = classical_errors(recs, a.jobs)
+            report[f"{name}/{group}"] = entry
+            log(f"{name}/{group}", json.dumps(entry))
     (work / "evaluation.json").write_text(json.dumps(report, indent=2) + "\n")
 
 
@@ -472,13 +571,17 @@ def main():
     p.add_argument("command", choices=["data", "truth", "train", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
-    p.add_argument("--train-per-size", type=int, default=2000, help="training eyes per picture size")
-    p.add_argument("--test-per-size", type=int, default=100, help="held-out eyes per picture size")
-    p.add_argument("--all-eyes", action="store_true", help="keep eyes without the nasal corner too")
+    p.add_argument("--train-classic", type=int, default=1500, help="training eyes per classic group")
+    p.add_argument("--train-closeup", type=int, default=330, help="training eyes per close-up group")
+    p.add_argument("--test-classic", type=int, default=100, help="test eyes per classic group")
+    p.add_argument("--test-closeup", type=int, default=15, help="test eyes per close-up group")
+    p.add_argument("--test-heldout", type=int, default=35, help="eyes per group of the held-out settings")
+    p.add_argument("--resume", action="store_true",
+                   help="train: go on from build/model-data/checkpoint.pt where an earlier run stopped")
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--threads", type=int, default=8)
-    p.add_argument("--schedule", default="128:1.5,160:0.5,224:12",
+    p.add_argument("--schedule", default="128:2,160:1,224:12",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
     p.add_argument("--weights", default="1,2,3,0.5", help="loss weight of each output (o0..o3)")

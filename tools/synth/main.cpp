@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: oravel-synth --out DIR --count N --seed S [--width W] [--height H] [--eye OD|OS|both]\n"
-    "                    [--format png|jpg|json] [--quality Q] [--jobs J]\n"
+    "                    [--look classic|closeup|heldout] [--format png|jpg|json] [--quality Q]\n"
+    "                    [--jobs J]\n"
     "       oravel-synth --out DIR --params FILE [--name NAME] [--format png|jpg] [--quality Q]\n"
     "\n"
     "Renders synthetic eye photographs with known geometry. The first form writes N random eyes\n"
@@ -35,8 +36,10 @@ constexpr const char* kUsage =
     "second renders one eye from a JSON parameter object (or from the \"params\" of a ground-truth\n"
     "file) as NAME.<format>, NAME defaulting to the parameter file's name + \"_synth\". Each image gets\n"
     "a JSON file of the same name holding its ground truth and parameters; --format json writes\n"
-    "only that file, without rendering the picture.\n"
-    "Defaults: --width 640 --height 480 --eye both --format png --quality 95.\n";
+    "only that file, without rendering the picture. --look picks the kind of picture: classic\n"
+    "(colour photographs of the eye region), closeup (iriscope close-ups, colour or grey, lids,\n"
+    "lashes and reflections over the eye) or heldout (close-ups with settings closeup never draws).\n"
+    "Defaults: --width 640 --height 480 --eye both --look classic --format png --quality 95.\n";
 
 struct UsageError {
     std::string message;
@@ -49,6 +52,7 @@ struct Options {
     int width = 640;
     int height = 480;
     std::string eye = "both";
+    SynthLook look = SynthLook::classic;
     std::string format = "png";
     int quality = 95;
     int jobs = 0;
@@ -69,7 +73,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     std::map<std::string, std::string> given;
     static const std::vector<std::string> known = {"--out",    "--count",  "--seed",   "--width",
                                                    "--height", "--eye",    "--format", "--quality",
-                                                   "--jobs",   "--params", "--name"};
+                                                   "--jobs",   "--params", "--name",   "--look"};
     for (std::size_t i = 0; i < args.size(); i += 2) {
         const std::string& key = args[i];
         if (std::find(known.begin(), known.end(), key) == known.end())
@@ -101,7 +105,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
     if (const auto v = take("--params")) {
         o.params = *v;
-        for (const char* other : {"--count", "--seed", "--width", "--height", "--eye", "--jobs"})
+        for (const char* other : {"--count", "--seed", "--width", "--height", "--eye", "--jobs", "--look"})
             if (given.count(other))
                 throw UsageError{std::string(other) + " cannot be combined with --params"};
         if (const auto n = take("--name")) {
@@ -132,6 +136,12 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (const auto v = take("--jobs"))
         o.jobs = parseNumber<int>("--jobs", *v, 1, 256);
+    if (const auto v = take("--look")) {
+        const std::optional<SynthLook> look = parseLook(*v);
+        if (!look)
+            throw UsageError{"--look must be classic, closeup or heldout"};
+        o.look = *look;
+    }
     return o;
 }
 
@@ -228,7 +238,7 @@ int run(const Options& o) {
                                                       : SynthEyeSide::OS;
             try {
                 const SynthEyeParams params =
-                    randomParams(mixSeed(*o.seed, static_cast<std::uint64_t>(i)), side, o.width, o.height);
+                    randomParams(mixSeed(*o.seed, static_cast<std::uint64_t>(i)), side, o.width, o.height, o.look);
                 writeEye(params, dir, "synth_" + std::to_string(*o.seed) + "_" + std::to_string(i), o,
                          renderThreads);
             } catch (const std::exception& e) {

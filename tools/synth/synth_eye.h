@@ -39,6 +39,34 @@ struct SynthBorderBump {
     bool operator==(const SynthBorderBump&) const = default;
 };
 
+// A further specular reflection (of a ring light, a second lamp); the main one is the highlight* fields.
+struct SynthHighlight {
+    double x = 0;
+    double y = 0;
+    double radius = 0;
+    double intensity = 0.9;
+
+    bool operator==(const SynthHighlight&) const = default;
+};
+
+// Which kind of picture randomParams draws.
+enum class SynthLook {
+    // A colour photograph of the whole eye region, iris 56 to 84 % of the width, the nasal corner in
+    // about 40 % of them.
+    classic,
+    // An iriscope or microscope close-up: colour or grey near-infrared, the iris filling 50 to 90 % of
+    // the width, eye corners out of the picture, eyelids and lashes over the iris, one to three
+    // reflections anywhere on the eye (the pupil too), low-contrast irises, uneven light.
+    closeUp,
+    // Close-ups with settings that closeUp never draws, for an honest test: grey only, lids lower over
+    // the iris than closeUp lets them, two or three reflections with one inside the pupil, stronger
+    // uneven light and lower contrast.
+    closeUpHeldOut,
+};
+
+std::string lookName(SynthLook look); // "classic", "closeup", "heldout"
+std::optional<SynthLook> parseLook(std::string_view text);
+
 // Everything that decides one image. The defaults draw a centred brown eye on 640 x 480;
 // defaultParams scales them to other sizes.
 struct SynthEyeParams {
@@ -100,6 +128,10 @@ struct SynthEyeParams {
     double highlightY = 0;
     double highlightRadius = 0;
     double highlightIntensity = 0.9;
+    std::vector<SynthHighlight> extraHighlights;
+
+    // Eyelashes hanging from the upper lid over the eye: 0 draws none, 1 dense dark lashes.
+    double lashes = 0;
 
     // Camera.
     double noiseSigma = 2; // grey levels, per channel
@@ -107,6 +139,11 @@ struct SynthEyeParams {
     double brightness = 0; // grey levels added
     double contrast = 1;   // gain around mid grey
     double warmth = 0;     // -1 (cool) to 1 (warm) white balance
+    bool grey = false;     // near-infrared: one grey level per pixel (R = G = B)
+    // Uneven light: brightness rises by this fraction from the picture's centre to its edge in the
+    // direction illuminationAngle (engine angle), and falls as much on the other side.
+    double illumination = 0;
+    double illuminationAngle = 0;
 
     bool operator==(const SynthEyeParams&) const = default;
 };
@@ -142,7 +179,8 @@ struct SynthEyeTruth {
 SynthEyeParams defaultParams(int width, int height, SynthEyeSide eyeSide);
 
 // A varied but realistic eye; the same arguments always give the same parameters.
-SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height);
+SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height,
+                            SynthLook look = SynthLook::classic);
 
 // Throws std::invalid_argument naming the first parameter that cannot be drawn.
 void validateParams(const SynthEyeParams& params);

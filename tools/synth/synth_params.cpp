@@ -91,11 +91,16 @@ template <typename Params, typename Visitor> void forEachField(Params& p, Visito
     v("highlightY", p.highlightY);
     v("highlightRadius", p.highlightRadius);
     v("highlightIntensity", p.highlightIntensity);
+    v("extraHighlights", p.extraHighlights);
+    v("lashes", p.lashes);
     v("noiseSigma", p.noiseSigma);
     v("blurSigma", p.blurSigma);
     v("brightness", p.brightness);
     v("contrast", p.contrast);
     v("warmth", p.warmth);
+    v("grey", p.grey);
+    v("illumination", p.illumination);
+    v("illuminationAngle", p.illuminationAngle);
 }
 
 nlohmann::ordered_json bumpToJson(const SynthBorderBump& b) {
@@ -117,6 +122,12 @@ struct FieldWriter {
     void operator()(const char* key, SynthEyeSide v) const { out[key] = eyeSideName(v); }
     void operator()(const char* key, const std::vector<SynthBorderBump>& v) const {
         out[key] = bumpsToJson(v);
+    }
+    void operator()(const char* key, const std::vector<SynthHighlight>& v) const {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const SynthHighlight& h : v)
+            list.push_back({{"x", h.x}, {"y", h.y}, {"radius", h.radius}, {"intensity", h.intensity}});
+        out[key] = list;
     }
     template <typename T> void operator()(const char* key, const T& v) const { out[key] = v; }
 };
@@ -191,6 +202,34 @@ struct FieldReader {
             v = *side;
         }
     }
+    void operator()(const char* key, std::vector<SynthHighlight>& v) const {
+        if (const auto* j = find(key)) {
+            if (!j->is_array())
+                invalid(key, "must be an array");
+            v.clear();
+            for (std::size_t i = 0; i < j->size(); ++i) {
+                const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+                const nlohmann::json& item = (*j)[i];
+                if (!item.is_object())
+                    invalid(where, "must be an object");
+                SynthHighlight h;
+                for (const auto& [name, value] : item.items()) {
+                    const std::string field = where + "." + name;
+                    if (name == "x")
+                        h.x = readNumber(value, field);
+                    else if (name == "y")
+                        h.y = readNumber(value, field);
+                    else if (name == "radius")
+                        h.radius = readNumber(value, field);
+                    else if (name == "intensity")
+                        h.intensity = readNumber(value, field);
+                    else
+                        invalid(field, "unknown key");
+                }
+                v.push_back(h);
+            }
+        }
+    }
     void operator()(const char* key, std::vector<SynthBorderBump>& v) const {
         if (const auto* j = find(key)) {
             if (!j->is_array())
@@ -213,6 +252,25 @@ std::optional<SynthEyeSide> parseEyeSide(std::string_view text) {
         return SynthEyeSide::OD;
     if (text == "OS")
         return SynthEyeSide::OS;
+    return std::nullopt;
+}
+
+std::string lookName(SynthLook look) {
+    switch (look) {
+    case SynthLook::classic:
+        return "classic";
+    case SynthLook::closeUp:
+        return "closeup";
+    case SynthLook::closeUpHeldOut:
+        return "heldout";
+    }
+    return "classic";
+}
+
+std::optional<SynthLook> parseLook(std::string_view text) {
+    for (const SynthLook look : {SynthLook::classic, SynthLook::closeUp, SynthLook::closeUpHeldOut})
+        if (text == lookName(look))
+            return look;
     return std::nullopt;
 }
 
@@ -245,7 +303,9 @@ SynthEyeParams defaultParams(int width, int height, SynthEyeSide eyeSide) {
     return p;
 }
 
-SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height) {
+namespace {
+
+SynthEyeParams classicParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height) {
     SynthRandom r(mixSeed(seed, eyeSide == SynthEyeSide::OD ? 1 : 2));
     SynthEyeParams p = defaultParams(width, height, eyeSide);
     p.seed = r.next();
@@ -371,6 +431,156 @@ SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width,
     return p;
 }
 
+// A reflection somewhere on the eye: inside the pupil, on its border, or on the iris.
+SynthHighlight reflection(SynthRandom& r, const SynthEyeParams& p, double pupilRadius, int where, double radius) {
+    const double a = p.pupilOffsetAngle * kPi / 180;
+    const double px = p.irisCenterX + p.pupilOffset * std::cos(a);
+    const double py = p.irisCenterY - p.pupilOffset * std::sin(a);
+    const double angle = r.uniform(0, 2 * kPi);
+    double distance = 0, cx = px, cy = py;
+    if (where == 0) {
+        distance = r.uniform(0, 0.7) * pupilRadius;
+    } else if (where == 1) {
+        distance = pupilRadius * r.uniform(0.9, 1.1);
+    } else {
+        cx = p.irisCenterX, cy = p.irisCenterY;
+        distance = r.uniform(pupilRadius + 0.1 * p.irisRadius, 0.95 * p.irisRadius);
+    }
+    return {cx + distance * std::cos(angle), cy - distance * std::sin(angle), radius, r.uniform(0.6, 1.0)};
+}
+
+SynthEyeParams closeUpParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height, bool heldOut) {
+    SynthRandom r(mixSeed(seed, (eyeSide == SynthEyeSide::OD ? 101 : 102) + (heldOut ? 1000 : 0)));
+    SynthEyeParams p = defaultParams(width, height, eyeSide);
+    p.seed = r.next();
+    const double w = width, h = height;
+
+    // Tight framing: the eye corners are out of the picture, so nothing in it tells the side.
+    p.nasalCorner = false;
+    const double radius = std::min(r.uniform(0.25, 0.45) * w, r.uniform(0.5, 0.62) * h);
+    p.irisRadius = radius;
+    p.irisCenterX = std::clamp((w - 1) / 2 + r.uniform(-0.06, 0.06) * w, std::min(0.9 * radius, (w - 1) / 2),
+                               std::max(w - 1 - 0.9 * radius, (w - 1) / 2));
+    p.irisCenterY = std::clamp((h - 1) / 2 + r.uniform(-0.06, 0.06) * h, std::min(0.85 * radius, (h - 1) / 2),
+                               std::max(h - 1 - 0.85 * radius, (h - 1) / 2));
+
+    const double ratio = r.uniform(0.15, 0.65);
+    const double e = r.uniform(0.80, 1.0);
+    const double meanDiameter = ratio * 2 * radius;
+    p.pupilMajorAxis = 2 * meanDiameter / (1 + e);
+    p.pupilMinorAxis = e * p.pupilMajorAxis;
+    p.pupilAngle = r.uniform(0, 180);
+    p.pupilOffset = r.uniform(0, 0.15) * radius;
+    p.pupilOffsetAngle = r.uniform(0, 360);
+    p.borderBumps.clear();
+    if (r.chance(0.15)) {
+        SynthBorderBump b;
+        b.kind = r.chance(0.5) ? SynthBumpKind::flattening : SynthBumpKind::protrusion;
+        b.clockHour = r.below(12);
+        b.depthPercent = r.uniform(6, 16);
+        b.widthDegrees = r.uniform(50, 110);
+        p.borderBumps.push_back(b);
+    }
+    if (pupilReach(p) > 0.85 * radius)
+        p.borderBumps.clear();
+    const double reach = pupilReach(p);
+
+    // A large pupil leaves no room for the collarette.
+    p.collaretteIrregularity = r.uniform(0, 0.05);
+    p.collaretteBrightness = r.uniform(8, 34);
+    p.collaretteBulgePercent = 0;
+    const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
+    p.collaretteRadius = std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
+    if (p.collaretteRadius > radius / (1 + p.collaretteIrregularity) - 1e-9)
+        p.collaretteRadius = 0;
+
+    p.grey = heldOut || r.chance(0.5);
+    if (p.grey) {
+        // Near-infrared: pigment hardly matters, dark and light irises alike.
+        p.irisHue = r.uniform(0, 360);
+        p.irisSaturation = r.uniform(0, 0.2);
+        p.irisValue = r.uniform(0.18, 0.75);
+    } else {
+        switch (r.below(4)) {
+        case 0:
+            p.irisHue = r.uniform(15, 35), p.irisSaturation = r.uniform(0.55, 0.9), p.irisValue = r.uniform(0.12, 0.42);
+            break;
+        case 1:
+            p.irisHue = r.uniform(28, 50), p.irisSaturation = r.uniform(0.4, 0.7), p.irisValue = r.uniform(0.25, 0.55);
+            break;
+        case 2:
+            p.irisHue = r.uniform(65, 110), p.irisSaturation = r.uniform(0.2, 0.5), p.irisValue = r.uniform(0.3, 0.6);
+            break;
+        default:
+            p.irisHue = r.uniform(190, 225), p.irisSaturation = r.uniform(0.1, 0.45), p.irisValue = r.uniform(0.4, 0.75);
+            break;
+        }
+    }
+    p.pupillaryZoneFactor = r.chance(0.5) ? r.uniform(0.78, 0.95) : r.uniform(1.05, 1.3);
+    p.textureStrength = r.uniform(0.2, 1.1);
+    p.cryptCount = r.below(14);
+    p.limbusDarkness = r.uniform(0.1, 0.55);
+    p.limbusWidth = r.uniform(0.04, 0.14);
+    p.ruffWidth = r.chance(0.7) ? r.uniform(0.01, 0.045) : 0;
+    p.ruffDarkness = r.uniform(0.1, 0.4);
+    // Low contrast between pupil and iris: a dark iris, a pupil lit up by stray light.
+    const double irisLevel = 255 * p.irisValue * std::min(1.0, p.pupillaryZoneFactor);
+    p.pupilBrightness = std::min(r.uniform(3, 60), (heldOut ? 0.75 : 0.65) * irisLevel);
+    p.scleraBrightness = p.grey ? r.uniform(120, 230) : r.uniform(170, 240);
+    p.scleraVessels = p.grey ? (r.chance(0.3) ? r.uniform(0.1, 0.35) : 0) : (r.chance(0.6) ? r.uniform(0.3, 0.9) : 0);
+    p.skinTint = r.chance(0.5) ? r.uniform(0.1, 0.6) : 0;
+    p.skinTone = r.uniform(0, 1);
+
+    // Lids cross the iris but leave the pupil clear; closeUp keeps them higher than the held-out set.
+    const double maxCover = std::max(0.0, 1 - (reach + 0.08 * radius) / radius);
+    if (heldOut) {
+        p.upperLidCover = std::min(r.uniform(0.3, 0.42), maxCover);
+        p.lowerLidCover = r.chance(0.6) ? std::min(r.uniform(0.2, 0.3), maxCover) : 0;
+    } else {
+        p.upperLidCover = r.chance(0.65) ? std::min(r.uniform(0.03, 0.28), maxCover) : 0;
+        p.lowerLidCover = r.chance(0.45) ? std::min(r.uniform(0.02, 0.18), maxCover) : 0;
+    }
+    p.lashes = p.upperLidCover > 0 && (heldOut || r.chance(0.6)) ? r.uniform(heldOut ? 0.5 : 0.15, 1.0) : 0;
+
+    // One to three reflections of the light; the held-out set always has one inside the pupil and larger ones.
+    const double pupilRadius = (p.pupilMajorAxis + p.pupilMinorAxis) / 4;
+    const int count = heldOut ? 2 + r.below(2) : 1 + r.below(3);
+    std::vector<SynthHighlight> lights;
+    for (int i = 0; i < count; ++i) {
+        const int where = heldOut && i == 0 ? 0 : (r.chance(0.4) ? 0 : (r.chance(0.5) ? 1 : 2));
+        const double size = (heldOut ? r.uniform(0.08, 0.11) : r.uniform(0.02, 0.08)) * radius;
+        lights.push_back(reflection(r, p, pupilRadius, where, size));
+    }
+    p.highlightX = lights[0].x, p.highlightY = lights[0].y;
+    p.highlightRadius = lights[0].radius, p.highlightIntensity = lights[0].intensity;
+    p.extraHighlights.assign(lights.begin() + 1, lights.end());
+
+    const double scale = std::max(0.5, w / 320);
+    p.noiseSigma = heldOut ? r.uniform(6, 12) : r.uniform(0, 10);
+    p.blurSigma = r.uniform(0, 1.6) * scale;
+    p.brightness = r.uniform(-35, 35);
+    p.contrast = heldOut ? r.uniform(0.55, 0.7) : r.uniform(0.7, 1.25);
+    p.warmth = p.grey ? 0 : r.uniform(-0.5, 0.5);
+    p.vignette = r.uniform(0, 0.6);
+    p.illumination = heldOut ? r.uniform(0.4, 0.55) : r.uniform(0, 0.35);
+    p.illuminationAngle = r.uniform(0, 360);
+    return p;
+}
+
+} // namespace
+
+SynthEyeParams randomParams(std::uint64_t seed, SynthEyeSide eyeSide, int width, int height, SynthLook look) {
+    switch (look) {
+    case SynthLook::classic:
+        break;
+    case SynthLook::closeUp:
+        return closeUpParams(seed, eyeSide, width, height, false);
+    case SynthLook::closeUpHeldOut:
+        return closeUpParams(seed, eyeSide, width, height, true);
+    }
+    return classicParams(seed, eyeSide, width, height);
+}
+
 void validateParams(const SynthEyeParams& p) {
     requireRange("width", p.width, 16, 20000);
     requireRange("height", p.height, 16, 20000);
@@ -428,11 +638,23 @@ void validateParams(const SynthEyeParams& p) {
     requireRange("highlightY", p.highlightY, -1e6, 1e6);
     requireRange("highlightRadius", p.highlightRadius, 0, 2.0 * std::max(p.width, p.height));
     requireRange("highlightIntensity", p.highlightIntensity, 0, 1);
+    if (p.extraHighlights.size() > 16)
+        invalid("extraHighlights", "at most 16");
+    for (std::size_t i = 0; i < p.extraHighlights.size(); ++i) {
+        const std::string name = "extraHighlights[" + std::to_string(i) + "]";
+        requireRange(name + ".x", p.extraHighlights[i].x, -1e6, 1e6);
+        requireRange(name + ".y", p.extraHighlights[i].y, -1e6, 1e6);
+        requireRange(name + ".radius", p.extraHighlights[i].radius, 0, 2.0 * std::max(p.width, p.height));
+        requireRange(name + ".intensity", p.extraHighlights[i].intensity, 0, 1);
+    }
+    requireRange("lashes", p.lashes, 0, 1);
     requireRange("noiseSigma", p.noiseSigma, 0, 64);
     requireRange("blurSigma", p.blurSigma, 0, 50);
     requireRange("brightness", p.brightness, -255, 255);
     requireRange("contrast", p.contrast, 0.05, 4);
     requireRange("warmth", p.warmth, -1, 1);
+    requireRange("illumination", p.illumination, 0, 0.9);
+    requireRange("illuminationAngle", p.illuminationAngle, -3600, 3600);
 }
 
 SynthEyeTruth truthOf(const SynthEyeParams& p) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -459,6 +460,7 @@ public:
         const float dy = fy - cy_;
         const float dy2 = dy * dy;
         const float rowVignette = vigRow_[y];
+        const float rowLight = lightRow_[y];
 
         int irisX0 = w, irisX1 = -1;
         const float reach = r_ + 1.0f;
@@ -498,10 +500,15 @@ public:
                 }
             }
             if (highlightRow && std::fabs(fx - highlightX_) < highlightRadius_)
-                c = withHighlight(fx, fy, c);
+                c = withHighlight(fx, fy, c, highlightX_, highlightY_, highlightRadius_, highlightIntensity_);
+            for (const SynthHighlight& extra : p_.extraHighlights)
+                if (extra.radius > 0 && std::fabs(fy - static_cast<float>(extra.y)) < extra.radius &&
+                    std::fabs(fx - static_cast<float>(extra.x)) < extra.radius)
+                    c = withHighlight(fx, fy, c, static_cast<float>(extra.x), static_cast<float>(extra.y),
+                                      static_cast<float>(extra.radius), static_cast<float>(extra.intensity));
             c = withLids(x, fy, c);
 
-            const float v = 1 - vignette_ * (vigCol_[x] + rowVignette);
+            const float v = (1 - vignette_ * (vigCol_[x] + rowVignette)) * (1 + lightCol_[x] + rowLight);
             out[3 * x] = c.r * v;
             out[3 * x + 1] = c.g * v;
             out[3 * x + 2] = c.b * v;
@@ -555,12 +562,12 @@ private:
         return coverage > 0 ? mix(iris, pupil_, coverage) : iris;
     }
 
-    Rgb withHighlight(float fx, float fy, Rgb c) const {
-        const float dx = fx - highlightX_, dy = fy - highlightY_;
-        const float d = std::sqrt(dx * dx + dy * dy) / highlightRadius_;
+    static Rgb withHighlight(float fx, float fy, Rgb c, float hx, float hy, float radius, float intensity) {
+        const float dx = fx - hx, dy = fy - hy;
+        const float d = std::sqrt(dx * dx + dy * dy) / radius;
         if (d >= 1)
             return c;
-        const float h = highlightIntensity_ * (1 - smoothstep01((d - 0.55f) / 0.45f));
+        const float h = intensity * (1 - smoothstep01((d - 0.55f) / 0.45f));
         return {c.r + (255 - c.r) * h, c.g + (255 - c.g) * h, c.b + (255 - c.b) * h};
     }
 
@@ -587,11 +594,32 @@ private:
         return mix(c, pink, coverage);
     }
 
+    // How dark the lashes hanging from the upper lid make this pixel, 0 to 1: curved strands from the
+    // lid margin, each with its own length and place, thinning towards the tip.
+    float lashShade(int x, float toUpper) const {
+        if (lashStrength_ <= 0 || toUpper <= 0 || toUpper >= lashLength_)
+            return 0;
+        const float t = toUpper / lashLength_;
+        const float u = static_cast<float>(x) - lashSlant_ * toUpper - lashCurl_ * t * t * lashLength_;
+        const float cell = u / lashSpacing_;
+        const float index = std::floor(cell);
+        const std::uint64_t hash = mixSeed(lashSeed_, static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
+        const float length = 0.45f + 0.55f * static_cast<float>(hash & 0xffff) / 65535.0f;
+        if (t >= length)
+            return 0;
+        const float centre = 0.5f + 0.6f * (static_cast<float>(hash >> 16 & 0xffff) / 65535.0f - 0.5f);
+        const float distance = std::fabs(cell - index - centre) * lashSpacing_;
+        const float halfWidth = 0.5f * lashWidthPx_ * (1 - t / length) + 0.25f;
+        return lashStrength_ * clamp01(halfWidth - distance + 0.5f);
+    }
+
     Rgb withLids(int x, float fy, Rgb c) const {
         if (!hasLids_)
             return c;
         const float toUpper = fy - upperEdge_[x]; // > 0 inside the opening
         const float toLower = lowerEdge_[x] - fy;
+        if (const float lash = lashShade(x, toUpper); lash > 0)
+            c = scaled(c, 1 - 0.85f * lash);
         if (toUpper > shadowWidth_ && toLower > lashWidth_)
             return c;
         if (toUpper > 0 && toUpper < shadowWidth_) {
@@ -625,6 +653,16 @@ private:
         shadowWidth_ = std::max(2.0f, 0.09f * r_);
         if (!hasLids_)
             return;
+        if (upper && p_.lashes > 0) {
+            SynthRandom rnd(mixSeed(p_.seed, 37));
+            lashStrength_ = static_cast<float>(0.4 + 0.6 * p_.lashes);
+            lashLength_ = static_cast<float>((0.18 + 0.22 * p_.lashes) * p_.irisRadius);
+            lashSpacing_ = std::max(2.0f, static_cast<float>((0.06 - 0.03 * p_.lashes) * p_.irisRadius));
+            lashWidthPx_ = std::max(0.8f, 0.012f * r_);
+            lashSlant_ = static_cast<float>(rnd.uniform(-0.35, 0.35));
+            lashCurl_ = static_cast<float>(rnd.uniform(-0.3, 0.3));
+            lashSeed_ = rnd.next();
+        }
         // Each lid edge is a parabola from its highest point above the iris centre to the eye corner,
         // where both edges meet. Corners outside the picture sit 1.7 iris radii to the side.
         const double nasalDir = p_.eyeSide == SynthEyeSide::OD ? 1 : -1;
@@ -669,6 +707,15 @@ private:
         for (int y = 0; y < p_.height; ++y)
             vigRow_[y] = static_cast<float>((y - hy) * (y - hy) / norm);
         vignette_ = static_cast<float>(p_.vignette);
+        // Uneven light: a linear rise towards one side, ±illumination at the corners' distance.
+        const double angle = p_.illuminationAngle * kPi / 180;
+        const double reach = std::sqrt(norm);
+        lightCol_.resize(p_.width);
+        lightRow_.resize(p_.height);
+        for (int x = 0; x < p_.width; ++x)
+            lightCol_[x] = static_cast<float>(p_.illumination * (x - hx) * std::cos(angle) / reach);
+        for (int y = 0; y < p_.height; ++y)
+            lightRow_[y] = static_cast<float>(-p_.illumination * (y - hy) * std::sin(angle) / reach);
     }
 
     const SynthEyeParams& p_;
@@ -689,8 +736,10 @@ private:
     float lashWidth_ = 1, shadowWidth_ = 1;
     float caruncleX_ = 0, caruncleY_ = 0, caruncleA_ = 1, caruncleB_ = 1, nasalDir_ = 1;
     float highlightX_ = 0, highlightY_ = 0, highlightRadius_ = 0, highlightIntensity_ = 0;
-    std::vector<float> vigCol_, vigRow_;
+    std::vector<float> vigCol_, vigRow_, lightCol_, lightRow_;
     float vignette_ = 0;
+    float lashStrength_ = 0, lashLength_ = 1, lashSpacing_ = 1, lashWidthPx_ = 1, lashSlant_ = 0, lashCurl_ = 0;
+    std::uint64_t lashSeed_ = 0;
 };
 
 std::vector<float> gaussianKernel(double sigma) {
@@ -738,7 +787,7 @@ class Finisher {
 public:
     explicit Finisher(const SynthEyeParams& p)
         : contrast_(static_cast<float>(p.contrast)), brightness_(static_cast<float>(p.brightness)),
-          noise_(static_cast<float>(p.noiseSigma)), noiseSeed_(mixSeed(p.seed, 29)) {
+          noise_(static_cast<float>(p.noiseSigma)), grey_(p.grey), noiseSeed_(mixSeed(p.seed, 29)) {
         // A sum of four uniforms on 0..1023 has variance 4 * (1024^2 - 1) / 12; 2 * sum - 4092 doubles it.
         noiseScale_ = noise_ / static_cast<float>(2 * std::sqrt(4.0 * (1024.0 * 1024.0 - 1) / 12));
         const float warm = static_cast<float>(p.warmth);
@@ -755,6 +804,19 @@ public:
         for (int x = 0; x < width; ++x) {
             float v[3] = {in[3 * x] * gain[0] + add[0], in[3 * x + 1] * gain[1] + add[1],
                           in[3 * x + 2] * gain[2] + add[2]};
+            if (grey_) {
+                // A near-infrared sensor: one level per pixel, its noise the same in all three channels.
+                float level = 0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2];
+                if (noise_ > 0) {
+                    const std::uint64_t u = rnd.next();
+                    const int sum =
+                        static_cast<int>((u & 1023) + (u >> 10 & 1023) + (u >> 20 & 1023) + (u >> 30 & 1023));
+                    level += noiseScale_ * static_cast<float>(2 * sum - 4 * 1023);
+                }
+                const auto q = static_cast<std::uint8_t>(std::clamp(level, 0.0f, 255.0f) + 0.5f);
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = q;
+                continue;
+            }
             if (noise_ > 0) {
                 // Irwin-Hall sums of four 10-bit uniforms, scaled to unit variance: Gaussian enough for
                 // sensor noise, two generator calls per pixel, and no library distribution involved.
@@ -774,6 +836,7 @@ public:
 
 private:
     float contrast_, brightness_, noise_;
+    bool grey_;
     float noiseScale_ = 0;
     float balance_[3];
     std::uint64_t noiseSeed_;
