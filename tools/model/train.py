@@ -581,9 +581,9 @@ def main():
     p.add_argument("--keep-images", action="store_true")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--threads", type=int, default=8)
-    p.add_argument("--schedule", default="128:2,160:1,224:12",
+    p.add_argument("--schedule", default="128:8,160:3,224:1",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
-    p.add_argument("--warmup", type=float, default=0.15, help="share of the steps the learning rate rises")
+    p.add_argument("--warmup", type=float, default=0.1, help="share of the steps the learning rate rises")
     p.add_argument("--weights", default="1,2,3,0.5", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
@@ -591,10 +591,13 @@ def main():
                    help="leave out the helper outputs (trained beside the four, dropped at export)")
     p.add_argument("--aux-weight", type=float, default=1.0, help="loss weight of each helper output")
     p.add_argument("--batch", type=int, default=64)
-    p.add_argument("--lr", type=float, default=1e-3)
+    p.add_argument("--lr", type=float, default=1.5e-3)
     p.add_argument("--val", type=int, default=400)
     p.add_argument("--seed", type=int, default=7)
-    p.add_argument("--no-bf16", dest="bf16", action="store_false")
+    # bfloat16 autocast pays only where the processor has bfloat16 instructions; without them (AVX-512
+    # alone) Debian's torch runs it several times slower than float32.
+    p.add_argument("--bf16", action="store_true", help="train under bfloat16 autocast")
+    p.add_argument("--no-bf16", dest="bf16", action="store_false", help="train in float32 (the default)")
     a = p.parse_args()
     steps = ["data", "train", "export", "evaluate"] if a.command == "all" else [a.command]
     for step in steps:
