@@ -136,7 +136,8 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     : LocalizedWidget(parent), scan_(scan) {
     setObjectName(QStringLiteral("scanDetailsSheet"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
+    // Tight enough for the whole sheet to fit in half of the window the program opens with.
+    column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(0);
 
     auto* title = new QHBoxLayout;
@@ -160,7 +161,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
 
     for (int i = 0; i < 4; ++i) {
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 6, 0, 6);
+        row->setContentsMargins(0, 4, 0, 4);
         QLabel* label = makeLabel(QString(), {14, theme::regular, theme::whiteAt(0.54)}, this);
         label->setFixedWidth(110);
         QLabel* value = makeLabel(QString(), {14, theme::medium, theme::white}, this, true);
@@ -171,19 +172,19 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
         values_ << value;
         column->addLayout(row);
     }
-    column->addSpacing(20);
+    column->addSpacing(16);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     ButtonStyle viewStyle = filledButtonStyle();
-    viewStyle.padding = QMargins(16, 14, 16, 14);
+    viewStyle.padding = QMargins(16, 12, 16, 12);
     viewStyle.text = {15, theme::bold, theme::onAccent};
     viewResults_ = new Button(icons::visibility, QString(), viewStyle, this);
     viewResults_->setObjectName(QStringLiteral("viewResults"));
     ButtonStyle deleteStyle = textButtonStyle();
     deleteStyle.fill = theme::withOpacity(theme::error, 0.15);
     deleteStyle.foreground = theme::error;
-    deleteStyle.padding = QMargins(16, 14, 16, 14);
+    deleteStyle.padding = QMargins(16, 12, 16, 12);
     deleteStyle.text = {15, theme::bold, theme::error};
     delete_ = new Button(icons::deleteForever, QString(), deleteStyle, this);
     delete_->setObjectName(QStringLiteral("deleteFromSheet"));

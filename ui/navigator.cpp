@@ -44,6 +44,9 @@ public:
             const QSize hint = content_->sizeHint();
             int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
             height = std::min(height, int(area.height() * options_.sheetMaxHeightFraction));
+            // The cap gives way to what the content cannot do without: squeezed below its minimum,
+            // its rows overlap and its buttons lose the bottom of their text.
+            height = std::max(height, std::min(content_->minimumSizeHint().height(), area.height()));
             content_->setGeometry(
                 QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height));
         }

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
@@ -155,6 +156,32 @@ TEST_F(NavigatorTest, ABottomSheetRunsAlongTheBottomEdge) {
     EXPECT_EQ(sheet->width(), navigator_->width());
 }
 
+// A sheet is capped at a share of the window's height, but never squeezed below what its content
+// needs, and never taller than the window.
+TEST_F(NavigatorTest, ABottomSheetTakesTheHeightItsContentNeedsAboveItsCap) {
+    struct Case {
+        int needed;
+        double cap;
+        int expected;
+    };
+    for (const Case& c : {Case{100, 0.5, 100}, Case{400, 0.5, 400}, Case{900, 0.5, 570}, Case{200, 0.9, 200}}) {
+        SCOPED_TRACE(c.needed);
+        auto* sheet = new QWidget;
+        auto* column = new QVBoxLayout(sheet);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* body = new QWidget(sheet);
+        body->setMinimumHeight(c.needed);
+        body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        column->addWidget(body);
+        navigator_->showBottomSheet(sheet, ModalOptions{.sheetMaxHeightFraction = c.cap});
+        settle();
+        EXPECT_EQ(sheet->height(), c.expected);
+        EXPECT_EQ(sheet->geometry().bottom(), navigator_->height() - 1);
+        navigator_->pop();
+        settle();
+    }
+}
+
 TEST_F(NavigatorTest, ARouteBelowTheTopCanCloseItself) {
     auto* dialog = new FixedDialog;
     navigator_->showDialog(dialog, {}, record(QStringLiteral("lower")));
@@ -221,8 +248,8 @@ TEST_F(NavigatorTest, EveryKindOfNoticeRestsTheSameGapAboveTheBottomEdge) {
     for (const auto& [name, show] : cases) {
         QPointer<NoticeWidget> notice = show();
         ASSERT_NE(notice, nullptr) << name;
-        QTest::qWait(300); // slid in
-        EXPECT_EQ(navigator_->height() - 1 - notice->geometry().bottom(), 12) << name;
+        // Once slid in; the slide takes longer on a busy machine, so the test waits for its end.
+        QTRY_COMPARE_WITH_TIMEOUT(navigator_->height() - 1 - notice->geometry().bottom(), 12, 5000);
         notice->dismiss(1);
         QTRY_VERIFY(notice.isNull());
     }
@@ -240,13 +267,13 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     lasting.durationMs = 60000;
     showContextFreeNotice(lasting);
     settle();
-    QTest::qWait(300);
     NoticeWidget* notice = notices.contextFreeNoticeWidget();
     ASSERT_NE(notice, nullptr);
-    // At the bottom, 10 px from the sides.
+    // At the bottom once slid in, 10 px from the sides.
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry().bottom(), navigator_->height() - 1 - theme::noticeBottomMargin,
+                              5000);
     EXPECT_EQ(notice->geometry().left(), 10);
     EXPECT_EQ(notice->geometry().right(), navigator_->width() - 11);
-    EXPECT_EQ(notice->geometry().bottom(), navigator_->height() - 1 - theme::noticeBottomMargin);
     const QPoint press = notice->rect().center();
     QTest::mousePress(notice, Qt::LeftButton, Qt::NoModifier, press);
     QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(220, 0)),
