@@ -32,6 +32,28 @@ double pupilReach(const SynthEyeParams& p) {
     return p.pupilOffset + p.pupilMajorAxis / 2 * (1 + protrusion + makeUp);
 }
 
+// Draws the pupil around the iris already placed: a mean diameter of ratioLow to ratioHigh of the
+// iris's, a minor/major axis ratio of 0.8 to 1, any direction, an offset of up to 15 % of the radius.
+void drawPupil(SynthRandom& r, SynthEyeParams& p, double ratioLow, double ratioHigh) {
+    const double radius = p.irisRadius;
+    const double ratio = r.uniform(ratioLow, ratioHigh);
+    const double e = r.uniform(0.80, 1.0);
+    const double meanDiameter = ratio * 2 * radius;
+    p.pupilMajorAxis = 2 * meanDiameter / (1 + e);
+    p.pupilMinorAxis = e * p.pupilMajorAxis;
+    p.pupilAngle = r.uniform(0, 180);
+    p.pupilOffset = r.uniform(0, 0.15) * radius;
+    p.pupilOffsetAngle = r.uniform(0, 360);
+}
+
+// The collarette's radius, drawn a fraction of the way from the pupil border (reach) to the iris
+// border, and kept clear of the pupil whatever its zigzag.
+double drawCollaretteRadius(SynthRandom& r, const SynthEyeParams& p, double reach) {
+    const double radius = p.irisRadius;
+    const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
+    return std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
+}
+
 [[noreturn]] void invalid(const std::string& name, const std::string& why) {
     throw std::invalid_argument(name + ": " + why);
 }
@@ -328,14 +350,7 @@ SynthEyeParams classicParams(std::uint64_t seed, SynthEyeSide eyeSide, int width
             p.irisCenterX = std::max(p.irisCenterX, radius + room);
     }
 
-    const double ratio = r.uniform(0.20, 0.60);
-    const double e = r.uniform(0.80, 1.0);
-    const double meanDiameter = ratio * 2 * radius;
-    p.pupilMajorAxis = 2 * meanDiameter / (1 + e);
-    p.pupilMinorAxis = e * p.pupilMajorAxis;
-    p.pupilAngle = r.uniform(0, 180);
-    p.pupilOffset = r.uniform(0, 0.15) * radius;
-    p.pupilOffsetAngle = r.uniform(0, 360);
+    drawPupil(r, p, 0.20, 0.60);
 
     p.borderBumps.clear();
     const int bumps = r.chance(0.2) ? (r.chance(0.3) ? 2 : 1) : 0;
@@ -360,8 +375,7 @@ SynthEyeParams classicParams(std::uint64_t seed, SynthEyeSide eyeSide, int width
     // The collarette lies a fraction of the way from the pupil border to the iris border.
     const double reach = pupilReach(p);
     p.collaretteIrregularity = r.uniform(0, 0.05);
-    const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
-    p.collaretteRadius = std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
+    p.collaretteRadius = drawCollaretteRadius(r, p, reach);
     p.collaretteBrightness = r.uniform(14, 34);
     p.collaretteBulgePercent = 0;
     if (r.chance(0.3)) {
@@ -464,14 +478,7 @@ SynthEyeParams closeUpParams(std::uint64_t seed, SynthEyeSide eyeSide, int width
     p.irisCenterY = std::clamp((h - 1) / 2 + r.uniform(-0.06, 0.06) * h, std::min(0.85 * radius, (h - 1) / 2),
                                std::max(h - 1 - 0.85 * radius, (h - 1) / 2));
 
-    const double ratio = r.uniform(0.15, 0.65);
-    const double e = r.uniform(0.80, 1.0);
-    const double meanDiameter = ratio * 2 * radius;
-    p.pupilMajorAxis = 2 * meanDiameter / (1 + e);
-    p.pupilMinorAxis = e * p.pupilMajorAxis;
-    p.pupilAngle = r.uniform(0, 180);
-    p.pupilOffset = r.uniform(0, 0.15) * radius;
-    p.pupilOffsetAngle = r.uniform(0, 360);
+    drawPupil(r, p, 0.15, 0.65);
     p.borderBumps.clear();
     if (r.chance(0.15)) {
         SynthBorderBump b;
@@ -489,8 +496,7 @@ SynthEyeParams closeUpParams(std::uint64_t seed, SynthEyeSide eyeSide, int width
     p.collaretteIrregularity = r.uniform(0, 0.05);
     p.collaretteBrightness = r.uniform(8, 34);
     p.collaretteBulgePercent = 0;
-    const double collarette = std::min(reach + r.uniform(0.2, 0.45) * (radius - reach), 0.9 * radius);
-    p.collaretteRadius = std::max(collarette, (reach + 0.04 * radius) / (1 - p.collaretteIrregularity));
+    p.collaretteRadius = drawCollaretteRadius(r, p, reach);
     if (p.collaretteRadius > radius / (1 + p.collaretteIrregularity) - 1e-9)
         p.collaretteRadius = 0;
 
