@@ -499,6 +499,13 @@ QString EyeImageTile::gradeText() const {
     return grade_ ? grade_->text() : QString();
 }
 
+void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image) {
+    const QSizeF fitted = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
+                             fitted.width(), fitted.height()),
+                      image);
+}
+
 void EyeImageTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -510,12 +517,8 @@ void EyeImageTile::paintEvent(QPaintEvent*) {
     painter.setClipPath(shape);
     const QRectF imageArea(outer.left(), outer.top(), outer.width(), outer.height() - kTileBarHeight);
     painter.fillRect(imageArea, theme::black);
-    if (!image_.isNull()) {
-        const QSizeF fitted = QSizeF(image_.size()).scaled(imageArea.size(), Qt::KeepAspectRatio);
-        const QRectF target(imageArea.center().x() - fitted.width() / 2,
-                            imageArea.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-        painter.drawImage(target, image_);
-    }
+    if (!image_.isNull())
+        drawImageFitted(painter, imageArea, image_);
     painter.fillRect(QRectF(outer.left(), imageArea.bottom(), outer.width(), kTileBarHeight),
                      withOpacity(color_, 0.2));
     painter.restore();

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -48,6 +49,9 @@ inline bool isComparisonHighlighted(double difference) {
 
 // An eye picture in a tile: loaded away from the interface thread at the tile's size, so a camera
 // picture of many megapixels never holds up the screen.
+// Draws the image as large as it fits in the area, centred, keeping its aspect ratio.
+void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image);
+
 class EyeImageTile : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "reports/report_numbers.h"
 #include "reports/result_status.h"
 #include "results/history_logic.h"
+#include "results/result_cards.h"
 #include "ui/app_bar.h"
 #include "ui/progress_spinner.h"
 #include "ui/widgets.h"
@@ -199,10 +200,7 @@ void StoredImageTile::paintEvent(QPaintEvent*) {
     painter.drawText(bar, Qt::AlignCenter, label_);
     const QRectF picture(frame.left(), bar.bottom(), frame.width(), frame.bottom() - bar.bottom());
     if (!image_.isNull()) {
-        QSizeF size = QSizeF(image_.size()).scaled(picture.size(), Qt::KeepAspectRatio);
-        const QRectF target(picture.center().x() - size.width() / 2, picture.center().y() - size.height() / 2,
-                            size.width(), size.height());
-        painter.drawImage(target, image_);
+        drawImageFitted(painter, picture, image_);
     } else {
         paintIcon(painter, picture, icons::brokenImage, 40, theme::whiteAt(0.38));
     }
