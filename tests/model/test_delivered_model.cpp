@@ -5,23 +5,43 @@
 #include "platform/image_codec.h"
 #include "platform/model_platform.h"
 #include "tools/synth/synth_eye.h"
+#include "tools/synth/synth_random.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace oravel {
 namespace {
 
-TEST(DeliveredModel, EstimatesTheGeometryOfSyntheticEyes) {
-    const std::filesystem::path model =
-        std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
-    if (!std::filesystem::exists(model))
-        GTEST_SKIP() << "no trained model at " << model << " (build it with tools/model/train.py all)";
-    MLModelService service(MLModelService::Options{model, {}, {}, [](const std::string&) {}, 0});
-    service.setImageCodec(imageDecoder(), modelImageResizer());
-    ASSERT_TRUE(service.initialize());
+// Mean piRatio error on the held-out close-ups below: the delivered model gives 1.8 (the eye's side
+// alone accounts for up to 2.5 of it), the model trained on whole-eye photographs only 14.8.
+constexpr double kHeldOutRatioTolerance = 3.0;
+
+std::filesystem::path deliveredModel() {
+    return std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
+}
+
+class DeliveredModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(deliveredModel()))
+            GTEST_SKIP() << "no trained model at " << deliveredModel() << " (build it with tools/model/train.py all)";
+        service_ = std::make_unique<MLModelService>(
+            MLModelService::Options{deliveredModel(), {}, {}, [](const std::string&) {}, 0});
+        service_->setImageCodec(imageDecoder(), modelImageResizer());
+        ASSERT_TRUE(service_->initialize());
+    }
+    std::unique_ptr<MLModelService> service_;
+};
+
+TEST_F(DeliveredModel, EstimatesTheGeometryOfSyntheticEyes) {
+    MLModelService& service = *service_;
 
     // Eyes that show their nasal corner, the cue that tells a right eye from a left one.
     int checked = 0, smooth = 0;
@@ -46,6 +66,37 @@ TEST(DeliveredModel, EstimatesTheGeometryOfSyntheticEyes) {
         ++checked;
     }
     EXPECT_GE(smooth, 3);
+}
+
+// Close-ups drawn with settings training never used (grey, lids lower over the iris, large reflections,
+// low contrast, strong uneven light, picture sizes and seeds of their own): a model that only knows the
+// pictures it was trained on fails here. Nothing in a close-up tells the side, so the ratio is off by
+// 2.5 points on top of the model's own error.
+TEST_F(DeliveredModel, EstimatesThePupilRatioOfCloseUpsWithSettingsTrainingNeverUsed) {
+    constexpr std::pair<int, int> kSizes[] = {{176, 132}, {256, 144}, {400, 300}};
+    constexpr int kPictures = 12;
+    double modelError = 0;
+    std::vector<double> truths;
+    for (int i = 0; i < kPictures; ++i) {
+        const SynthEyeSide side = i % 2 == 0 ? SynthEyeSide::OD : SynthEyeSide::OS;
+        const auto [width, height] = kSizes[i % 3];
+        const SynthEyeParams params =
+            randomParams(mixSeed(990'001, static_cast<std::uint64_t>(i)), side, width, height, SynthLook::closeUpHeldOut);
+        const double truth = std::clamp(truthOf(params).pupilIrisRatio, 10.0, 50.0);
+        const MLAnalysisResult result =
+            service_->analyzeImage(encodeJpeg(renderSynthEye(params), 70), eyeSideName(side));
+        modelError += std::fabs(result.piRatio - truth) / kPictures;
+        truths.push_back(truth);
+    }
+    // The best constant answer, the median of the truths.
+    std::vector<double> sorted = truths;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = (sorted[kPictures / 2 - 1] + sorted[kPictures / 2]) / 2;
+    double constantError = 0;
+    for (const double truth : truths)
+        constantError += std::fabs(median - truth) / kPictures;
+    EXPECT_LT(modelError, kHeldOutRatioTolerance) << "constant answer " << constantError;
+    EXPECT_LT(modelError, constantError);
 }
 
 } // namespace

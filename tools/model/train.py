@@ -7,6 +7,7 @@ Steps, each a subcommand (`all` runs them in order):
             uint8 .npy per split plus the targets
   truth     add the helper outputs' fields to records made without them (ground truth only, no images)
   train     ResNet18 (torchvision, no pretrained weights) on the training split
+  polish    a second, shorter run at full size from train's best weights
   export    ONNX, opset 13, input [1, 3, 224, 224] float32, output [1, 4]
   evaluate  held-out errors, through the exported model and oravel-inspect (the C++ path the
             application takes), and of the classical analysis when oravel-inspect has `analyze`
@@ -52,6 +53,9 @@ HELDOUT = [("heldout", w, h, q) for (w, h) in [(176, 132), (256, 144), (400, 300
 TRAIN_SEED_BASE = 100_000
 TEST_SEED_BASE = 900_000
 HELDOUT_SEED_BASE = 950_000
+
+# The second run's checkpoint, beside the first run's checkpoint.pt.
+POLISH_CHECKPOINT = "polish_checkpoint.pt"
 
 RATIO_OFFSET = {"OD": 30.0, "OS": 25.0}
 # Where the picture does not show the nasal corner, nothing in it tells a right eye from a left one, yet
@@ -375,7 +379,10 @@ def cmd_train(a):
     started = time.time()
     val_sorted = np.sort(val_idx)
     best = math.inf
-    checkpoint = work / "checkpoint.pt"
+    checkpoint = work / a.checkpoint_name
+    if a.checkpoint_name == "checkpoint.pt" and not a.resume:
+        # A new first run makes any polish of an earlier one stale.
+        (work / POLISH_CHECKPOINT).unlink(missing_ok=True)
     start_phase, start_step, elapsed_before = 0, 0, 0.0
     if a.resume and checkpoint.exists():
         state = torch.load(checkpoint)
@@ -450,16 +457,35 @@ def cmd_train(a):
                 save_checkpoint(phase, s + 1)
         validate(f"phase {phase + 1} done, loss {total / max(seen, 1):.4f}")
         save_checkpoint(phase + 1, 0)
-    (work / "train_time.txt").write_text(f"{elapsed_before + time.time() - started:.0f}\n")
+    (work / a.checkpoint_name.replace("checkpoint.pt", "train_time.txt")).write_text(
+        f"{elapsed_before + time.time() - started:.0f}\n")
+
+
+def cmd_polish(a):
+    """A second run at full size only, from the first run's best weights. The first run's last phase is
+    short, and its learning rate is near zero by then, too low to settle the network at 224 after the
+    smaller sizes; a short one-cycle run at 224 takes it the rest of the way."""
+    work = pathlib.Path(a.work)
+    first = work / "first_run.pt"
+    if not (a.resume and (work / POLISH_CHECKPOINT).exists() and first.exists()):
+        shutil.copyfile(delivered_weights(work), first)
+    cmd_train(argparse.Namespace(**{**vars(a), "init": str(first), "schedule": a.polish_schedule,
+                                    "lr": a.polish_lr, "warmup": 0.05, "checkpoint_name": POLISH_CHECKPOINT}))
 
 
 # --- export and evaluate -----------------------------------------------------------------------------
+
+def delivered_weights(work):
+    """The run's best-scoring weights, or its latest where none were kept."""
+    best = work / "model_best.pt"
+    return best if best.exists() else work / "model.pt"
+
 
 def cmd_export(a):
     import torch
     work = pathlib.Path(a.work)
     model = make_model()
-    load_weights(model, work / "model.pt")  # the four outputs; helper rows are left behind
+    load_weights(model, delivered_weights(work))  # the four outputs; helper rows are left behind
     model.eval()
     dest = pathlib.Path(a.output)
     dest.parent.mkdir(parents=True, exist_ok=True)
@@ -540,9 +566,9 @@ def cmd_evaluate(a):
     torch.set_num_threads(a.threads)
     work = pathlib.Path(a.work)
     model = None
-    if (work / "model.pt").exists():
+    if delivered_weights(work).exists():
         model = make_model()
-        load_weights(model, work / "model.pt")
+        load_weights(model, delivered_weights(work))
     report = {}
     for name in ("test", "heldout"):
         if not (work / name / "records.json").exists():
@@ -568,7 +594,7 @@ def cmd_evaluate(a):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("command", choices=["data", "truth", "train", "export", "evaluate", "classical", "all"])
+    p.add_argument("command", choices=["data", "truth", "train", "polish", "export", "evaluate", "classical", "all"])
     p.add_argument("--work", default=str(ROOT / "build" / "model-data"))
     p.add_argument("--output", default=str(ROOT / "assets" / "ml" / "halvek_model.onnx"))
     p.add_argument("--train-classic", type=int, default=1500, help="training eyes per classic group")
@@ -584,6 +610,8 @@ def main():
     p.add_argument("--schedule", default="128:8,160:3,224:1",
                    help="phases RES:EPOCHS, the inputs scaled down to RES; the last phase at 224")
     p.add_argument("--warmup", type=float, default=0.1, help="share of the steps the learning rate rises")
+    p.add_argument("--polish-schedule", default="224:3", help="polish: the second run's phases")
+    p.add_argument("--polish-lr", type=float, default=8e-4, help="polish: the second run's peak learning rate")
     p.add_argument("--weights", default="1,2,3,0.5", help="loss weight of each output (o0..o3)")
     p.add_argument("--init", help="start from these weights (a model.pt) instead of from scratch")
     p.add_argument("--shift", type=int, default=6, help="largest random move of a picture, pixels")
@@ -599,7 +627,8 @@ def main():
     p.add_argument("--bf16", action="store_true", help="train under bfloat16 autocast")
     p.add_argument("--no-bf16", dest="bf16", action="store_false", help="train in float32 (the default)")
     a = p.parse_args()
-    steps = ["data", "train", "export", "evaluate"] if a.command == "all" else [a.command]
+    a.checkpoint_name = "checkpoint.pt"
+    steps = ["data", "train", "polish", "export", "evaluate"] if a.command == "all" else [a.command]
     for step in steps:
         log("step", step)
         globals()["cmd_" + step](a)
