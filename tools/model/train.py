@@ -300,20 +300,33 @@ def predict(model, images, batch=64):
     return np.concatenate(outs)
 
 
+def truth_of(records):
+    """The records' (piRatio, decentration, ellipseness) truth, one row each."""
+    return np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
+
+
+def clipped_truth(records):
+    """The truth held to the parse's ranges, the most the application can show."""
+    return np.clip(truth_of(records), [10, 0, 80], [50, 30, 100])
+
+
+def error_arrays(pred, records):
+    """Absolute errors of predicted (piRatio, decentration, ellipseness) rows against the clipped truth,
+    and piRatio's error against its target (the side's mean offset where the nasal corner is hidden)."""
+    side_shift = np.array([RATIO_OFFSET[r["eyeSide"]] - ratio_offset(r) for r in records])
+    err = np.abs(pred - clipped_truth(records))
+    knowable = np.abs(pred[:, 0] - np.clip(truth_of(records)[:, 0] + side_shift, 10, 50))
+    return err, knowable
+
+
 def errors(outputs, records):
     """Mean absolute errors against the truth held to the parse's ranges. piRatio is what the
     application shows; piRatio_knowable leaves out what no model can know, the side of an eye whose
     picture has no nasal corner (its target is the mean of the two offsets, so the parse is off by
     exactly 2.5 points there)."""
-    sides = [r["eyeSide"] for r in records]
-    got = parse_output(outputs, sides)
-    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
-    side_shift = np.array([RATIO_OFFSET[r["eyeSide"]] - ratio_offset(r) for r in records])
-    # The parse can only express its own ranges: compare with the truth held to those ranges.
-    truth_c = np.stack([np.clip(truth[:, 0], 10, 50), np.clip(truth[:, 1], 0, 30), np.clip(truth[:, 2], 80, 100)], 1)
-    err = np.abs(got[:, :3] - truth_c)
-    knowable = np.abs(got[:, 0] - np.clip(truth[:, 0] + side_shift, 10, 50))
-    aniso_truth = 20 / (1 + np.exp(-(truth[:, 0] - ANISO_CENTER) / ANISO_SCALE))
+    got = parse_output(outputs, [r["eyeSide"] for r in records])
+    err, knowable = error_arrays(got[:, :3], records)
+    aniso_truth = 20 / (1 + np.exp(-(truth_of(records)[:, 0] - ANISO_CENTER) / ANISO_SCALE))
     return {"piRatio": float(err[:, 0].mean()), "piRatio_knowable": float(knowable.mean()),
             "decentration": float(err[:, 1].mean()), "ellipseness": float(err[:, 2].mean()),
             "anisoScore": float(np.abs(got[:, 3] - aniso_truth).mean()),
@@ -322,8 +335,7 @@ def errors(outputs, records):
 
 def constant_errors(records):
     """The best constant answer for each figure (the median of the set's truth, within the parse's ranges)."""
-    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r in records])
-    truth_c = np.stack([np.clip(truth[:, 0], 10, 50), np.clip(truth[:, 1], 0, 30), np.clip(truth[:, 2], 80, 100)], 1)
+    truth_c = clipped_truth(records)
     e = np.abs(truth_c - np.median(truth_c, axis=0))
     return {"piRatio": float(e[:, 0].mean()), "decentration": float(e[:, 1].mean()),
             "ellipseness": float(e[:, 2].mean()), "n": len(records)}
@@ -512,7 +524,7 @@ def classical_errors(records, jobs):
     with ThreadPoolExecutor(jobs) as pool:
         done = list(pool.map(one, records))
     ok = [(r, row) for r, row in done if row is not None]
-    t = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in ok])
+    t = truth_of([r for r, _ in ok])  # the classical analysis has no clamps: the truth itself
     c = np.array([[row["pupilIrisRatio"], row["decentration"], row["ellipseness"]] for _, row in ok])
     e = np.abs(c - t)
     inside = t[:, 0] <= 50
@@ -541,13 +553,10 @@ def application_errors(records, model_file):
         if p.returncode != 0 or len(rows) != len(recs):
             raise SystemExit(f"oravel-inspect model failed: {p.stderr[-2000:]}")
         got += [(r, row) for r, row in zip(recs, rows)]
-    truth = np.array([[r["pupilIrisRatio"], r["decentration"], r["ellipseness"]] for r, _ in got])
+    recs = [r for r, _ in got]
     pred = np.array([[row["piRatio"], row["decentration"], row["ellipseness"]] for _, row in got])
-    side_shift = np.array([RATIO_OFFSET[r["eyeSide"]] - ratio_offset(r) for r, _ in got])
-    lo, hi = np.array([10, 0, 80]), np.array([50, 30, 100])
-    err = np.abs(pred - np.clip(truth, lo, hi))
-    knowable = np.abs(pred[:, 0] - np.clip(truth[:, 0] + side_shift, 10, 50))
-    inside = truth[:, 0] <= 50
+    err, knowable = error_arrays(pred, recs)
+    inside = truth_of(recs)[:, 0] <= 50
     return {
         "n": len(got), "piRatio": float(err[:, 0].mean()), "piRatio_knowable": float(knowable.mean()),
         "decentration": float(err[:, 1].mean()),
