@@ -47,11 +47,11 @@ inline bool isComparisonHighlighted(double difference) {
     return difference > 5.0;
 }
 
-// An eye picture in a tile: loaded away from the interface thread at the tile's size, so a camera
-// picture of many megapixels never holds up the screen.
 // Draws the image as large as it fits in the area, centred, keeping its aspect ratio.
 void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image);
 
+// An eye picture in a tile: loaded away from the interface thread at the tile's size, so a camera
+// picture of many megapixels never holds up the screen.
 class EyeImageTile : public QWidget {
     Q_OBJECT
 public:

@@ -807,12 +807,8 @@ public:
             if (grey_) {
                 // A near-infrared sensor: one level per pixel, its noise the same in all three channels.
                 float level = 0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2];
-                if (noise_ > 0) {
-                    const std::uint64_t u = rnd.next();
-                    const int sum =
-                        static_cast<int>((u & 1023) + (u >> 10 & 1023) + (u >> 20 & 1023) + (u >> 30 & 1023));
-                    level += noiseScale_ * static_cast<float>(2 * sum - 4 * 1023);
-                }
+                if (noise_ > 0)
+                    level += noiseOf(rnd.next());
                 const auto q = static_cast<std::uint8_t>(std::clamp(level, 0.0f, 255.0f) + 0.5f);
                 out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = q;
                 continue;
@@ -822,12 +818,8 @@ public:
                 // sensor noise, two generator calls per pixel, and no library distribution involved.
                 const std::uint64_t a = rnd.next(), b = rnd.next();
                 const std::uint64_t bits[3] = {a, a >> 40 | b << 24, b >> 16};
-                for (int c = 0; c < 3; ++c) {
-                    const std::uint64_t u = bits[c];
-                    const int sum =
-                        static_cast<int>((u & 1023) + (u >> 10 & 1023) + (u >> 20 & 1023) + (u >> 30 & 1023));
-                    v[c] += noiseScale_ * static_cast<float>(2 * sum - 4 * 1023);
-                }
+                for (int c = 0; c < 3; ++c)
+                    v[c] += noiseOf(bits[c]);
             }
             for (int c = 0; c < 3; ++c)
                 out[3 * x + c] = static_cast<std::uint8_t>(std::clamp(v[c], 0.0f, 255.0f) + 0.5f);
@@ -835,6 +827,13 @@ public:
     }
 
 private:
+    // One noise sample from the low 40 bits: the sum of four 10-bit uniforms, centred and scaled.
+    float noiseOf(std::uint64_t bits) const {
+        const int sum =
+            static_cast<int>((bits & 1023) + (bits >> 10 & 1023) + (bits >> 20 & 1023) + (bits >> 30 & 1023));
+        return noiseScale_ * static_cast<float>(2 * sum - 4 * 1023);
+    }
+
     float contrast_, brightness_, noise_;
     bool grey_;
     float noiseScale_ = 0;
