@@ -65,6 +65,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidget(parent) {
     setFixedHeight(56);
+    // Its box ends the program: a screen never opens with the focus on it.
+    Navigator::setSkippedByInitialFocus(this);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 0, 12, 0);
     ButtonStyle style = textButtonStyle();

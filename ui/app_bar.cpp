@@ -1,6 +1,7 @@
 #include "ui/app_bar.h"
 
 #include "ui/navigation.h"
+#include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -11,6 +12,8 @@ namespace oravel {
 
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     setFixedHeight(56);
+    // A page opens with the focus on its own first control, not on the way back.
+    Navigator::setSkippedByInitialFocus(this);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 0, 4, 0);
     ButtonStyle style = textButtonStyle();

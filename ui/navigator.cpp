@@ -1,18 +1,38 @@
 #include "ui/navigator.h"
 
+#include "ui/focus_ring.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
 namespace oravel {
+
+namespace {
+
+const char* const kInitialFocus = "oravelInitialFocus";
+const char* const kSkippedByInitialFocus = "oravelSkippedByInitialFocus";
+
+bool isSkippedByInitialFocus(const QWidget* widget, const QWidget* route) {
+    for (const QWidget* w = widget; w && w != route; w = w->parentWidget())
+        if (w->property(kSkippedByInitialFocus).toBool())
+            return true;
+    return false;
+}
+
+} // namespace
 
 // The barrier of a dialog or bottom sheet, holding its content.
 class ModalBarrier : public QWidget {
@@ -55,6 +75,21 @@ public:
     bool dismissible() const { return options_.barrierDismissible; }
 
 protected:
+    // Tab and Shift+Tab go round the controls of the dialog and never out to what lies beneath it.
+    bool focusNextPrevChild(bool next) override {
+        const QList<QWidget*> controls = Navigator::focusableControls(content_);
+        if (controls.isEmpty())
+            return true;
+        const int n = int(controls.size());
+        int at = -1;
+        for (QWidget* w = QApplication::focusWidget(); w && at < 0; w = w->parentWidget())
+            at = int(controls.indexOf(w));
+        const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+        QWidget* target = controls[to];
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        scrollIntoView(target);
+        return true;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), theme::barrier);
@@ -174,6 +209,7 @@ struct Navigator::Route {
     std::type_index type = typeid(void);
     ModalOptions options;
     RouteResultCallback onPopped;
+    QPointer<QWidget> opener; // had the focus before the route came; it gets it back when it goes
 };
 
 namespace {
@@ -184,6 +220,9 @@ Navigator::Navigator(QWidget* parent)
     : QWidget(parent), transition_(new RouteTransition(this)), notices_(new NoticeHost(this)),
       pageMs_(theme::pageTransitionMs), modalMs_(theme::modalTransitionMs) {
     setAutoFillBackground(false);
+    FocusRing::install();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { keepFocusInTopRoute(now); });
 }
 
 Navigator::~Navigator() {
@@ -266,6 +305,7 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
     transition_->finish();
     const bool animate = isVisible() && !routes_.empty();
     const QPixmap before = animate ? snapshot() : QPixmap();
+    QPointer<QWidget> opener = QApplication::focusWidget();
 
     std::vector<std::unique_ptr<Route>> removed;
     for (int i = 0; i < removeCount && !routes_.empty(); ++i) {
@@ -283,6 +323,8 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
     route->type = std::type_index(typeid(*widget));
     route->options = options;
     route->onPopped = std::move(onPopped);
+    // A route put in place of another hands the focus back to where that one would have.
+    route->opener = removed.empty() ? opener : removed.front()->opener;
     if (kind == RouteKind::page) {
         widget->setParent(this);
         route->holder = widget;
@@ -296,12 +338,16 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
     // The route's first frame (the picture that fades in) is the one it keeps: laid out at its
     // final size, not as it was before its texts and layouts had settled.
     settlePendingLayouts();
+    // Whether the route took the focus itself on being shown; hiding the page beneath moves the
+    // focus on by itself, which is no choice of the route's.
+    QWidget* focus = QApplication::focusWidget();
+    const bool routeChoseFocus = focus && (focus == widget || widget->isAncestorOf(focus));
     restack();
     if (animate)
         startTransition(before, added.holder->grab(), true, kind == RouteKind::page);
     else
         updateVisibility();
-    widget->setFocus(Qt::OtherFocusReason);
+    focusInitialControl(widget, !routeChoseFocus);
     emit routesChanged();
     // Top first, as if each had been popped in turn.
     for (auto& old : removed)
@@ -377,8 +423,11 @@ bool Navigator::removeRouteOf(const QWidget* widget, const QVariant& result) {
 
 void Navigator::closeRouteAt(int index, const QVariant& result, bool animate) {
     transition_->finish();
+    const bool wasTop = index == depth() - 1;
     std::unique_ptr<Route> route = std::move(routes_[std::size_t(index)]);
     routes_.erase(routes_.begin() + index);
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWasInRoute = focus && route->holder && route->holder->isAncestorOf(focus);
     const bool page = route->kind == RouteKind::page;
     QPixmap leaving;
     if (animate && isVisible() && route->holder)
@@ -392,11 +441,97 @@ void Navigator::closeRouteAt(int index, const QVariant& result, bool animate) {
     restack();
     if (!leaving.isNull())
         startTransition(snapshot(), leaving, false, page);
-    if (QWidget* top = topRoute())
-        top->setFocus(Qt::OtherFocusReason);
+    if (QWidget* top = topRoute(); top && (wasTop || focusWasInRoute)) {
+        // Back to the control that opened the route, when it is still there to take it.
+        QWidget* opener = route->opener;
+        const QWidget* topHolder = routes_.back()->holder;
+        const bool openerUsable = opener && opener->isVisible() && opener->isEnabled() &&
+                                  (!isAncestorOf(opener) || (topHolder && topHolder->isAncestorOf(opener)));
+        if (openerUsable)
+            opener->setFocus(Qt::OtherFocusReason);
+        else
+            focusInitialControl(top, true);
+    }
     emit routesChanged();
     if (route->onPopped)
         route->onPopped(result);
+}
+
+void Navigator::setInitialFocus(QWidget* route, QWidget* control) {
+    route->setProperty(kInitialFocus, QVariant::fromValue(static_cast<QObject*>(control)));
+}
+
+void Navigator::setSkippedByInitialFocus(QWidget* bar) {
+    bar->setProperty(kSkippedByInitialFocus, true);
+}
+
+QList<QWidget*> Navigator::focusableControls(const QWidget* route) {
+    QList<QWidget*> controls;
+    if (!route)
+        return controls;
+    // The focus chain runs through the whole window; the route's part of it is what lies inside.
+    QWidget* start = route->window();
+    QWidget* w = start;
+    do {
+        // Visible as far as the route goes: a route added before its window is shown has its
+        // focus in place for when the window comes.
+        if (route->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(route) &&
+            w->isEnabled() && !w->focusProxy() && w->window() == start)
+            controls.append(w);
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    return controls;
+}
+
+void Navigator::focusInitialControl(QWidget* route, bool anew) {
+    if (!route)
+        return;
+    // A route that took the focus itself while it was being shown keeps it there.
+    if (QWidget* focus = QApplication::focusWidget();
+        !anew && focus && (focus == route || route->isAncestorOf(focus)))
+        return;
+    auto* chosen = qobject_cast<QWidget*>(route->property(kInitialFocus).value<QObject*>());
+    if (chosen && chosen->isVisibleTo(route) && chosen->isEnabled()) {
+        chosen->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* control : focusableControls(route)) {
+        // A scroll area that only holds other controls is no place to start from.
+        const bool container = qobject_cast<QScrollArea*>(control) != nullptr;
+        if (!container && !isSkippedByInitialFocus(control, route)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    route->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::keepFocusInTopRoute(QWidget* now) {
+    if (!now || routes_.empty() || routes_.back()->kind == RouteKind::page || !isAncestorOf(now))
+        return;
+    const Route& top = *routes_.back();
+    if (!top.holder || top.holder->isAncestorOf(now))
+        return;
+    // The notices float over every route; their actions stay within reach.
+    for (QWidget* w = now; w && w != this; w = w->parentWidget())
+        if (qobject_cast<NoticeWidget*>(w))
+            return;
+    // Later, not from inside the focus change that is still being delivered.
+    QMetaObject::invokeMethod(
+        this,
+        [this, content = top.content] {
+            if (content && !routes_.empty() && routes_.back()->content == content) {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || !content->isAncestorOf(focus)) {
+                    const QList<QWidget*> controls = focusableControls(content);
+                    if (controls.isEmpty())
+                        content->setFocus(Qt::OtherFocusReason);
+                    else
+                        focusInitialControl(content);
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void Navigator::updateVisibility() {

@@ -112,6 +112,20 @@ public:
     // Transition lengths; 0 switches them off.
     void setTransitionDurations(int pageMs, int modalMs);
 
+    // --- keyboard focus ---
+    // The control that gets the focus when `route` is shown (a field to type into, a dialog's default
+    // action). Without one, the route's first control in tab order gets it, leaving out the controls
+    // of a top bar (see setSkippedByInitialFocus). A route that gives the focus to one of its own
+    // widgets while it is being shown keeps that.
+    static void setInitialFocus(QWidget* route, QWidget* control);
+    // Leaves the controls inside `bar` (a page's back arrow) to Tab alone when a route opens.
+    static void setSkippedByInitialFocus(QWidget* bar);
+    // The controls of `route` that Tab moves through, in tab order.
+    static QList<QWidget*> focusableControls(const QWidget* route);
+    // Gives the focus to what `route` wants focused first; unless `anew`, a route that already holds
+    // the focus keeps it where it is.
+    static void focusInitialControl(QWidget* route, bool anew = false);
+
 signals:
     // After every change of the stack (the new stack is in place).
     void routesChanged();
@@ -135,6 +149,8 @@ private:
     QPixmap snapshot();
     void startTransition(const QPixmap& base, const QPixmap& moving, bool entering, bool page);
     int indexOfRouteHolding(const QWidget* widget) const;
+    // While a dialog or sheet is on top, the focus does not stay on the routes beneath it.
+    void keepFocusInTopRoute(QWidget* now);
 
     std::vector<std::unique_ptr<Route>> routes_;
     RouteTransition* transition_;

@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "ui/app_fonts.h"
+#include "ui/focus_ring.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -141,6 +142,7 @@ void installAppTheme() {
     QApplication::setPalette(palette);
     QApplication::setFont(font(14));
     qApp->setStyleSheet(appStyleSheet());
+    FocusRing::install();
 }
 
 } // namespace oravel::theme

@@ -57,6 +57,17 @@ void boxBlurPass(std::vector<float>& data, int width, int height, int r, bool ho
     }
 }
 
+// Enter (or the keypad's Enter) on a focused button: pressed at once, as a click would.
+bool pressedByEnter(QAbstractButton* button, QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || modifiers != Qt::NoModifier || event->isAutoRepeat())
+        return false;
+    event->accept();
+    button->click();
+    return true;
+}
+
 } // namespace
 
 IconLabel::IconLabel(icons::Glyph glyph, int px, const QColor& color, QWidget* parent)
@@ -371,6 +382,11 @@ void Button::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void Button::keyPressEvent(QKeyEvent* event) {
+    if (!pressedByEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -392,8 +408,9 @@ void Button::paintEvent(QPaintEvent*) {
         box.border = style_.border.alpha() > 0 ? theme::whiteAt(0.12) : Qt::transparent;
     }
     paintBox(painter, shape, box);
-    // Hover and press feedback: a veil of the foreground colour over the shape.
-    if (isEnabled() && (hovered_ || isDown() || hasFocus())) {
+    // Hover and press feedback: a veil of the foreground colour over the shape. The keyboard focus
+    // has its own ring (FocusRing).
+    if (isEnabled() && (hovered_ || isDown())) {
         QColor veil = style_.foreground;
         veil.setAlphaF(isDown() ? 0.16f : 0.08f);
         painter.fillPath(boxShape(shape, box), veil);
@@ -465,6 +482,11 @@ void ToggleSwitch::nextCheckState() {
     animateTo(isChecked());
 }
 
+void ToggleSwitch::keyPressEvent(QKeyEvent* event) {
+    if (!pressedByEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void ToggleSwitch::animateTo(bool on) {
     animation_->stop();
     animation_->setStartValue(position_);
@@ -495,11 +517,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(thumbRect.translated(0, 1));
     painter.setBrush(mix(QColor(0xBD, 0xBD, 0xBD), active_, position_));
     painter.drawEllipse(thumbRect);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme::whiteAt(0.3), 1));
-        painter.drawEllipse(thumbRect.adjusted(-3, -3, 3, 3));
-    }
 }
 
 QVBoxLayout* columnIn(QWidget* widget, int spacing) {

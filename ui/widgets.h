@@ -159,6 +159,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Enter presses the button as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool hasGlow() const { return style_.glow.isVisible(); }
@@ -188,6 +190,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void checkStateSet() override;
     void nextCheckState() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void animateTo(bool on);
