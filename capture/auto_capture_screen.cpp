@@ -129,6 +129,8 @@ AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget*
     sound_ = new Button(icons::volumeUp, QString(),
                         roundIconStyle(theme::white, 24, theme::withOpacity(theme::black, 0.54)), this);
     sound_->setObjectName(QStringLiteral("soundButton"));
+    // Icons only; the tooltips name them for screen readers too.
+    sound_->setToolTip(QStringLiteral("Sound"));
     sound_->setFocusPolicy(Qt::NoFocus);
     zoom_ = new QSlider(Qt::Vertical, this);
     zoom_->setObjectName(QStringLiteral("zoomSlider"));
@@ -520,6 +522,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     topRow->setContentsMargins(8, 8, 8, 8);
     close_ = new Button(icons::close, QString(), roundIconStyle(theme::white, 26), top);
     close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setToolTip(QStringLiteral("Close"));
     close_->setFocusPolicy(Qt::NoFocus);
     auto* titles = new QWidget(top);
     auto* titleColumn = columnIn(titles, 2);
@@ -540,6 +543,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     titleColumn->addWidget(direction);
     switch_ = new Button(icons::switchCamera, QString(), roundIconStyle(theme::whiteAt(0.7), 26), top);
     switch_->setObjectName(QStringLiteral("switchCameraButton"));
+    switch_->setToolTip(QStringLiteral("Switch camera"));
     switch_->setFocusPolicy(Qt::NoFocus);
     topRow->addWidget(close_);
     topRow->addWidget(titles, 1);

@@ -3,6 +3,7 @@
 #include "capture/capture_slots.h"
 #include "capture/person_entry.h"
 #include "ui/app_bar.h"
+#include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -184,6 +185,10 @@ PersonFormScreen::PersonFormScreen(std::function<void(const Person&)> onSubmit, 
     connect(male_, &TapArea::tapped, this, [this] { selectSex(Sex::male); });
     connect(female_, &TapArea::tapped, this, [this] { selectSex(Sex::female); });
     connect(submit_, &QAbstractButton::clicked, this, &PersonFormScreen::submitPersonForm);
+    // Enter in a one-line field submits the form, as the button does.
+    connect(name_, &TextField::returnPressed, this, &PersonFormScreen::submitPersonForm);
+    connect(age_, &TextField::returnPressed, this, &PersonFormScreen::submitPersonForm);
+    Navigator::setInitialFocus(this, name_->editor());
     retranslate();
 }
 

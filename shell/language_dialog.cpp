@@ -43,6 +43,10 @@ LanguageListTile::LanguageListTile(const LanguageOption& option, QWidget* parent
     check_ = new IconLabel(icons::checkCircle, 20, theme::accent, this);
     check_->hide();
     row->addWidget(check_, 0, Qt::AlignVCenter);
+    // Read as one of a set of choices, by the language's own name.
+    setAccessibleRole(QAccessible::RadioButton);
+    setAccessibleName(option.nativeName);
+    setAccessibleDescription(option.englishName);
 }
 
 void LanguageListTile::setSelected(bool selected) {
@@ -50,6 +54,7 @@ void LanguageListTile::setSelected(bool selected) {
     theme::applyTextStyle(nativeName_, selected ? theme::TextStyle{14, theme::semiBold, theme::accent}
                                                 : theme::TextStyle{14, theme::regular, theme::white});
     check_->setVisible(selected);
+    setAccessibleChecked(selected);
     update();
 }
 
@@ -88,6 +93,8 @@ LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     closeStyle.iconPx = 20;
     auto* close = new Button(icons::close, QString(), closeStyle, this);
     close->setObjectName(QStringLiteral("languageDialogClose"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
     close_ = close;
     header->addWidget(close);
     column->addLayout(header);
@@ -104,6 +111,8 @@ LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
         connect(tile, &TapArea::tapped, this, [this, option] { onLanguageSelected(option); });
         rows->addWidget(tile);
         tiles_.push_back(tile);
+        if (tile->isSelected())
+            Navigator::setInitialFocus(this, tile);
     }
     scroll->setWidget(list_);
     column->addWidget(scroll, 1);

@@ -9,6 +9,7 @@
 #include "ui/text_field.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -117,6 +118,23 @@ TEST_F(PersonFormTest, AValidEntryBecomesTheCurrentPerson) {
     ASSERT_EQ(submitted_.size(), 2u);
     EXPECT_FALSE(submitted_[1].mainComplaints.has_value());
     EXPECT_FALSE(currentPerson->mainComplaints.has_value());
+}
+
+TEST_F(PersonFormTest, OpensReadyForTheNameAndEnterInAFieldSubmits) {
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form_->nameField()->editor(), 5000);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+    EXPECT_EQ(form_->nameField()->text(), QStringLiteral("Ada"));
+
+    // Enter in the name field with the age missing: the age's message, and the focus goes there.
+    QTest::keyClick(form_->nameField()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(submitted_.empty());
+    EXPECT_TRUE(form_->ageField()->errorText().has_value());
+    EXPECT_EQ(QApplication::focusWidget(), form_->ageField()->editor());
+    QTest::keyClicks(form_->ageField()->lineEdit(), QStringLiteral("36"));
+    QTest::keyClick(form_->ageField()->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(submitted_.size(), 1u);
+    EXPECT_EQ(submitted_[0].name, "Ada");
+    EXPECT_EQ(submitted_[0].age, 36);
 }
 
 } // namespace

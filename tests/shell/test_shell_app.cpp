@@ -29,6 +29,8 @@
 #include "ui/text_field.h"
 #include "ui/widgets.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -161,6 +163,66 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     click(top<DisclaimerDialog>()->acceptButton());
     EXPECT_NE(top<HomeScreen>(), nullptr);
     EXPECT_EQ(preferences_->getBool(kDisclaimerShownKey), std::optional<bool>(true));
+}
+
+TEST_F(ShellAppTest, TheDisclaimerKeepsTheKeyboardUntilAcceptedAndGivesTheFocusBack) {
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 6000);
+    settle();
+    auto* dialog = top<DisclaimerDialog>();
+    auto* home = qobject_cast<HomeScreen*>(navigator().currentPage());
+    ASSERT_NE(home, nullptr);
+    // The page beneath had its main action focused; the dialog takes the focus on its one action.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->acceptButton(), 2000);
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i < 10 ? Qt::Key_Tab : Qt::Key_Backtab);
+        ASSERT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "press " << i;
+    }
+    // Space there presses nothing behind the dialog.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(navigator().topRoute() == dialog, !preferences_->getBool(kDisclaimerShownKey).has_value());
+    if (navigator().topRoute() == dialog) {
+        dialog->acceptButton()->setFocus();
+        QTest::keyClick(dialog->acceptButton(), Qt::Key_Return);
+        settle();
+    }
+    EXPECT_EQ(preferences_->getBool(kDisclaimerShownKey), std::optional<bool>(true));
+    EXPECT_EQ(top<HomeScreen>(), home);
+    EXPECT_EQ(QApplication::focusWidget(), home->startButton());
+}
+
+TEST_F(ShellAppTest, TheLanguageDialogNamesEveryRowByItsLanguageAndStartsOnTheCurrentOne) {
+    acceptDisclaimerBeforehand();
+    start();
+    goHome();
+    settle();
+    auto* home = top<HomeScreen>();
+    home->historyButton()->setFocus(Qt::TabFocusReason);
+    click(titleBar().languageButton());
+    auto* dialog = top<LanguageDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->tiles()[0]);
+    QStringList names;
+    for (LanguageListTile* tile : dialog->tiles()) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(tile);
+        names << row->text(QAccessible::Name);
+        EXPECT_EQ(row->role(), QAccessible::RadioButton);
+        EXPECT_EQ(row->state().checked, tile == dialog->tiles()[0]) << tile->objectName().toStdString();
+        EXPECT_EQ(row->text(QAccessible::Description), tile->option().englishName);
+    }
+    EXPECT_EQ(names, (QStringList{"English", "Español", "Português (Brasil)", "Français", "Deutsch", "日本語",
+                                  "한국어", "Italiano"}));
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(dialog->closeButton());
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close"));
+    EXPECT_EQ(close->role(), QAccessible::Button);
+
+    // Closed from the keyboard: the focus is back where it was.
+    dialog->closeButton()->setFocus();
+    QTest::keyClick(dialog->closeButton(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(top<HomeScreen>(), home);
+    EXPECT_EQ(QApplication::focusWidget(), home->historyButton());
 }
 
 TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) {
