@@ -2,10 +2,12 @@
 
 #include "l10n/localization_scope.h"
 #include "results/history_logic.h"
+#include "ui/focus_ring.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,11 +150,19 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     BoxStyle card;
     card.fill = theme::surface;
     card.radius = theme::cardRadius;
-    if (option.state & QStyle::State_HasFocus) {
-        card.border = theme::withOpacity(theme::accent, 0.5);
-        card.borderWidth = 1;
+    if ((option.state & QStyle::State_HasFocus) && FocusRing::isKeyboardFocusVisible()) {
+        // The keyboard's ring, as around every other control: the card draws back a little inside it.
+        const int inset = FocusRing::kWidth + FocusRing::kGap;
+        BoxStyle ring;
+        ring.border = theme::accent;
+        ring.borderWidth = FocusRing::kWidth;
+        ring.radius = theme::cardRadius;
+        paintBox(*painter, layout.card, ring);
+        card.radius = theme::cardRadius - inset;
+        paintBox(*painter, QRectF(layout.card).adjusted(inset, inset, -inset, -inset), card);
+    } else {
+        paintBox(*painter, layout.card, card);
     }
-    paintBox(*painter, layout.card, card);
 
     const QColor& avatarColor = sexColor(sexOfStoredText(scan->patient_sex));
     BoxStyle avatar;
@@ -199,6 +209,245 @@ bool HistoryCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     else
         emit detailsRequested(index.row());
     return true;
+}
+
+// --- what assistive technology sees of the cards ---
+
+namespace {
+
+QRect toGlobal(const HistoryListView* view, const QRect& inViewport) {
+    return QRect(view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+}
+
+// One card: a list item named by its whole text; pressing it opens the details.
+class HistoryCardAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    HistoryCardAccessible(HistoryListView* view, int row) : view_(view), row_(row) {}
+
+    bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && isValid() ? view_->deleteButtonAccessible(row_) : nullptr;
+    }
+    int childCount() const override { return 1; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return isValid() && child == view_->deleteButtonAccessible(row_) ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* button = child(0);
+        return button && button->rect().contains(x, y) ? button : nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !isValid())
+            return {};
+        return view_->model()->index(row_, 0).data(Qt::AccessibleTextRole).toString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const std::optional<HistoryCardLayout> layout = view_ ? view_->cardLayout(row_) : std::nullopt;
+        return layout ? toGlobal(view_, layout->card) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const QModelIndex index = view_->model()->index(row_, 0);
+        state.focusable = true;
+        state.selectable = true;
+        state.focused = view_->hasFocus() && view_->currentIndex() == index;
+        state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index);
+        const std::optional<HistoryCardLayout> layout = view_->cardLayout(row_);
+        if (!view_->isVisible() || !layout || !layout->card.intersects(view_->viewport()->rect())) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString& name) override {
+        if (!isValid())
+            return;
+        const QModelIndex index = view_->model()->index(row_, 0);
+        if (name == setFocusAction()) {
+            view_->setFocus(Qt::OtherFocusReason);
+            view_->setCurrentIndex(index);
+        } else if (name == pressAction()) {
+            view_->setCurrentIndex(index);
+            if (HistoryCardDelegate* delegate = view_->cardDelegate())
+                delegate->requestDetails(row_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
+    }
+
+private:
+    QPointer<HistoryListView> view_;
+    int row_;
+};
+
+// The red delete button of one card: pressing it asks whether to delete the row.
+class HistoryCardDeleteAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    HistoryCardDeleteAccessible(HistoryListView* view, int row) : view_(view), row_(row) {}
+
+    bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? view_->cardAccessible(row_) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return l10n::localizationsOf().deleteLabel();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const std::optional<HistoryCardLayout> layout = view_ ? view_->cardLayout(row_) : std::nullopt;
+        return layout ? toGlobal(view_, layout->deleteButton) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        if (QAccessibleInterface* card = parent())
+            state.invisible = state.offscreen = card->state().invisible;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !isValid())
+            return;
+        view_->setCurrentIndex(view_->model()->index(row_, 0));
+        if (HistoryCardDelegate* delegate = view_->cardDelegate())
+            delegate->requestDelete(row_);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == pressAction() ? QStringList{QStringLiteral("Delete")} : QStringList{};
+    }
+
+private:
+    QPointer<HistoryListView> view_;
+    int row_;
+};
+
+// The list itself: its children are the cards, in the order of the rows.
+class HistoryListAccessible : public QAccessibleWidget {
+public:
+    explicit HistoryListAccessible(HistoryListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override { return view()->model() ? view()->model()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < childCount() ? view()->cardAccessible(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int row = 0; row < childCount(); ++row)
+            if (view()->cardAccessible(row) == child)
+                return row;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? view()->cardAccessible(index.row()) : nullptr;
+    }
+
+private:
+    HistoryListView* view() const { return static_cast<HistoryListView*>(widget()); }
+};
+
+QAccessibleInterface* historyListAccessible(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<HistoryListView*>(object))
+        return new HistoryListAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
+HistoryListView::HistoryListView(QWidget* parent) : QListView(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(historyListAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+}
+
+HistoryListView::~HistoryListView() {
+    dropCardAccessibles();
+}
+
+void HistoryListView::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    dropCardAccessibles();
+    QListView::setModel(model);
+    if (!model)
+        return;
+    // The cards' interfaces name rows by number; other rows make them stale.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &HistoryListView::dropCardAccessibles);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &HistoryListView::dropCardAccessibles);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &HistoryListView::dropCardAccessibles);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &HistoryListView::dropCardAccessibles);
+}
+
+HistoryCardDelegate* HistoryListView::cardDelegate() const {
+    return qobject_cast<HistoryCardDelegate*>(itemDelegate());
+}
+
+std::optional<HistoryCardLayout> HistoryListView::cardLayout(int row) const {
+    const auto* history = qobject_cast<const HistoryListModel*>(model());
+    const ScanRecord* scan = history ? history->scanAt(row) : nullptr;
+    if (!scan)
+        return std::nullopt;
+    return HistoryCardDelegate::layoutCard(visualRect(history->index(row, 0)), *scan);
+}
+
+const HistoryListView::CardIds& HistoryListView::idsOf(int row) {
+    CardIds& ids = cards_[row];
+    if (!ids.card) {
+        ids.card = QAccessible::registerAccessibleInterface(new HistoryCardAccessible(this, row));
+        ids.deleteButton =
+            QAccessible::registerAccessibleInterface(new HistoryCardDeleteAccessible(this, row));
+    }
+    return ids;
+}
+
+QAccessibleInterface* HistoryListView::cardAccessible(int row) {
+    return QAccessible::accessibleInterface(idsOf(row).card);
+}
+
+QAccessibleInterface* HistoryListView::deleteButtonAccessible(int row) {
+    return QAccessible::accessibleInterface(idsOf(row).deleteButton);
+}
+
+void HistoryListView::dropCardAccessibles() {
+    for (const auto& [row, ids] : std::exchange(cards_, {})) {
+        for (QAccessible::Id id : {ids.card, ids.deleteButton})
+            if (id && QAccessible::accessibleInterface(id))
+                QAccessible::deleteAccessibleInterface(id);
+    }
 }
 
 } // namespace oravel

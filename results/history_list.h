@@ -3,9 +3,12 @@
 #include "engine/scan_record.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QListView>
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,6 +62,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // What a click on a card or on its delete button asks for; assistive technology asks the same
+    // through the cards' actions.
+    void requestDetails(int row) { emit detailsRequested(row); }
+    void requestDelete(int row) { emit deleteRequested(row); }
+
 signals:
     void detailsRequested(int row);
     void deleteRequested(int row);
@@ -66,6 +74,36 @@ signals:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+};
+
+// The list of history cards. Assistive technology sees each card as a list item whose press action
+// opens its details, holding its delete button as a push button named "Delete" whose press action
+// asks for the deletion, so the cards can be used without pointing at them.
+class HistoryListView : public QListView {
+    Q_OBJECT
+public:
+    explicit HistoryListView(QWidget* parent = nullptr);
+    ~HistoryListView() override;
+
+    void setModel(QAbstractItemModel* model) override;
+    HistoryCardDelegate* cardDelegate() const;
+    // Where a row's card and its delete button are, in the viewport's coordinates.
+    std::optional<HistoryCardLayout> cardLayout(int row) const;
+
+    // The accessible card of `row` and its delete button, made when first asked for and kept until
+    // the rows change.
+    QAccessibleInterface* cardAccessible(int row);
+    QAccessibleInterface* deleteButtonAccessible(int row);
+
+private:
+    struct CardIds {
+        QAccessible::Id card = 0;
+        QAccessible::Id deleteButton = 0;
+    };
+    const CardIds& idsOf(int row);
+    void dropCardAccessibles();
+
+    std::map<int, CardIds> cards_;
 };
 
 } // namespace oravel

@@ -194,6 +194,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     }
     column->addLayout(actions);
     column->addStretch(1);
+    Navigator::setInitialFocus(this, viewResults_);
 
     // The sheet is gone before its action runs, so the action cannot reach it any more.
     const auto closeThen = [this](std::function<void()> action) {
@@ -314,7 +315,7 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     progressLayout->addWidget(progress_, 0, Qt::AlignCenter);
     area_->addWidget(progressPage);
 
-    list_ = new QListView(area);
+    list_ = new HistoryListView(area);
     list_->setObjectName(QStringLiteral("historyList"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);

@@ -521,3 +521,51 @@ TEST_F(HistoryScreenTest, EveryControlHasAnAccessibleNameAndRowsReadAsTheirCards
     settle();
     EXPECT_NE(navigator().topRouteAs<DeleteScanDialog>(), nullptr);
 }
+
+TEST_F(HistoryScreenTest, ACardsAccessibleActionOpensItsDetailsAndItsDeleteButtonAsksToDelete) {
+    insert(storedScan("Anna", march(5)));
+    insert(storedScan("Dana", march(6), "male", 61));
+    HistoryScreen* screen = openOverDatabase();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* dana = list->child(0);
+    ASSERT_NE(dana, nullptr);
+    EXPECT_EQ(list->child(0), dana) << "the same interface each time it is asked for";
+    EXPECT_TRUE(dana->text(QAccessible::Name).startsWith(QStringLiteral("Dana, 61 years")));
+    EXPECT_EQ(dana->parent(), list);
+    EXPECT_EQ(list->indexOfChild(dana), 0);
+    ASSERT_NE(dana->actionInterface(), nullptr);
+    EXPECT_TRUE(dana->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    ASSERT_EQ(dana->childCount(), 1);
+    QAccessibleInterface* deleteButton = dana->child(0);
+    EXPECT_EQ(deleteButton->role(), QAccessible::Button);
+    EXPECT_EQ(deleteButton->text(QAccessible::Name), QStringLiteral("Delete"));
+    EXPECT_EQ(deleteButton->parent(), dana);
+    EXPECT_TRUE(dana->rect().contains(deleteButton->rect()));
+    EXPECT_EQ(list->childAt(dana->rect().center().x(), dana->rect().center().y()), dana);
+    EXPECT_FALSE(dana->state().invisible);
+
+    // The card's press: the details of that row, ready for its main action.
+    dana->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->values()[1], QStringLiteral("61 years"));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->viewResultsButton());
+    click(sheet->closeButton());
+    EXPECT_EQ(navigator().topRoute(), screen);
+
+    // Its delete button: the question for that row, and yes deletes it.
+    deleteButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Delete scan for Dana from Mar 06, 2026?"));
+    click(dialog->deleteButton());
+    waitUntilLoaded(screen);
+    EXPECT_EQ(namesOf(screen->scans()), std::vector<std::string>{"Anna"});
+    // The list's children follow the reloaded rows.
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Anna, ")));
+}
