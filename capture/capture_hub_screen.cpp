@@ -273,6 +273,7 @@ void CaptureHubScreen::buildBothImages(QWidget* body) {
     analyze_ = new RoundedActionButton(analyse, currentPerson ? theme::captureTeal : theme::inactiveGrey, 14,
                                        std::nullopt, body);
     analyze_->setObjectName(QStringLiteral("analyzeButton"));
+    Navigator::setInitialFocus(this, analyze_);
     analyze_->setFixedHeight(65);
     connect(analyze_, &QAbstractButton::clicked, this, &CaptureHubScreen::openAnalysis);
     column->addWidget(analyze_, 0, Qt::AlignHCenter);

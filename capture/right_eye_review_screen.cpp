@@ -8,6 +8,7 @@
 #include "capture/usb_capture_screen.h"
 #include "platform/camera.h"
 #include "ui/navigation.h"
+#include "ui/navigator.h"
 #include "ui/notices.h"
 
 #include <QLabel>
@@ -64,6 +65,7 @@ RightEyeReviewScreen::RightEyeReviewScreen(std::optional<QString> imagePath, boo
     continueContent.style = {17, theme::semiBold, theme::white, 0.0, false, true};
     continue_ = new RoundedActionButton(continueContent, theme::success, 12, std::nullopt, body);
     continue_->setObjectName(QStringLiteral("continueToLeftEyeButton"));
+    Navigator::setInitialFocus(this, continue_);
     continue_->setFixedHeight(60);
     column->addWidget(continue_, 0, Qt::AlignHCenter);
 

@@ -9,6 +9,7 @@
 #include "platform/console_log.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
+#include "ui/navigator.h"
 #include "ui/notices.h"
 #include "ui/progress_spinner.h"
 #include "ui/widgets.h"
@@ -215,6 +216,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     capture_ = new ShutterButton(eyeColor(isRightEye_), controls);
     capture_->setObjectName(QStringLiteral("captureButton"));
     capture_->setToolTip(QStringLiteral("Capture"));
+    Navigator::setInitialFocus(this, capture_);
     connect(capture_, &QAbstractButton::clicked, this, &UsbCaptureScreen::captureUsbImage);
     count_ = new Button(icons::switchCamera, QStringLiteral("0"), sideStyle, controls);
     count_->setObjectName(QStringLiteral("cameraCountButton"));

@@ -63,6 +63,8 @@ void DialogFrame::setTitleBadge(const QColor& color) {
 
 void DialogFrame::setTitleText(const QString& text) {
     title_->setText(text);
+    // Tab reaches the content when it scrolls; it is then read as the dialog's text.
+    scrollArea_->setAccessibleName(text);
     titleRow_->setVisible(!text.isEmpty() || titleIcon_->isVisibleTo(titleRow_));
     updateGeometry();
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QVariantAnimation>
@@ -671,6 +672,12 @@ QScrollArea* makeVerticalScrollArea(QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A stop of Tab (for the arrow keys to scroll it) only while there is something to scroll; a
+    // click in it leaves the focus where it is.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(
+        scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+        [scroll](int min, int max) { scroll->setFocusPolicy(max > min ? Qt::TabFocus : Qt::NoFocus); });
     return scroll;
 }
 

@@ -235,7 +235,8 @@ private:
 QVBoxLayout* columnIn(QWidget* widget, int spacing = 0);
 QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
-// A frameless scroll area that resizes its widget to its width and scrolls only up and down.
+// A frameless scroll area that resizes its widget to its width and scrolls only up and down. Tab
+// stops on it only while its content is taller than it is.
 QScrollArea* makeVerticalScrollArea(QWidget* parent);
 
 // Lets every layout that waits for the event loop settle now, so what is measured or drawn next is

@@ -569,3 +569,20 @@ TEST_F(HistoryScreenTest, ACardsAccessibleActionOpensItsDetailsAndItsDeleteButto
     ASSERT_EQ(list->childCount(), 1);
     EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Anna, ")));
 }
+
+TEST_F(HistoryScreenTest, TheCardReachedByTabIsRingedAndEnterOpensIt) {
+    insert(storedScan("Anna", march(5)));
+    HistoryScreen* screen = openOverDatabase();
+    QListView* list = screen->listView();
+    const QRect card = list->visualRect(list->model()->index(0, 0));
+    screen->searchField()->editor()->setFocus();
+    const QImage unfocused = list->viewport()->grab(card).toImage();
+    QTest::keyClick(screen->searchField()->editor(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->grab(card).toImage() != unfocused, 2000);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_NE(navigator().topRouteAs<ScanDetailsSheet>(), nullptr);
+}
