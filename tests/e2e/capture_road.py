@@ -4,22 +4,25 @@
 Starts build/bin/oravel under Xvfb in a fresh temporary home, with a fake USB camera that shows
 synthetic eyes from oravel-synth, and drives it through the accessibility tree (AT-SPI):
 
-  road 1: disclaimer -> new analysis -> person form -> image source -> USB card -> capture right
-          -> review -> continue -> capture left -> hub (both pictures in the temporary folder)
-          -> analyse -> the cards' P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo,
-          pdftotext, the JSON's fields, the text's person line) -> home; exactly one new database
-          row, matching the JSON report
+  road 1: disclaimer (focused on its button; Tab and Shift+Tab stay on its controls) -> new
+          analysis -> person form -> image source -> USB card -> capture right -> review -> continue
+          -> capture left -> hub (both pictures in the temporary folder) -> analyse -> the cards'
+          P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo, pdftotext, the JSON's
+          fields, the text's person line) -> home; exactly one new database row, matching the JSON
+          report
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
           into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
           reports as in road 1
-  road 3: the history of both: cards and counts, a search and its clearing, details and stored
-          results (ratios of the JSON report), a deletion (dialog, notice, database), and a row
-          whose pictures were removed (notice)
+  road 3: the history of both: cards and counts, a search and its clearing, details (the card's
+          own action) and stored results (ratios of the JSON report), a deletion through the card's
+          delete button (dialog, notice, database), and a row whose pictures were removed (notice)
   road 4: a plain grey camera picture: the rejected view, no row
   road 5: the database file replaced by a file that is no database (fails for root too): the
           error view with "Analysis failed: ", no row, the program still running
 
-Every wait is bounded; a failure names the step that failed and exits non-zero.
+Every control is found and pressed through the tree, with no coordinates (only the notices are
+swiped away with the pointer, as a person would); keys go to whatever has the focus. Every wait is
+bounded; a failure names the step that failed and exits non-zero.
 
 Usage: capture_road.py BUILD_DIR   (runs itself again inside Xvfb and a D-Bus session when needed)
 """
@@ -223,6 +226,16 @@ class Ui:
         raise StepFailed(f"{step}: the file dialog did not open within {timeout} s")
 
 
+def press_action(node):
+    """Runs the press action that the tree offers on node; False when it offers none."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            action.doAction(i)
+            return True
+    return False
+
+
 def walk(node):
     stack = [node]
     while stack:
@@ -271,6 +284,64 @@ def fill_person_form(ui, step, name="Ada Lovelace", age="36"):
     ui.type_into(step, "Enter person name", name)
     ui.type_into(step, "Enter age", age)
     ui.press(step, "Continue to Capture")
+
+
+TAB_KEYSYM = 0xFF09
+SHIFT_KEYCODE = 50  # the left Shift of X's standard keyboard map
+
+
+def focused_node(ui):
+    for node in ui.nodes():
+        try:
+            if node.getState().contains(ui.at.STATE_FOCUSED):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def press_tab(ui, backwards=False):
+    if backwards:
+        ui.at.Registry.generateKeyboardEvent(SHIFT_KEYCODE, None, ui.at.KEY_PRESS)
+    ui.at.Registry.generateKeyboardEvent(TAB_KEYSYM, None, ui.at.KEY_SYM)
+    if backwards:
+        ui.at.Registry.generateKeyboardEvent(SHIFT_KEYCODE, None, ui.at.KEY_RELEASE)
+    time.sleep(0.3)
+
+
+def check_disclaimer_keeps_focus(ui):
+    """Tab and Shift+Tab on the first start's disclaimer go round its own controls, never to the
+    home screen or the title bar behind it."""
+    step = "disclaimer keeps the focus"
+    accept = ui.wait_for(step, "I Understand", ("push button",), enabled=True, timeout=30)
+    # The dialog: the nearest ancestor of its button that also holds its title.
+    dialog = accept.parent
+    while dialog is not None and not any(n.name == "Research/Educational Tool" and n.getRoleName() == "label"
+                                         for n in walk(dialog)):
+        dialog = dialog.parent
+    if dialog is None:
+        raise StepFailed(f"{step}: the button 'I Understand' has no dialog around it")
+    inside = list(walk(dialog))
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    while focused_node(ui) is None and time.monotonic() < deadline:
+        time.sleep(0.2)
+    first = focused_node(ui)
+    if first is None or first.name != "I Understand":
+        raise StepFailed(f"{step}: the dialog opened with the focus on "
+                         f"{first.getRoleName() + ' ' + repr(first.name) if first else 'nothing'}")
+    seen = []
+    for press in range(16):
+        press_tab(ui, backwards=press >= 12)
+        node = focused_node(ui)
+        if node is None:
+            raise StepFailed(f"{step}: nothing has the focus after {press + 1} presses of Tab; before: {seen}")
+        name = f"{node.getRoleName()} {node.name!r}"
+        seen.append(name)
+        if node not in inside:
+            raise StepFailed(f"{step}: Tab number {press + 1} reached {name} behind the dialog; before: {seen}")
+    if "push button 'I Understand'" not in seen:
+        raise StepFailed(f"{step}: Tab never came to 'I Understand': {seen}")
+    log(f"{step}: 12 presses of Tab and 4 of Shift+Tab stayed in the dialog ({sorted(set(seen))})")
 
 
 def expect_files(step, pattern, count=1):
@@ -597,23 +668,35 @@ def expect_history(ui, step, names, timeout=STEP_TIMEOUT_S):
                      f"showing {history_items(ui)} and {count_values(ui)}")
 
 
-def open_row(ui, step, name_prefix):
-    """Clicks the history card of a person, which opens its details sheet."""
+def history_card(ui, step, name_prefix):
     for node in ui.nodes():
         try:
             if node.getRoleName() == "list item" and node.name.startswith(name_prefix + ","):
-                box = node.queryComponent().getExtents(ui.at.DESKTOP_COORDS)
-                # The left part of the card: clear of its delete button on the right.
-                x, y = box.x + box.width // 4, box.y + box.height // 2
-                ui.at.Registry.generateMouseEvent(x, y, "b1c")
-                log(f"{step}: clicked {node.name!r} at {x}, {y}")
-                ui.wait_for(step, "View Results", ("push button",))
-                return
-        except StepFailed:
-            raise
+                return node
         except Exception:
             continue
     raise StepFailed(f"{step}: no history row for {name_prefix!r}; rows: {history_items(ui)}")
+
+
+def open_row(ui, step, name_prefix):
+    """Presses the history card of a person through its action, which opens its details sheet."""
+    card = history_card(ui, step, name_prefix)
+    if not press_action(card):
+        raise StepFailed(f"{step}: the card {card.name!r} offers no press action")
+    log(f"{step}: pressed the card {card.name!r}")
+    ui.wait_for(step, "View Results", ("push button",))
+
+
+def delete_row(ui, step, name_prefix):
+    """Presses the delete button of a person's history card, which asks whether to delete it."""
+    card = history_card(ui, step, name_prefix)
+    buttons = [card.getChildAtIndex(i) for i in range(card.childCount)]
+    buttons = [b for b in buttons if b is not None and b.getRoleName() == "push button" and b.name == "Delete"]
+    if not buttons:
+        raise StepFailed(f"{step}: the card {card.name!r} holds no push button 'Delete'")
+    if not press_action(buttons[0]):
+        raise StepFailed(f"{step}: the delete button of {card.name!r} offers no press action")
+    log(f"{step}: pressed the delete button of {card.name!r}")
 
 
 def road_history(ui, home, first, second):
@@ -646,9 +729,11 @@ def road_history(ui, home, first, second):
 
     step = "delete the second examination"
     expect_history(ui, step, [a, b])
-    open_row(ui, step, b)
-    ui.press(step, "Delete")
+    delete_row(ui, step, b)
     ui.wait_for(step, "Cancel", ("push button",))
+    questions = names_starting(ui, f"Delete scan for {b} from ", ("label",))
+    if not questions:
+        raise StepFailed(f"{step}: the dialog does not ask about {b}: {names_starting(ui, 'Delete scan')}")
     dialog_delete = [n for n in ui.nodes() if n.name == "Delete" and n.getRoleName() == "push button"]
     if not dialog_delete:
         raise StepFailed(f"{step}: the dialog has no Delete button")
@@ -735,6 +820,7 @@ def run_inside(build_dir):
             program = start_program(build_dir, home, cameras, output)
             ui = Ui(pyatspi, program.pid)
             wait_for_application(ui, step, program)
+            check_disclaimer_keeps_focus(ui)
             road_usb(ui, home)
             right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
             left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
