@@ -121,7 +121,9 @@ TEST_F(PersonFormTest, AValidEntryBecomesTheCurrentPerson) {
 }
 
 TEST_F(PersonFormTest, OpensReadyForTheNameAndEnterInAFieldSubmits) {
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form_->nameField()->editor(), 5000);
+    (void)QTest::qWaitFor([this] { return QApplication::focusWidget() == form_->nameField()->editor(); },
+                          5000);
+    ASSERT_EQ(QApplication::focusWidget(), form_->nameField()->editor());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
     EXPECT_EQ(form_->nameField()->text(), QStringLiteral("Ada"));
 

@@ -580,7 +580,8 @@ TEST_F(HistoryScreenTest, TheCardReachedByTabIsRingedAndEnterOpensIt) {
     QTest::keyClick(screen->searchField()->editor(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), list);
     EXPECT_EQ(list->currentIndex().row(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->grab(card).toImage() != unfocused, 2000);
+    (void)QTest::qWaitFor([&] { return list->viewport()->grab(card).toImage() != unfocused; }, 2000);
+    EXPECT_NE(list->viewport()->grab(card).toImage(), unfocused);
 
     QTest::keyClick(list, Qt::Key_Return);
     settle();

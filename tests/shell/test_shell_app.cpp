@@ -167,13 +167,15 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
 
 TEST_F(ShellAppTest, TheDisclaimerKeepsTheKeyboardUntilAcceptedAndGivesTheFocusBack) {
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 6000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return navigator().topRouteAs<DisclaimerDialog>() != nullptr; }, 6000));
     settle();
     auto* dialog = top<DisclaimerDialog>();
     auto* home = qobject_cast<HomeScreen*>(navigator().currentPage());
     ASSERT_NE(home, nullptr);
     // The page beneath had its main action focused; the dialog takes the focus on its one action.
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->acceptButton(), 2000);
+    (void)QTest::qWaitFor([dialog] { return QApplication::focusWidget() == dialog->acceptButton(); }, 2000);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->acceptButton());
     for (int i = 0; i < 14; ++i) {
         QTest::keyClick(QApplication::focusWidget(), i < 10 ? Qt::Key_Tab : Qt::Key_Backtab);
         ASSERT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "press " << i;

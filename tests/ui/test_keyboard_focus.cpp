@@ -148,7 +148,9 @@ TEST_F(KeyboardFocusTest, FocusThatStraysBeneathAModalRouteComesBackIntoIt) {
     navigator_->showDialog(dialog, ModalOptions{.barrierDismissible = false});
     QApplication::processEvents();
     home_->button(QStringLiteral("Start"))->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE_WITH_TIMEOUT(focused(), dialog->buttons[0], 5000);
+    // qWaitFor rather than QTRY: a failed QTRY check only returns, which gtest counts as a pass.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == dialog->buttons[0]; }, 5000));
+    ASSERT_EQ(focused(), dialog->buttons[0]);
     // Space on the page's button beneath does nothing now.
     QSignalSpy started(home_->button(QStringLiteral("Start")), &QAbstractButton::clicked);
     QTest::keyClick(focused(), Qt::Key_Space);
