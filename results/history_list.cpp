@@ -215,21 +215,48 @@ bool HistoryCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 
 namespace {
 
-QRect toGlobal(const HistoryListView* view, const QRect& inViewport) {
-    return QRect(view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
-}
-
-// One card: a list item named by its whole text; pressing it opens the details.
-class HistoryCardAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// What the card and its delete button share: the row they stand for, the view they are drawn in,
+// and one press action.
+class HistoryCardPart : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    HistoryCardAccessible(HistoryListView* view, int row) : view_(view), row_(row) {}
+    HistoryCardPart(HistoryListView* view, int row) : view_(view), row_(row) {}
 
     bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == pressAction() ? QStringList{pressKey()} : QStringList{};
+    }
+
+protected:
+    virtual QString pressKey() const = 0;
+    // Where the part of the card given by `part` is on the screen.
+    QRect partRect(QRect HistoryCardLayout::*part) const {
+        const std::optional<HistoryCardLayout> layout = view_ ? view_->cardLayout(row_) : std::nullopt;
+        if (!layout)
+            return {};
+        const QRect inViewport = (*layout).*part;
+        return QRect(view_->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+    }
+    QModelIndex index() const { return view_->model()->index(row_, 0); }
+
+    QPointer<HistoryListView> view_;
+    int row_;
+};
+
+// One card: a list item named by its whole text; pressing it opens the details.
+class HistoryCardAccessible : public HistoryCardPart {
+public:
+    using HistoryCardPart::HistoryCardPart;
+
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
-    QAccessibleInterface* child(int index) const override {
-        return index == 0 && isValid() ? view_->deleteButtonAccessible(row_) : nullptr;
+    QAccessibleInterface* child(int i) const override {
+        return i == 0 && isValid() ? view_->deleteButtonAccessible(row_) : nullptr;
     }
     int childCount() const override { return 1; }
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -240,15 +267,10 @@ public:
         return button && button->rect().contains(x, y) ? button : nullptr;
     }
     QString text(QAccessible::Text t) const override {
-        if (t != QAccessible::Name || !isValid())
-            return {};
-        return view_->model()->index(row_, 0).data(Qt::AccessibleTextRole).toString();
+        return t == QAccessible::Name && isValid() ? index().data(Qt::AccessibleTextRole).toString()
+                                                   : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        const std::optional<HistoryCardLayout> layout = view_ ? view_->cardLayout(row_) : std::nullopt;
-        return layout ? toGlobal(view_, layout->card) : QRect();
-    }
+    QRect rect() const override { return partRect(&HistoryCardLayout::card); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -256,11 +278,10 @@ public:
             state.invalid = true;
             return state;
         }
-        const QModelIndex index = view_->model()->index(row_, 0);
         state.focusable = true;
         state.selectable = true;
-        state.focused = view_->hasFocus() && view_->currentIndex() == index;
-        state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index);
+        state.focused = view_->hasFocus() && view_->currentIndex() == index();
+        state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index());
         const std::optional<HistoryCardLayout> layout = view_->cardLayout(row_);
         if (!view_->isVisible() || !layout || !layout->card.intersects(view_->viewport()->rect())) {
             state.invisible = true;
@@ -268,42 +289,30 @@ public:
         }
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
 
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& name) override {
         if (!isValid())
             return;
-        const QModelIndex index = view_->model()->index(row_, 0);
         if (name == setFocusAction()) {
             view_->setFocus(Qt::OtherFocusReason);
-            view_->setCurrentIndex(index);
+            view_->setCurrentIndex(index());
         } else if (name == pressAction()) {
-            view_->setCurrentIndex(index);
+            view_->setCurrentIndex(index());
             if (HistoryCardDelegate* delegate = view_->cardDelegate())
                 delegate->requestDetails(row_);
         }
     }
-    QStringList keyBindingsForAction(const QString& name) const override {
-        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
-    }
 
-private:
-    QPointer<HistoryListView> view_;
-    int row_;
+protected:
+    QString pressKey() const override { return QStringLiteral("Return"); }
 };
 
 // The red delete button of one card: pressing it asks whether to delete the row.
-class HistoryCardDeleteAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class HistoryCardDeleteAccessible : public HistoryCardPart {
 public:
-    HistoryCardDeleteAccessible(HistoryListView* view, int row) : view_(view), row_(row) {}
+    using HistoryCardPart::HistoryCardPart;
 
-    bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return isValid() ? view_->cardAccessible(row_) : nullptr;
     }
@@ -312,15 +321,9 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
-            return l10n::localizationsOf().deleteLabel();
-        return {};
+        return t == QAccessible::Name ? l10n::localizationsOf().deleteLabel() : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        const std::optional<HistoryCardLayout> layout = view_ ? view_->cardLayout(row_) : std::nullopt;
-        return layout ? toGlobal(view_, layout->deleteButton) : QRect();
-    }
+    QRect rect() const override { return partRect(&HistoryCardLayout::deleteButton); }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -332,26 +335,18 @@ public:
             state.invisible = state.offscreen = card->state().invisible;
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name != pressAction() || !isValid())
             return;
-        view_->setCurrentIndex(view_->model()->index(row_, 0));
+        view_->setCurrentIndex(index());
         if (HistoryCardDelegate* delegate = view_->cardDelegate())
             delegate->requestDelete(row_);
     }
-    QStringList keyBindingsForAction(const QString& name) const override {
-        return name == pressAction() ? QStringList{QStringLiteral("Delete")} : QStringList{};
-    }
 
-private:
-    QPointer<HistoryListView> view_;
-    int row_;
+protected:
+    QString pressKey() const override { return QStringLiteral("Delete"); }
 };
 
 // The list itself: its children are the cards, in the order of the rows.
