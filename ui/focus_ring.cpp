@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,11 +74,31 @@ private:
 
 FocusRingController* controller = nullptr;
 
+// The ring is a picture of where the focus is, not a thing of its own: assistive technology, which
+// follows the focus itself, is told it is not there to be read.
+class FocusRingAccessible : public QAccessibleWidget {
+public:
+    explicit FocusRingAccessible(QWidget* ring) : QAccessibleWidget(ring, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* focusRingAccessible(const QString&, QObject* object) {
+    if (auto* ring = qobject_cast<FocusRing*>(object))
+        return new FocusRingAccessible(ring);
+    return nullptr;
+}
+
 } // namespace
 
 void FocusRing::install() {
-    if (!controller)
+    if (!controller) {
         controller = new FocusRingController;
+        QAccessible::installFactory(focusRingAccessible);
+    }
 }
 
 bool FocusRing::isKeyboardFocusVisible() {

@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -290,6 +291,8 @@ TEST_F(KeyboardFocusTest, TheFocusRingShowsAroundEachKindOfControlOnlyForTheKeyb
         QApplication::processEvents();
         ASSERT_EQ(focused(), control);
         EXPECT_EQ(FocusRing::currentTarget(), control);
+        // A picture only: screen readers follow the focus itself.
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(FocusRing::of(window_.get()))->state().invisible);
         const QImage byKeyboard = ringBand(window_.get(), control);
         EXPECT_NE(byKeyboard, unfocused);
         saveScreenshot(window_.get(),
