@@ -582,6 +582,7 @@ TEST_F(HistoryScreenTest, TheCardReachedByTabIsRingedAndEnterOpensIt) {
     EXPECT_EQ(list->currentIndex().row(), 0);
     (void)QTest::qWaitFor([&] { return list->viewport()->grab(card).toImage() != unfocused; }, 2000);
     EXPECT_NE(list->viewport()->grab(card).toImage(), unfocused);
+    saveScreenshot(screen->window(), QStringLiteral("history_card_keyboard_focus"));
 
     QTest::keyClick(list, Qt::Key_Return);
     settle();

@@ -180,6 +180,8 @@ TEST_F(ShellAppTest, TheDisclaimerKeepsTheKeyboardUntilAcceptedAndGivesTheFocusB
         QTest::keyClick(QApplication::focusWidget(), i < 10 ? Qt::Key_Tab : Qt::Key_Backtab);
         ASSERT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << "press " << i;
     }
+    dialog->acceptButton()->setFocus(Qt::TabFocusReason);
+    screenshot(QStringLiteral("disclaimer_keyboard_focus_en"));
     // Space there presses nothing behind the dialog.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     settle();
