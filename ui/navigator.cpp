@@ -5,14 +5,11 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -522,13 +519,8 @@ void Navigator::keepFocusInTopRoute(QWidget* now) {
         [this, content = top.content] {
             if (content && !routes_.empty() && routes_.back()->content == content) {
                 QWidget* focus = QApplication::focusWidget();
-                if (!focus || !content->isAncestorOf(focus)) {
-                    const QList<QWidget*> controls = focusableControls(content);
-                    if (controls.isEmpty())
-                        content->setFocus(Qt::OtherFocusReason);
-                    else
-                        focusInitialControl(content);
-                }
+                if (!focus || (focus != content && !content->isAncestorOf(focus)))
+                    focusInitialControl(content, true);
             }
         },
         Qt::QueuedConnection);
