@@ -1,5 +1,6 @@
 #include "capture/capture_files.h"
 
+#include "capture/file_bytes.h"
 #include "platform/known_folders.h"
 
 #include <QDateTime>
@@ -7,12 +8,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
 namespace oravel {
 
 namespace {
+
+// Copies have threads of their own: they never wait behind eye checks, nor hold them up.
+QThreadPool& copyThreads() {
+    static QThreadPool pool;
+    return pool;
+}
 
 ImageFilePicker& installedPicker() {
     static ImageFilePicker picker;
@@ -43,8 +52,9 @@ QString galleryImagesDirectory() {
     if (documents.isEmpty())
         throw std::runtime_error("No Documents folder found");
     const QString folder = documents + QStringLiteral("/GalleryImages");
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'");
+    const std::string reason = createFolderWithParents(folder);
+    if (!reason.empty())
+        throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "': " + reason);
     return folder;
 }
 
@@ -56,19 +66,29 @@ QString captureTemporaryDirectory() {
 }
 
 void copyFileBytes(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open file '" + from.toStdString() +
-                                 "': " + source.errorString().toStdString());
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        throw std::runtime_error("Cannot read file '" + from.toStdString() +
-                                 "': " + source.errorString().toStdString());
+    const std::vector<std::uint8_t> bytes = readFileBytes(from.toStdString());
     QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(bytes) != bytes.size() ||
-        !target.flush())
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        target.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !target.flush())
         throw std::runtime_error("Cannot write file '" + to.toStdString() +
                                  "': " + target.errorString().toStdString());
+}
+
+void copyFileBytesInBackground(const QString& from, const QString& to, QObject* context,
+                               std::function<void(const QString& error)> done) {
+    QtConcurrent::run(&copyThreads(), [from, to]() -> QString {
+        try {
+            copyFileBytes(from, to);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }).then(context, std::move(done));
+}
+
+bool waitForFileCopies(int timeoutMs) {
+    return copyThreads().waitForDone(timeoutMs);
 }
 
 std::optional<QString> pickImageFile(QWidget* parent) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // Where the capture screens put the pictures they take or import, and the image-file dialog.
@@ -25,9 +26,19 @@ QString galleryImagesDirectory();
 // The temporary folder; throws std::runtime_error when the platform names none.
 QString captureTemporaryDirectory();
 
-// Copies the file byte for byte to `to`, creating or replacing it. Throws std::runtime_error naming
-// the file and the reason.
+// Copies the file byte for byte to `to`, creating or replacing it. Only a regular file of at most
+// kMaxImageFileBytes is copied (readFileBytes). Throws std::runtime_error naming the file and the
+// reason.
 void copyFileBytes(const QString& from, const QString& to);
+
+// copyFileBytes on a worker thread, so that a large picture never holds up the window. `done` runs
+// on the interface thread with the error's text (empty after a copy), unless `context` has gone.
+void copyFileBytesInBackground(const QString& from, const QString& to, QObject* context,
+                               std::function<void(const QString& error)> done);
+
+// Waits until no background copy runs; false when one still does after timeoutMs. Their `done`
+// runs later, from the event loop.
+bool waitForFileCopies(int timeoutMs);
 
 // Asks for one image file (images only); nothing when the user cancels. The platform's file dialog
 // unless a test has installed a picker of its own.

@@ -368,19 +368,27 @@ void CaptureHubScreen::replaceEyeFromGallery(bool isRightEye) {
             return;
         const QString path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("gallery"), isRightEye,
                                           currentTimeStampMs());
-        copyFileBytes(*picked, path);
-        if (isRightEye) {
-            savedRightEyePath = path;
-            refreshRightThumbnail();
-        } else {
-            replacePageFrom(this, new CaptureHubScreen(path, savedRightEyePath, false, true));
-        }
+        copyFileBytesInBackground(*picked, path, this, [this, path, isRightEye](const QString& error) {
+            if (!error.isEmpty()) {
+                showReplacementError(error);
+                return;
+            }
+            if (isRightEye) {
+                savedRightEyePath = path;
+                refreshRightThumbnail();
+            } else {
+                replacePageFrom(this, new CaptureHubScreen(path, savedRightEyePath, false, true));
+            }
+        });
     } catch (const std::exception& e) {
-        // The hub stays as it was; the error is shown as the image-source screen shows it.
         if (self)
-            showCaptureNotice(this, localizationsOf(this).errorLoadingImages(QString::fromUtf8(e.what())),
-                              theme::noticeError);
+            showReplacementError(QString::fromUtf8(e.what()));
     }
+}
+
+// The hub stays as it was; the error is shown as the image-source screen shows it.
+void CaptureHubScreen::showReplacementError(const QString& error) {
+    showCaptureNotice(this, localizationsOf(this).errorLoadingImages(error), theme::noticeError);
 }
 
 void CaptureHubScreen::openAnalysis() {

@@ -58,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showReplacementError(const QString& error);
     void buildLeftMissing(QWidget* body);
     void buildBothImages(QWidget* body);
     void refreshRightThumbnail();

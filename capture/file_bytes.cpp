@@ -3,6 +3,7 @@
 #include "engine/file_reading.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,13 @@ namespace oravel {
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     QFile file(QString::fromStdString(path));
+    // Looked at before opening: opening a named pipe waits until someone writes to it, and a device
+    // such as /dev/zero never ends.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        throw std::runtime_error(
+            "Cannot open file '" + path +
+            "': " + (info.isDir() ? "it is a folder" : "it is no regular file (a pipe or a device)"));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file '" + path + "': " + file.errorString().toStdString());
     // Checked before reading: a huge file that is no picture must not take all memory first.

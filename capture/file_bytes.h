@@ -6,8 +6,9 @@
 
 namespace oravel {
 
-// All bytes of a file. Throws std::runtime_error naming the file and the platform's reason when it
-// cannot be opened or read.
+// All bytes of a regular file of at most kMaxImageFileBytes. Throws std::runtime_error naming the
+// file and the reason when it is a folder, a pipe or a device, is too large, or cannot be opened or
+// read.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 
 } // namespace oravel

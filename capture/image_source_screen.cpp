@@ -350,12 +350,17 @@ void ImageSourceScreen::importEyeFromGallery(bool isLeftEye) {
             return;
         const QString path = eyeImagePath(galleryImagesDirectory(), QStringLiteral("gallery"), !isLeftEye,
                                           currentTimeStampMs());
-        copyFileBytes(*picked, path);
-        consoleLog("📁 Gallery image saved to: " + utf8(path));
-        if (isLeftEye)
-            pushPageFrom(this, new CaptureHubScreen(path, std::nullopt, false, true));
-        else
-            pushPageFrom(this, new CaptureHubScreen(std::nullopt, path, false, true));
+        copyFileBytesInBackground(*picked, path, this, [this, path, isLeftEye](const QString& error) {
+            if (!error.isEmpty()) {
+                showError(error);
+                return;
+            }
+            consoleLog("📁 Gallery image saved to: " + utf8(path));
+            if (isLeftEye)
+                pushPageFrom(this, new CaptureHubScreen(path, std::nullopt, false, true));
+            else
+                pushPageFrom(this, new CaptureHubScreen(std::nullopt, path, false, true));
+        });
     } catch (const std::exception& e) {
         if (self)
             showError(QString::fromUtf8(e.what()));
@@ -385,34 +390,50 @@ void ImageSourceScreen::importBothEyesFromGallery() {
                 return;
             }
             const QString rightCopy = eyeImagePath(folder, QStringLiteral("gallery"), true, stamp);
-            copyFileBytes(*right, rightCopy);
-            showCaptureNotice(this, QStringLiteral("✓ ") + localizationsOf(this).rightEyeSavedSelectLeft(),
-                              theme::noticePrompt, 2000);
-            QTimer::singleShot(500, this, [this, folder, stamp, rightCopy] {
-                QPointer<ImageSourceScreen> self(this);
-                try {
-                    const std::optional<QString> left = pickImageFile(window());
-                    if (!self)
-                        return;
-                    if (!left) {
-                        showCaptureNotice(this, localizationsOf(this).cancelledNoLeftEye(),
-                                          theme::noticeNotDone);
+            copyFileBytesInBackground(
+                *right, rightCopy, this, [this, folder, stamp, rightCopy](const QString& error) {
+                    if (!error.isEmpty()) {
+                        showError(error);
                         return;
                     }
-                    const QString leftCopy = eyeImagePath(folder, QStringLiteral("gallery"), false, stamp);
-                    copyFileBytes(*left, leftCopy);
-                    consoleLog("📁 Gallery images saved to: " + utf8(folder));
-                    pushPageFrom(this, new CaptureHubScreen(leftCopy, rightCopy, false, true));
-                } catch (const std::exception& e) {
-                    if (self)
-                        showError(QString::fromUtf8(e.what()));
-                }
-            });
+                    showCaptureNotice(this,
+                                      QStringLiteral("✓ ") + localizationsOf(this).rightEyeSavedSelectLeft(),
+                                      theme::noticePrompt, 2000);
+                    QTimer::singleShot(500, this, [this, folder, stamp, rightCopy] {
+                        importLeftOfBothEyes(folder, stamp, rightCopy);
+                    });
+                });
         } catch (const std::exception& e) {
             if (self)
                 showError(QString::fromUtf8(e.what()));
         }
     });
+}
+
+void ImageSourceScreen::importLeftOfBothEyes(const QString& folder, qint64 stamp, const QString& rightCopy) {
+    QPointer<ImageSourceScreen> self(this);
+    try {
+        const std::optional<QString> left = pickImageFile(window());
+        if (!self)
+            return;
+        if (!left) {
+            showCaptureNotice(this, localizationsOf(this).cancelledNoLeftEye(), theme::noticeNotDone);
+            return;
+        }
+        const QString leftCopy = eyeImagePath(folder, QStringLiteral("gallery"), false, stamp);
+        copyFileBytesInBackground(
+            *left, leftCopy, this, [this, folder, leftCopy, rightCopy](const QString& error) {
+                if (!error.isEmpty()) {
+                    showError(error);
+                    return;
+                }
+                consoleLog("📁 Gallery images saved to: " + utf8(folder));
+                pushPageFrom(this, new CaptureHubScreen(leftCopy, rightCopy, false, true));
+            });
+    } catch (const std::exception& e) {
+        if (self)
+            showError(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace oravel

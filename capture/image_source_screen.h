@@ -46,6 +46,8 @@ protected:
 private:
     void redraw();
     void showError(const QString& error);
+    // The second half of importBothEyesFromGallery, after the right copy is in place.
+    void importLeftOfBothEyes(const QString& folder, qint64 stamp, const QString& rightCopy);
 
     std::vector<CameraDescription> cameras_;
     bool externalCameraDetected_ = false;

@@ -22,13 +22,17 @@ std::string megabytes(std::uintmax_t bytes) {
     return text;
 }
 
-template <typename Buffer> Buffer readWhole(const std::string& path, std::uintmax_t maxBytes) {
+template <typename Buffer>
+Buffer readWhole(const std::string& path, std::uintmax_t maxBytes, bool regularOnly) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error)
         fail(path, error.value());
     if (std::filesystem::is_directory(status))
         fail(path, EISDIR);
+    // Before opening: opening a named pipe waits until someone writes to it.
+    if (regularOnly && !std::filesystem::is_regular_file(status))
+        fail(path, EINVAL, "not a regular file but a pipe or a device");
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
@@ -69,11 +73,11 @@ template <typename Buffer> Buffer readWhole(const std::string& path, std::uintma
 } // namespace
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uintmax_t maxBytes) {
-    return readWhole<std::vector<std::uint8_t>>(path, maxBytes);
+    return readWhole<std::vector<std::uint8_t>>(path, maxBytes, true);
 }
 
 std::string readFileText(const std::string& path, std::uintmax_t maxBytes) {
-    return readWhole<std::string>(path, maxBytes);
+    return readWhole<std::string>(path, maxBytes, false);
 }
 
 } // namespace oravel

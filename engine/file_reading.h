@@ -15,11 +15,12 @@ inline constexpr std::uintmax_t kMaxImageFileBytes = std::uintmax_t{512} << 20;
 inline constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t{64} << 20;
 
 // All bytes of a regular file of at most maxBytes. Throws std::system_error whose what() starts
-// "Could not read " and the path, then says why: missing, a folder, not permitted, too large (with
-// the file's size) or an I/O error. Memory exhaustion comes out as the same error (ENOMEM).
+// "Could not read " and the path, then says why: missing, a folder, a pipe or a device, not
+// permitted, too large (with the file's size) or an I/O error. Memory exhaustion comes out as the
+// same error (ENOMEM).
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::uintmax_t maxBytes);
 
-// The same for text: the file's bytes as they are.
+// The same for text: the file's bytes as they are. A pipe or a device is read too, up to maxBytes.
 std::string readFileText(const std::string& path, std::uintmax_t maxBytes);
 
 } // namespace oravel

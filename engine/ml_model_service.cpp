@@ -1,5 +1,7 @@
 #include "engine/ml_model_service.h"
 
+#include "engine/sha256.h"
+
 #include <onnxruntime_cxx_api.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ std::filesystem::path executableDirectory() {
 #endif
 }
 
-std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path) {
+std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path, const std::string& sha256) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::runtime_error("Unable to load model file: " + path.string());
@@ -65,6 +67,10 @@ std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
         throw std::runtime_error("Unable to read model file: " + path.string());
+    // A damaged model still loads and runs, and then answers with nonsense.
+    if (!sha256.empty() && sha256Hex(bytes) != sha256)
+        throw std::runtime_error("The model file " + path.string() +
+                                 " is damaged: its content is not that of the delivered model");
     return bytes;
 }
 
@@ -209,7 +215,7 @@ struct MLModelService::Runtime {
 };
 
 MLModelService& MLModelService::instance() {
-    static MLModelService service(Options{defaultModelPath(), {}, {}, {}, 0});
+    static MLModelService service(Options{defaultModelPath(), {}, {}, {}, 0, deliveredModelSha256()});
     return service;
 }
 
@@ -229,6 +235,14 @@ std::filesystem::path MLModelService::defaultModelPath() {
             return candidate;
     }
     return candidates.empty() ? std::filesystem::path(modelRelativePath) : candidates.front();
+}
+
+std::string MLModelService::deliveredModelSha256() {
+#ifdef ORAVEL_MODEL_SHA256
+    return ORAVEL_MODEL_SHA256;
+#else
+    return {};
+#endif
 }
 
 MLModelService::MLModelService(Options options) : options_(std::move(options)) {}
@@ -262,7 +276,7 @@ bool MLModelService::initialize() {
         Ort::SessionOptions sessionOptions;
         if (options_.intraOpThreads > 0)
             sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
-        const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath);
+        const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath, options_.modelSha256);
         runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions);
 
         Ort::AllocatorWithDefaultOptions allocator;
@@ -392,6 +406,10 @@ MLAnalysisResult MLModelService::parseModelOutput(const ModelOutputValue& value,
         row.push_back(*number);
     }
     auto o = [&row](std::size_t i) { return i < row.size() ? row[i] : 0.0; };
+    // A NaN would pass through the clamps below and be shown as a result.
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!std::isfinite(o(i)))
+            throw std::runtime_error("Model returned a non-finite output");
 
     MLAnalysisResult result;
     result.isLeftEye = isLeftEye;

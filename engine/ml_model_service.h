@@ -55,6 +55,8 @@ public:
         ImageResizer resize;
         ModelLogSink log;       // standard error when empty
         int intraOpThreads = 0; // 0: ONNX Runtime's own choice
+        // SHA-256 (lower-case hex) the model file must have to be loaded; empty: not checked.
+        std::string modelSha256 = {};
     };
 
     // The process-wide service, created on first use with the delivered model file; the
@@ -65,6 +67,10 @@ public:
     // "assets/ml/halvek_model.onnx" beside the installed executable (or one folder up), else in
     // the source tree of a development build; the first candidate when none exists.
     static std::filesystem::path defaultModelPath();
+
+    // The SHA-256 of the model file delivered with this build, which the process-wide service
+    // insists on; empty in a build made without the model.
+    static std::string deliveredModelSha256();
 
     explicit MLModelService(Options options);
     ~MLModelService();

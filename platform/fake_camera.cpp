@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <algorithm>
 
@@ -104,8 +106,18 @@ QFuture<QString> FakeCameraController::takePicture() {
     if (camera_.captureError)
         return failedFuture<QString>(*camera_.captureError);
     const QString path = newCameraPicturePath();
-    if (!frames_[std::size_t(index_)].save(path, "JPEG", 95))
-        return failedFuture<QString>(QStringLiteral("Could not write the picture to ") + path);
+    // Written through a file of its own so that a failure says why (a full disk, a missing folder).
+    QFile file(path);
+    QImageWriter writer(&file, "JPEG");
+    writer.setQuality(95);
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(frames_[std::size_t(index_)]) || !file.flush()) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        if (file.isOpen())
+            file.remove();
+        return failedFuture<QString>(QStringLiteral("Could not write the picture to ") + path +
+                                     QStringLiteral(": ") + reason);
+    }
     return readyFuture(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/file_reading.h"
+#include "platform/image_structure.h"
 #include "platform/jpeg_decoding.h"
 
 #include <QBuffer>
@@ -86,7 +87,7 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
         JpegDecoding jpeg = decodeJpeg(bytes, maxPixels);
         switch (jpeg.outcome) {
         case JpegOutcome::Decoded:
-            return std::move(jpeg.image);
+            return orientImage(std::move(jpeg.image), jpegExifOrientation(bytes));
         case JpegOutcome::Undecodable:
             return std::nullopt;
         case JpegOutcome::TooLarge:
@@ -103,12 +104,15 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
         QImageReader::setAllocationLimit(static_cast<int>(std::max<std::int64_t>(
             QImageReader::allocationLimit(), kMaxImagePixels * 8 / (1024 * 1024) + 1)));
     });
+    // Qt's BMP and GIF readers fill what the data holds and leave the other rows blank.
+    if (pictureDataIsCut(bytes))
+        return std::nullopt;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer); // no format given: detected from the content
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true); // upright, as the EXIF orientation of a JPEG or TIFF says
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > maxPixels)

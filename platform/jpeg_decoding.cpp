@@ -32,6 +32,8 @@ struct Decoder {
     bool endedInsideScan = false;   // ... while a scan had rows of blocks still to come
     bool endedInsideMarker = false; // ... inside a marker segment (it wanted more after the end)
     bool entropyDataShort = false;  // a scan needed more coded data than there was
+    bool readingPixels = false;     // past the header: warnings now concern the picture's data
+    bool corruptData = false;       // libjpeg found the picture's data corrupt
 };
 
 Decoder& decoderOf(j_common_ptr info) {
@@ -43,10 +45,26 @@ void onError(j_common_ptr info) {
     std::longjmp(decoderOf(info).failed, 1);
 }
 
-// Warnings are not printed; the one that means rows are missing is remembered.
+// Warnings are not printed; those that mean rows are missing or wrong are remembered. libjpeg goes
+// on past corrupt data with grey or garbled blocks. Stray bytes among the header's segments touch
+// no pixel and are let pass.
 void onMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
-        decoderOf(info).entropyDataShort = true;
+    if (level >= 0)
+        return;
+    Decoder& decoder = decoderOf(info);
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:
+        decoder.entropyDataShort = true;
+        break;
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+        if (decoder.readingPixels)
+            decoder.corruptData = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void onProgress(j_common_ptr info) {
@@ -137,6 +155,7 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         jpeg_destroy_decompress(&d.info);
         return JpegOutcome::Undecodable;
     }
+    d.readingPixels = true;
     width = d.info.image_width;
     height = d.info.image_height;
     if (width * height > maxPixels) {
@@ -202,9 +221,10 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
     // Data that ends inside a scan leaves the rows after it grey (or, in a progressive file, without
-    // their detail): refused, whereas a file that only lacks its end-of-image marker has every row
-    // and is kept.
-    if (!complete || (d.sourceExhausted && (d.endedInsideScan || d.endedInsideMarker || d.entropyDataShort)))
+    // their detail), and corrupt data garbles them: refused, whereas a file that only lacks its
+    // end-of-image marker has every row and is kept.
+    if (!complete || d.corruptData || d.entropyDataShort ||
+        (d.sourceExhausted && (d.endedInsideScan || d.endedInsideMarker)))
         return JpegOutcome::Undecodable;
     return JpegOutcome::Decoded;
 }

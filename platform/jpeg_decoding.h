@@ -15,7 +15,7 @@ bool looksLikeJpeg(std::span<const std::uint8_t> bytes);
 // What decodeJpeg made of the bytes.
 enum class JpegOutcome {
     Decoded,     // image holds the picture
-    Undecodable, // broken, or its data ends before the last row
+    Undecodable, // broken, its data ends before the last row, or libjpeg finds it corrupt
     TooLarge,    // more than maxPixels; width and height hold its size, nothing was decoded
     NotHandled,  // a colour space this decoder leaves to the generic reader (CMYK, YCCK)
 };

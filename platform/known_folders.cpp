@@ -1,6 +1,10 @@
 #include "platform/known_folders.h"
 
+#include <QFile>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 namespace oravel {
 
@@ -14,6 +18,15 @@ QString documentsDirectory() {
 
 QString temporaryDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+std::string createFolderWithParents(const QString& folder) {
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error && !std::filesystem::is_directory(path, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return error ? error.message() : std::string();
 }
 
 } // namespace oravel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace oravel {
 
 // The current user's folders, as the platform names them. The paths are not created here; callers
@@ -15,5 +17,9 @@ QString documentsDirectory();
 
 // The temporary folder (camera pictures, replaced hub images).
 QString temporaryDirectory();
+
+// Creates the folder with any missing parents. Empty when the folder is there afterwards, else the
+// platform's reason ("Permission denied", "Not a directory").
+std::string createFolderWithParents(const QString& folder);
 
 } // namespace oravel

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <span>
 #include <system_error>
 
@@ -29,9 +30,15 @@ QString documentsOrThrow() {
 }
 
 void createFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        throw ReportError("Could not create the folder " + QDir::toNativeSeparators(folder).toStdString());
+    const std::string reason = createFolderWithParents(folder);
+    if (!reason.empty())
+        throw ReportError("Could not create the folder " +
+                          shortenedPath(QDir::toNativeSeparators(folder).toStdString()) + ": " + reason);
 }
+
+// The longest name part of a report file: with the time and the extension the name stays far below
+// the 255 bytes file systems allow, so no person's name can make every export fail.
+constexpr qsizetype kMaxNameCharacters = 100;
 
 // The program that shows a folder: Windows' file explorer, the Finder, or the desktop's default.
 QString fileManagerProgram() {
@@ -46,6 +53,27 @@ QString fileManagerProgram() {
 
 } // namespace
 
+std::string shortenedPath(const std::string& path) {
+    constexpr std::size_t kHead = 40, kTail = 60;
+    if (path.size() <= kHead + kTail + 3)
+        return path;
+    // Cut on whole UTF-8 sequences: a continuation byte never starts or ends a kept piece.
+    std::size_t head = kHead;
+    while (head > 0 && (static_cast<unsigned char>(path[head]) & 0xC0) == 0x80)
+        --head;
+    std::size_t tail = path.size() - kTail;
+    while (tail < path.size() && (static_cast<unsigned char>(path[tail]) & 0xC0) == 0x80)
+        ++tail;
+    return path.substr(0, head) + "…" + path.substr(tail);
+}
+
+std::string withShortenedPath(std::string message, const std::string& path) {
+    const std::size_t at = message.find(path);
+    if (at != std::string::npos && !path.empty())
+        message.replace(at, path.size(), shortenedPath(path));
+    return message;
+}
+
 QString reportsDirectory() {
     const QString folder = documentsOrThrow() + u'/' + kReportsFolderName;
     createFolder(folder);
@@ -53,8 +81,10 @@ QString reportsDirectory() {
 }
 
 QString reportFileName(const std::string& personName, LocalDateTime time, const QString& extension) {
+    QList<uint> characters = QString::fromStdString(personName).toUcs4();
+    characters.resize(std::min(kMaxNameCharacters, characters.size()));
     QString name;
-    for (const char32_t c : QString::fromStdString(personName).toUcs4()) {
+    for (const uint c : characters) {
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         name += keep ? QChar(static_cast<char16_t>(c)) : QChar(u'_');
     }
@@ -68,7 +98,7 @@ void writeReportFile(const QString& path, const QByteArray& content) {
                                       static_cast<std::size_t>(content.size())));
     } catch (const std::system_error& e) {
         // "Could not write PATH: No space left on device"
-        throw ReportError(e.what());
+        throw ReportError(withShortenedPath(e.what(), QFile::encodeName(path).toStdString()));
     }
 }
 

@@ -20,10 +20,18 @@ public:
 // parents. Throws ReportError when the Documents folder is unknown or the folder cannot be made.
 QString reportsDirectory();
 
-// The person's name with every character outside a-z, A-Z and 0-9 replaced by "_", then "_", the
-// time as yyyy-MM-dd_HH-mm-ss and the extension (".pdf", ".txt", ".json"). The name can therefore
-// never leave the reports folder or name a hidden file.
+// The person's name, cut to its first 100 characters, with every character outside a-z, A-Z and
+// 0-9 replaced by "_", then "_", the time as yyyy-MM-dd_HH-mm-ss and the extension (".pdf", ".txt",
+// ".json"). The name can therefore never leave the reports folder, name a hidden file or be too
+// long for the file system.
 QString reportFileName(const std::string& personName, LocalDateTime time, const QString& extension);
+
+// A path short enough to leave room for the reason in a notice: a long one keeps its start and its
+// end (the file's name) around "…".
+std::string shortenedPath(const std::string& path);
+
+// The message with its first occurrence of the path shortened as above.
+std::string withShortenedPath(std::string message, const std::string& path);
 
 // Writes the whole file or nothing: the bytes go to a temporary file beside the target, which then
 // replaces it, so a failure (full disk, no permission) leaves any earlier file as it was and no

@@ -21,7 +21,7 @@ QByteArray loadReportImage(const QString& path) {
     try {
         bytes = readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes);
     } catch (const std::system_error& e) {
-        throw ReportError(e.what());
+        throw ReportError(withShortenedPath(e.what(), QFile::encodeName(path).toStdString()));
     }
     return prepareReportImage(
         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));

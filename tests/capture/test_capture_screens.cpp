@@ -36,7 +36,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -90,9 +97,11 @@ protected:
 
     Navigator& navigator() { return *app().root().navigator(); }
 
-    // Lets the queued continuations of the fakes and the 500 ms waits run.
+    // Lets the queued continuations of the fakes and the 500 ms waits run, and the picture copies
+    // of the imports finish.
     void pump(int ms = 0) {
         QTest::qWait(ms);
+        EXPECT_TRUE(waitForFileCopies(60000)) << "a picture copy did not finish";
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         settle();
@@ -565,6 +574,62 @@ TEST_F(CaptureScreensTest, AnUnwritableGalleryFolderShowsTheRedError) {
     pump();
     EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Error loading images: ")));
     EXPECT_EQ(pickerCalls_, 1) << "no dialog without a folder";
+}
+
+TEST_F(CaptureScreensTest, OnlyARegularPictureFileOfAtMost512MbIsImported) {
+    const QString fifo = files_->filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = files_->filePath(QStringLiteral("huge.bmp"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(513) << 20)); // sparse: nothing is written
+    }
+    const struct {
+        QString picked;
+        QString error;
+    } cases[] = {
+        {fifo, "Cannot open file '" + fifo + "': it is no regular file (a pipe or a device)"},
+        {QStringLiteral("/dev/null"),
+         "Cannot open file '/dev/null': it is no regular file (a pipe or a device)"},
+        {files_->path(), "Cannot open file '" + files_->path() + "': it is a folder"},
+        {huge, "Cannot read file '" + huge + "': it has 513 MB, more than any image file (512 MB)"},
+    };
+    auto* screen = open(new ImageSourceScreen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked.toStdString());
+        // Were the pipe opened, this writer would let it go on at once with no bytes.
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            while (!stop) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        picks_ = {c.picked};
+        screen->importEyeFromGallery(false);
+        pump();
+        stop = true;
+        writer.join();
+        EXPECT_EQ(noticeText(), QStringLiteral("Error loading images: ") + c.error);
+        EXPECT_EQ(noticeColor(), theme::error);
+        EXPECT_EQ(navigator().topRoute(), screen);
+        EXPECT_TRUE(
+            QDir(documentsDirectory() + QStringLiteral("/GalleryImages")).entryList(QDir::Files).isEmpty());
+        clearNotices();
+    }
+    // The hub's replacement copies with the same rules.
+    auto* hub =
+        open(new CaptureHubScreen(std::nullopt, imageFile(QStringLiteral("r.png"), Qt::blue), false, true));
+    picks_ = {QStringLiteral("/dev/null")};
+    hub->replaceEyeFromGallery(true);
+    pump();
+    EXPECT_EQ(noticeText(),
+              QStringLiteral("Error loading images: Cannot open file '/dev/null': it is no regular "
+                             "file (a pipe or a device)"));
+    EXPECT_EQ(navigator().topRoute(), hub);
 }
 
 // ---------------------------------------------------------------------------------------------

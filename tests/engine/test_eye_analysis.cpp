@@ -403,3 +403,19 @@ TEST(AnalyzeEye, PathologicalDecentrationNoteAndFlags) {
               "Normal circular pupil form. No pattern variations detected.");
     EXPECT_FALSE(r.ellipseAssessment->isPathological);
 }
+
+TEST(ImageTooLargeError, TheFigureReadsAsMoreThanTheLimit) {
+    const struct {
+        std::int64_t width, height;
+        std::string figure;
+    } cases[] = {
+        {12000, 10000, "(120.0 megapixels)"},   {10000, 10001, "(100.01 megapixels)"},
+        {20000, 5001, "(100.02 megapixels)"},   {1, 100000001, "(100.000001 megapixels)"},
+        {100001, 1000, "(100.001 megapixels)"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ImageTooLargeError(c.width, c.height, 100'000'000).what();
+        EXPECT_NE(message.find(c.figure), std::string::npos) << message;
+        EXPECT_TRUE(message.ends_with("at most 100 megapixels can be analysed")) << message;
+    }
+}

@@ -358,5 +358,53 @@ TEST(EncodeJson, WritesDoublesInShortestRoundTripForm) {
     EXPECT_EQ(encodeJson(values), "[95.0,23.75,-0.0,0.0,0.1,0.3333333333333333,2.5e-05,42]");
 }
 
+TEST(DecodeJson, RefusesNestingBeyond256LevelsWherePeopleCanSeeIt) {
+    const auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(decodeJson(nested(256, "[", "]")));
+    EXPECT_NO_THROW(decodeJson(nested(255, "{\"a\":", "}")));
+    // Brackets inside text are no nesting.
+    EXPECT_NO_THROW(decodeJson("{\"a\":\"" + std::string(10000, '[') + "\"}"));
+    for (const std::string& deep :
+         {nested(257, "[", "]"), nested(257, "{\"a\":", "}"), std::string(100000, '['),
+          "{\"flattenings\":[{}],\"ignored\":" + nested(300, "[", "]") + "}"}) {
+        try {
+            decodeJson(deep);
+            ADD_FAILURE() << "accepted " << deep.size() << " bytes";
+        } catch (const RecordReadError& e) {
+            EXPECT_STREQ(e.what(), "invalid JSON: nested more than 256 levels deep");
+        }
+    }
+}
+
+TEST(DecodeJson, TextThatIsNotJsonKeepsTheParsersReason) {
+    for (const char* text : {"{\"pupilIrisRatio\":", "{\"a\":1e400}", "[1,]", ""}) {
+        try {
+            decodeJson(text);
+            ADD_FAILURE() << text;
+        } catch (const RecordReadError& e) {
+            EXPECT_THAT(e.what(), testing::StartsWith("invalid JSON: [json.exception.")) << text;
+        }
+    }
+}
+
+TEST(DecodeJson, ReadsLongListsWhole) {
+    std::string text = "{\"flattenings\":[";
+    for (int i = 0; i < 50000; ++i)
+        text += i == 0 ? "{\"x\":[1,2]}" : ",{\"x\":[1,2]}";
+    text += "],\"ignored\":{\"k\":[[]]}}";
+    const Json json = decodeJson(text);
+    ASSERT_EQ(json["flattenings"].size(), 50000u);
+    EXPECT_EQ(json["flattenings"][49999]["x"][1], 2);
+    EXPECT_TRUE(json["ignored"]["k"][0].empty());
+}
+
 } // namespace
 } // namespace oravel

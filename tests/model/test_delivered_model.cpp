@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +28,37 @@ constexpr double kHeldOutRatioTolerance = 3.0;
 
 std::filesystem::path deliveredModel() {
     return std::filesystem::path(ORAVEL_SOURCE_DIR) / "assets/ml/halvek_model.onnx";
+}
+
+TEST(DeliveredModelFile, IsCheckedAgainstTheBuiltInDigest) {
+    if (!std::filesystem::exists(deliveredModel()))
+        GTEST_SKIP() << "no trained model at " << deliveredModel();
+    ASSERT_EQ(MLModelService::deliveredModelSha256().size(), 64u);
+    std::vector<std::string> lines;
+    const auto load = [&lines](const std::filesystem::path& model, const std::string& digest) {
+        MLModelService service(MLModelService::Options{
+            model, {}, {}, [&lines](const std::string& line) { lines.push_back(line); }, 1, digest});
+        return service.initialize();
+    };
+    EXPECT_TRUE(load(deliveredModel(), MLModelService::deliveredModelSha256()));
+
+    // Four bytes overwritten in the middle of the weights: the runtime would load and run it.
+    const std::filesystem::path damaged = std::filesystem::temp_directory_path() /
+                                          ("oravel_damaged_model_" + std::to_string(::getpid()) + ".onnx");
+    std::filesystem::copy_file(deliveredModel(), damaged, std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(damaged) / 2));
+        file.write("\xff\xff\xff\x7f", 4);
+    }
+    lines.clear();
+    EXPECT_FALSE(load(damaged, MLModelService::deliveredModelSha256()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "✗ Failed to initialize ML model: The model file " + damaged.string() +
+                            " is damaged: its content is not that of the delivered model");
+    // A model someone names on purpose is theirs to vouch for.
+    EXPECT_TRUE(load(damaged, ""));
+    std::filesystem::remove(damaged);
 }
 
 class DeliveredModel : public ::testing::Test {

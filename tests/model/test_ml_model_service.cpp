@@ -118,6 +118,19 @@ TEST(ParseModelOutputErrors, NamesTheTypeThatIsNotAList) {
               "Unexpected output format: StringTensor");
 }
 
+TEST(ParseModelOutputErrors, ANonFiniteNumberIsNoEstimate) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (const L& row : {L{nan, 0.0, 0.0, 0.0}, L{0.0, inf, 0.0, 0.0}, L{0.0, 0.0, -inf, 0.0},
+                         L{0.0, 0.0, 0.0, nan}, L{nan}}) {
+        for (const bool left : {false, true})
+            EXPECT_EQ(errorOf([&] { MLModelService::parseModelOutput(L{row}, left); }),
+                      "Model returned a non-finite output");
+    }
+    // Numbers past the four the estimate uses are not read.
+    EXPECT_EQ(MLModelService::parseModelOutput(L{L{0.0, 0.0, 0.0, 0.0, nan}}, false).piRatio, 30.0);
+}
+
 TEST(MLAnalysisResultJson, WritesKeysInOrder) {
     const MLAnalysisResult r{true, 34.5, 2.0, 96.86, 10.0};
     EXPECT_EQ(

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace oravel;
 
 namespace {
@@ -108,6 +111,25 @@ TEST_F(FolderCameraTest, CyclesThroughTheImagesInNameOrderAndPicturesTheFrameSho
     controller->release().waitForFinished();
     EXPECT_FALSE(controller->isOpen());
     EXPECT_FALSE(failureOf(controller->takePicture()).isEmpty());
+}
+
+TEST_F(FolderCameraTest, APictureThatCannotBeWrittenSaysWhy) {
+    filled(Qt::red).save(dir_.filePath(QStringLiteral("a.png")));
+    auto controller = open(dir_.path());
+    ASSERT_EQ(failureOf(controller->initialize()), QString());
+    // A file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString failure = failureOf(controller->takePicture());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not write the picture to ")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(QStringLiteral(".jpg: File too large"))) << failure.toStdString();
 }
 
 TEST(FakeCameraStream, DeliversYuv420FramesUntilStopped) {

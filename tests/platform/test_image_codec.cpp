@@ -1,4 +1,5 @@
 #include "platform/image_codec.h"
+#include "platform/image_structure.h"
 #include "platform/jpeg_decoding.h"
 
 #include "engine/engine_error.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -56,9 +59,11 @@ std::array<int, 3> rgbAt(const RgbImage& image, int x, int y) {
 }
 
 // The smallest GIF: 1 x 1, one palette entry (red). Qt reads GIF but cannot write it.
-const std::vector<std::uint8_t> kRedGif = {'G', 'I',  'F', '8', '9', 'a', 1, 0,    1,    0,    0x80, 0,
-                                           0,   0xFF, 0,   0,   0,   0,   0, 0x2C, 0,    0,    0,    0,
-                                           1,   0,    1,   0,   0,   0,   2, 2,    0x44, 0x01, 0,    0x3B};
+// One red pixel: header, screen, a two-colour table, the picture (LZW codes clear, 0, end) and the
+// trailer.
+const std::vector<std::uint8_t> kRedGif = {'G', 'I',  'F', '8', '9', 'a', 1, 0,    1,    0, 0x80, 0,
+                                           0,   0xFF, 0,   0,   0,   0,   0, 0x2C, 0,    0, 0,    0,
+                                           1,   0,    1,   0,   0,   2,   2, 0x44, 0x01, 0, 0x3B};
 
 } // namespace
 
@@ -443,4 +448,283 @@ TEST_F(ImageCodec, PicturesAboveQtsDefaultAllocationLimitDecode) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->width, width);
     EXPECT_EQ(rgbAt(*decoded, 0, height - 1), (std::array<int, 3>{10, 20, 30}));
+}
+
+namespace {
+
+// A GIF of `width` x `height` whose pixel at (x, y) has palette entry (x + 3y) % 256, a grey ramp.
+// The LZW codes are all literals, 9 bits wide, with a clear code before the table would grow.
+std::vector<std::uint8_t> gifOf(int width, int height) {
+    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put16 = [&gif](int value) {
+        gif.push_back(static_cast<std::uint8_t>(value));
+        gif.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    put16(width);
+    put16(height);
+    gif.insert(gif.end(), {0xF7, 0, 0}); // a global table of 256 entries
+    for (int i = 0; i < 256; ++i)
+        gif.insert(gif.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                               static_cast<std::uint8_t>(i)});
+    gif.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    gif.push_back(0);
+    gif.push_back(8); // LZW minimum code size
+    std::vector<std::uint8_t> codes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto code = [&](int value) {
+        bits |= static_cast<std::uint32_t>(value) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            codes.push_back(static_cast<std::uint8_t>(bits));
+    };
+    code(256);
+    for (int i = 0; i < width * height; ++i) {
+        if (i > 0 && i % 250 == 0)
+            code(256);
+        code((i % width + 3 * (i / width)) % 256);
+    }
+    code(257);
+    if (count > 0)
+        codes.push_back(static_cast<std::uint8_t>(bits));
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, codes.size() - at);
+        gif.push_back(static_cast<std::uint8_t>(length));
+        gif.insert(gif.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                   codes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    gif.push_back(0);
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// An 8-bit run-length BMP, bottom-up: row r is one run of palette entry r + 5, then the end of the
+// line; the end-of-bitmap code closes it.
+std::vector<std::uint8_t> runLengthBmpOf(int width, int height) {
+    std::vector<std::uint8_t> bmp(54 + 256 * 4, 0);
+    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(10, 54 + 256 * 4, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, 1, 4);
+    put(46, 256, 4);
+    for (int i = 0; i < 256; ++i)
+        bmp[54 + 4 * i] = bmp[55 + 4 * i] = bmp[56 + 4 * i] = static_cast<std::uint8_t>(i);
+    for (int row = 0; row < height; ++row)
+        bmp.insert(bmp.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(row + 5), 0, 0});
+    bmp.insert(bmp.end(), {0, 1});
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    return bmp;
+}
+
+std::vector<std::uint8_t> firstPart(const std::vector<std::uint8_t>& bytes, double kept) {
+    return {bytes.begin(),
+            bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * kept)};
+}
+
+} // namespace
+
+TEST_F(ImageCodec, ABmpOrGifWhoseRowsAreNotAllInTheFileIsRefused) {
+    QImage photo(120, 90, QImage::Format_RGB888);
+    const std::vector<std::uint8_t> pixels = texture(120, 90, 3);
+    for (int y = 0; y < 90; ++y)
+        std::memcpy(photo.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * 120 * 3, 120 * 3);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"BMP", encodeWithQt(photo, "bmp")},
+        {"8-bit BMP", encodeWithQt(photo.convertToFormat(QImage::Format_Indexed8), "bmp")},
+        {"run-length BMP", runLengthBmpOf(60, 40)},
+        {"GIF", gifOf(60, 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = decodeImage(c.bytes);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_TRUE(whole->pixels == decodedByQt(c.bytes));
+        for (const double kept : {0.3, 0.7, 0.9, 0.99})
+            EXPECT_FALSE(decodeImage(firstPart(c.bytes, kept)).has_value()) << kept;
+        EXPECT_FALSE(decodeImage(std::vector(c.bytes.begin(), c.bytes.end() - 3)).has_value());
+    }
+    // The format's own ends stay whole: a run-length picture may stop early with its end-of-bitmap
+    // code, and a GIF that lacks only its trailer has all its rows.
+    std::vector<std::uint8_t> early = runLengthBmpOf(60, 40);
+    early.erase(early.begin() + 54 + 1024 + 4 * 20, early.end() - 2);
+    EXPECT_TRUE(decodeImage(early).has_value());
+    const std::vector<std::uint8_t> gif = gifOf(60, 40);
+    EXPECT_TRUE(decodeImage(std::vector(gif.begin(), gif.end() - 1)).has_value());
+}
+
+TEST_F(ImageCodec, ABmpWhoseHeaderClaimsMoreThanTheFileHoldsIsRefused) {
+    // 900 KB of pixels under a header of 10000 x 10000 at 24 bits: 300 MB the file cannot hold.
+    std::vector<std::uint8_t> bmp(54 + 900 * 1024, 0x80);
+    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 10000, 4);
+    put(22, 10000, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    put(34, 0, 4);
+    EXPECT_FALSE(decodeImage(bmp).has_value());
+    put(22, static_cast<std::uint32_t>(-10000), 4); // top-down rows
+    EXPECT_FALSE(decodeImage(bmp).has_value());
+    // The same header over a file that holds it decodes (a small one, to keep the test quick).
+    put(18, 640, 4);
+    put(22, 480, 4);
+    EXPECT_TRUE(decodeImage(std::vector(bmp.begin(), bmp.begin() + 54 + 640 * 480 * 3)).has_value());
+    EXPECT_FALSE(decodeImage(std::vector(bmp.begin(), bmp.begin() + 54 + 640 * 480 * 3 - 1)).has_value());
+}
+
+TEST_F(ImageCodec, AJpegWithCorruptDataIsRefused) {
+    for (const JpegCase& c : {kJpegCases[0], kJpegCases[3], kJpegCases[5], kJpegCases[6], kJpegCases[9]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = encodeWithLibjpeg(c);
+        const std::uint8_t startOfScan[] = {0xFF, 0xDA};
+        const auto scan =
+            std::search(bytes.begin(), bytes.end(), std::begin(startOfScan), std::end(startOfScan));
+        ASSERT_NE(scan, bytes.end());
+        const std::size_t data =
+            static_cast<std::size_t>(scan - bytes.begin()) + 2 + (scan[2] << 8 | scan[3]);
+        const std::size_t middle = data + (bytes.size() - data) / 2;
+        std::mt19937 random(7);
+        const struct {
+            const char* name;
+            std::function<std::uint8_t(std::size_t)> byte;
+        } damages[] = {
+            {"40 zeroed bytes", [](std::size_t) { return std::uint8_t{0}; }},
+            {"40 random bytes", [&random](std::size_t) { return static_cast<std::uint8_t>(random() % 255); }},
+            {"40 bytes of ones",
+             [](std::size_t i) { return static_cast<std::uint8_t>(i % 2 ? 0x00 : 0xFF); }},
+        };
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(damage.name);
+            // Between restart markers on every row, random bytes can decode as valid codes for the
+            // rest of the interval, and the decoder starts afresh at the next marker: nothing for
+            // libjpeg to notice.
+            if (c.restartRows > 0 && damage.name == std::string("40 random bytes"))
+                continue;
+            std::vector<std::uint8_t> damaged = bytes;
+            for (std::size_t i = 0; i < 40; ++i)
+                damaged[middle + i] = damage.byte(i);
+            EXPECT_FALSE(decodeImage(damaged).has_value());
+            for (const std::size_t strips : {1, 5})
+                EXPECT_EQ(decodeJpeg(damaged, kMaxImagePixels, strips).outcome, JpegOutcome::Undecodable)
+                    << strips;
+        }
+    }
+}
+
+namespace {
+
+// The JPEG with an APP1 segment that records EXIF orientation `orientation`, in Intel or Motorola
+// byte order, right after its start-of-image marker.
+std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, int orientation,
+                                              bool intel) {
+    const auto two = [intel](int value) {
+        const auto high = static_cast<std::uint8_t>(value >> 8), low = static_cast<std::uint8_t>(value);
+        return intel ? std::vector<std::uint8_t>{low, high} : std::vector<std::uint8_t>{high, low};
+    };
+    std::vector<std::uint8_t> tiff =
+        intel ? std::vector<std::uint8_t>{'I', 'I'} : std::vector<std::uint8_t>{'M', 'M'};
+    const auto append = [&tiff](const std::vector<std::uint8_t>& part) {
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    };
+    append(two(42));
+    append(intel ? std::vector<std::uint8_t>{8, 0, 0, 0} : std::vector<std::uint8_t>{0, 0, 0, 8});
+    append(two(2)); // two entries: the resolution unit first, then the orientation
+    append(two(0x0128));
+    append(two(3));
+    append(intel ? std::vector<std::uint8_t>{1, 0, 0, 0} : std::vector<std::uint8_t>{0, 0, 0, 1});
+    append(two(2));
+    append({0, 0});
+    append(two(0x0112));
+    append(two(3));
+    append(intel ? std::vector<std::uint8_t>{1, 0, 0, 0} : std::vector<std::uint8_t>{0, 0, 0, 1});
+    append(two(orientation));
+    append({0, 0});
+    append({0, 0, 0, 0});
+    std::vector<std::uint8_t> segment = {0xFF, 0xE1};
+    const std::size_t length = 2 + 6 + tiff.size();
+    segment.push_back(static_cast<std::uint8_t>(length >> 8));
+    segment.push_back(static_cast<std::uint8_t>(length));
+    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// Qt's reader with its own EXIF handling: how every image viewer shows the file.
+std::vector<std::uint8_t> shownByQt(const std::vector<std::uint8_t>& bytes, int& width) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read().convertToFormat(QImage::Format_RGB888);
+    width = image.width();
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + image.width() * 3);
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(ImageCodec, EveryExifOrientationGivesTheUprightPicture) {
+    // Upright: 64 x 48 in four quadrants of their own colour, so every turn and mirror shows.
+    const std::array<std::array<std::uint8_t, 3>, 4> colours = {
+        {{230, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 40}}};
+    RgbImage upright{64, 48, std::vector<std::uint8_t>(64 * 48 * 3)};
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            std::memcpy(upright.pixels.data() + (static_cast<std::size_t>(y) * 64 + x) * 3,
+                        colours[static_cast<std::size_t>((y >= 24) * 2 + (x >= 32))].data(), 3);
+    // What a camera stores for each orientation: the upright picture turned the other way.
+    const int inverse[9] = {0, 1, 2, 3, 4, 5, 8, 7, 6};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::vector<std::uint8_t> stored = encodeJpeg(orientImage(upright, inverse[orientation]), 100);
+        for (const bool intel : {true, false}) {
+            SCOPED_TRACE(intel ? "II" : "MM");
+            const std::vector<std::uint8_t> file = withExifOrientation(stored, orientation, intel);
+            const auto decoded = decodeImage(file);
+            ASSERT_TRUE(decoded.has_value());
+            ASSERT_EQ(decoded->width, 64);
+            ASSERT_EQ(decoded->height, 48);
+            int width = 0;
+            EXPECT_TRUE(decoded->pixels == shownByQt(file, width)) << "as Qt's reader shows it";
+            for (const auto& [x, y] :
+                 {std::pair{10, 10}, std::pair{50, 10}, std::pair{10, 40}, std::pair{50, 40}})
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(decoded->pixel(x, y)[c], upright.pixel(x, y)[c], 6) << x << "," << y;
+        }
+    }
+    // Without an orientation, or with 1, the stored pixels exactly as before.
+    const std::vector<std::uint8_t> plain = encodeJpeg(upright, 90);
+    EXPECT_TRUE(decodeImage(withExifOrientation(plain, 1, true))->pixels == decodedByQt(plain));
+    EXPECT_TRUE(decodeImage(withExifOrientation(plain, 9, true))->pixels == decodedByQt(plain));
+    EXPECT_TRUE(decodeImage(plain)->pixels == decodedByQt(plain));
 }

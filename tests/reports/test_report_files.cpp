@@ -54,6 +54,51 @@ TEST(ReportFileName, ReplacesEveryCharacterOutsideLettersAndDigits) {
               "Ann_2026-12-31_09-07-03.pdf");
 }
 
+TEST(ReportFileName, ALongNameIsCutToItsFirstHundredCharacters) {
+    const struct {
+        std::string person;
+        QString namePart;
+    } cases[] = {
+        {std::string(10000, 'a'), QString(100, u'a')},
+        {std::string(100, 'b'), QString(100, u'b')},
+        {std::string(99, 'c') + "de", QString(99, u'c') + u'd'},
+        // Whole characters, however many bytes each takes.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 300; ++i)
+                 s += "é😀";
+             return s;
+         }(),
+         QString(100, u'_')},
+    };
+    for (const auto& c : cases) {
+        const QString name = reportFileName(c.person, kSaved, ".json");
+        EXPECT_EQ(name, c.namePart + "_2026-03-03_14-05-09.json") << c.person.size();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+    }
+}
+
+TEST(ShortenedPath, KeepsTheStartAndTheFileNameOfALongPathOnWholeCharacters) {
+    EXPECT_EQ(shortenedPath("/home/ann/Documents/OravelReports/Ann.pdf"),
+              "/home/ann/Documents/OravelReports/Ann.pdf");
+    std::string folder = "/home/";
+    for (int i = 0; i < 100; ++i)
+        folder += "é";
+    const std::string path = folder + "/" + std::string(5000, 'x') + "_2026-03-03_14-05-09.pdf";
+    const std::string shortened = shortenedPath(path);
+    EXPECT_LT(shortened.size(), 110u);
+    EXPECT_TRUE(shortened.starts_with("/home/é"));
+    EXPECT_TRUE(shortened.ends_with("xxx_2026-03-03_14-05-09.pdf"));
+    EXPECT_NE(shortened.find("…"), std::string::npos);
+    EXPECT_EQ(QString::fromUtf8(shortened).toUtf8().toStdString(), shortened) << "valid UTF-8";
+    for (const std::size_t length : {99u, 100u, 101u, 102u, 103u, 104u}) {
+        const std::string cut = shortenedPath("/" + folder + std::string(length, 'y'));
+        EXPECT_EQ(QString::fromUtf8(cut).toUtf8().toStdString(), cut) << length;
+    }
+    EXPECT_EQ(withShortenedPath("Could not write " + path + ": No space left on device", path),
+              "Could not write " + shortened + ": No space left on device");
+}
+
 // A home folder of its own, so the Documents folder is a fresh one inside it.
 class ReportFolderTest : public ::testing::Test {
 protected:
@@ -108,6 +153,33 @@ TEST_F(ReportFolderTest, AFolderThatCannotBeMadeIsAnError) {
     blocker.close();
     EXPECT_THROW(reportsDirectory(), ReportError);
     EXPECT_THROW(saveReport("x", "Ann", kSaved, ".txt"), ReportError);
+    try {
+        reportsDirectory();
+    } catch (const ReportError& e) {
+        EXPECT_STREQ(e.what(), ("Could not create the folder " +
+                                QDir::toNativeSeparators(reports).toStdString() + ": Not a directory")
+                                   .c_str());
+    }
+}
+
+TEST_F(ReportFolderTest, AVeryLongNameIsSavedUnderItsFirstHundredCharacters) {
+    const QString path = saveReport("r\n", std::string(10000, 'N'), kSaved, ".pdf");
+    EXPECT_EQ(path, reports + u'/' + QString(100, u'N') + "_2026-03-03_14-05-09.pdf");
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(ReportFolderTest, AFailedWriteShowsItsReasonAfterAShortenedPath) {
+    const QString path = reports + u'/' + QString(300, u'z') + "/Ann.txt"; // a folder name too long
+    ASSERT_TRUE(QDir().mkpath(reports));
+    try {
+        writeReportFile(path, "x");
+        ADD_FAILURE() << "written";
+    } catch (const ReportError& e) {
+        const std::string message = e.what();
+        EXPECT_LT(message.size(), 180u) << message;
+        EXPECT_TRUE(message.starts_with("Could not write ")) << message;
+        EXPECT_TRUE(message.ends_with("zzz/Ann.txt: File name too long")) << message;
+    }
 }
 
 TEST_F(ReportFolderTest, AFailedWriteLeavesNoPartialFileAndKeepsTheEarlierOne) {

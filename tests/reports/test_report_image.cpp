@@ -8,6 +8,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace oravel {
 namespace {
 
@@ -83,6 +91,34 @@ TEST(LoadReportImage, ReadsTheFileAndFailsWhenItCannot) {
     EXPECT_TRUE(loadReportImage(path).startsWith("\xFF\xD8"));
     EXPECT_THROW(loadReportImage(dir.path() + "/missing.jpg"), ReportError);
     EXPECT_THROW(loadReportImage(dir.path()), ReportError);
+}
+
+TEST(LoadReportImage, APipeOrADeviceIsNoPicture) {
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/eye.jpg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Were the pipe opened, this writer would let the read go on at once with no bytes.
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (const QString& path : {fifo, QStringLiteral("/dev/null"), QStringLiteral("/dev/zero")}) {
+        try {
+            loadReportImage(path);
+            ADD_FAILURE() << path.toStdString() << " read";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not read " + path.toStdString() +
+                          " (not a regular file but a pipe or a device): Invalid argument");
+        }
+    }
+    stop = true;
+    writer.join();
 }
 
 TEST(LoadReportImages, PreparesBothAndReportsTheRightImageFirst) {

@@ -69,6 +69,33 @@ TEST_F(InspectAnalyze, PrintsTheResultOfTheDecodedImage) {
     EXPECT_NE(right.output, expected);
 }
 
+// A phone photo stored sideways with EXIF orientation 6 (turn a quarter clockwise to show it) is
+// analysed as the picture stands, like the same photo stored upright.
+TEST_F(InspectAnalyze, AnExifOrientedPhotoIsAnalysedUpright) {
+    SynthEyeParams params = defaultParams(320, 240, SynthEyeSide::OD);
+    params.pupilOffset = 14;
+    params.pupilOffsetAngle = 300;
+    const RgbImage upright = renderSynthEye(params);
+    // Stored a quarter turn anticlockwise, which orientation 6 undoes.
+    RgbImage stored{upright.height, upright.width, std::vector<std::uint8_t>(upright.pixels.size())};
+    for (int y = 0; y < stored.height; ++y)
+        for (int x = 0; x < stored.width; ++x)
+            std::copy_n(upright.pixel(upright.width - 1 - y, x), 3,
+                        stored.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * stored.width + x) * 3);
+    std::vector<std::uint8_t> sideways = encodeJpeg(stored, 95);
+    const std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                                            42,   0,    8, 0,  0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                                            1,    0,    0, 0,  6,   0,   0,   0,   0,    0,    0,   0};
+    sideways.insert(sideways.begin() + 2, exif.begin(), exif.end());
+    const Json asStored = Json::parse(run("--eye OD '" + write("sideways.jpg", sideways) + "'").output);
+    const Json asTaken =
+        Json::parse(run("--eye OD '" + write("upright.jpg", encodeJpeg(upright, 95)) + "'").output);
+    EXPECT_EQ(asStored["decentrationPatternName"], asTaken["decentrationPatternName"]);
+    EXPECT_NEAR(asStored["decentrationAssessment"]["rawOffsetAngle"].get<double>(),
+                asTaken["decentrationAssessment"]["rawOffsetAngle"].get<double>(), 3.0);
+    EXPECT_NEAR(asStored["pupilIrisRatio"].get<double>(), asTaken["pupilIrisRatio"].get<double>(), 0.5);
+}
+
 TEST_F(InspectAnalyze, UndecodableFilesGiveTheDecodeError) {
     const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     std::vector<std::uint8_t> png = encodePng(renderSynthEye(defaultParams(320, 240, SynthEyeSide::OD)));

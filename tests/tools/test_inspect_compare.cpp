@@ -81,5 +81,31 @@ TEST_F(InspectCompare, UnreadableOrInvalidFilesExitWithOne) {
     }
 }
 
+TEST_F(InspectCompare, AbsurdPupilSizesAreRefusedNamingTheField) {
+    struct Case {
+        const char* json;
+        const char* field;
+    };
+    for (const Case& c : {Case{R"({"pupilIrisRatio":1.7e308,"pupilDiameterPx":10})", "pupilIrisRatio"},
+                          Case{R"({"pupilIrisRatio":-1.7e308,"pupilDiameterPx":10})", "pupilIrisRatio"},
+                          Case{R"({"pupilIrisRatio":-3,"pupilDiameterPx":10})", "pupilIrisRatio"},
+                          Case{R"({"pupilIrisRatio":101,"pupilDiameterPx":10})", "pupilIrisRatio"},
+                          Case{R"({"pupilIrisRatio":30,"pupilDiameterPx":-1.7e308})", "pupilDiameterPx"},
+                          Case{R"({"pupilIrisRatio":30,"pupilDiameterPx":-0.5})", "pupilDiameterPx"}}) {
+        const std::string file = write("absurd.json", c.json);
+        for (const std::string& files :
+             {"'" + file + "' '" + path("right.json") + "'", "'" + path("left.json") + "' '" + file + "'"}) {
+            const ProgramRun r = run("--age 30 " + files);
+            EXPECT_EQ(r.exitCode, 1) << c.json;
+            EXPECT_EQ(r.output, "") << c.json;
+            EXPECT_THAT(r.errors, ::testing::StartsWith("oravel-inspect compare: " + file + ": " + c.field))
+                << c.json;
+        }
+    }
+    // The bounds themselves are sizes.
+    write("edge.json", R"({"pupilIrisRatio":0,"pupilDiameterPx":0})");
+    EXPECT_EQ(run("--age 30 '" + path("edge.json") + "' '" + path("right.json") + "'").exitCode, 0);
+}
+
 } // namespace
 } // namespace oravel

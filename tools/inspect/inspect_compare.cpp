@@ -4,6 +4,7 @@
 #include "tools/inspect/command.h"
 #include "tools/inspect/eye_result_file.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,18 @@
 
 namespace oravel::inspect {
 namespace {
+
+// The two sizes the comparison works with. A pupil cannot be larger than its iris nor have a
+// negative size, and past those bounds the differences overflow or mean nothing.
+void checkPupilSizes(const std::string& path, const EyeAnalysisResult& result) {
+    const auto refuse = [&path](const char* field, const char* range, double value) {
+        throw InputError{path + ": " + field + " must be " + range + ", found " + encodeJson(Json(value))};
+    };
+    if (!std::isfinite(result.pupilIrisRatio) || result.pupilIrisRatio < 0 || result.pupilIrisRatio > 100)
+        refuse("pupilIrisRatio", "a percentage from 0 to 100", result.pupilIrisRatio);
+    if (!std::isfinite(result.pupilDiameterPx) || result.pupilDiameterPx < 0)
+        refuse("pupilDiameterPx", "a finite number of pixels of at least 0", result.pupilDiameterPx);
+}
 
 int compare(const std::vector<std::string>& raw) {
     Arguments arguments(raw);
@@ -24,6 +37,8 @@ int compare(const std::vector<std::string>& raw) {
     try {
         const EyeAnalysisResult left = readEyeResultFile(files[0]);
         const EyeAnalysisResult right = readEyeResultFile(files[1]);
+        checkPupilSizes(files[0], left);
+        checkPupilSizes(files[1], right);
         Json out = Json::object();
         out["anisocoria"] = computeAnisocoria(left, right).toJson();
         out["ageNorm"] = ageNormJson(evaluateAgeNorm(left, right, age));
