@@ -3,6 +3,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace oravel {
 
 namespace {
@@ -55,15 +60,79 @@ void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
     h[7] += k;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The processor's SHA instructions hash the delivered model (some 45 MB, read
+// at every start) about eight times faster than the portable rounds; the digest
+// is the same.
+__attribute__((target("sha,sse4.1"))) void
+compressWithShaInstructions(std::array<std::uint32_t, 8>& h, const std::uint8_t* data, std::size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    // The instructions keep the state as ABEF and CDGH.
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0])), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4])), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+    for (std::size_t block = 0; block < blocks; ++block, data += 64) {
+        const __m128i savedAbef = state0;
+        const __m128i savedCdgh = state1;
+        __m128i m[4];
+        for (int g = 0; g < 16; ++g) {
+            __m128i& words = m[g % 4];
+            if (g < 4) {
+                words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
+                                         byteSwap);
+            } else {
+                const __m128i& previous = m[(g + 3) % 4];
+                words = _mm_sha256msg1_epu32(words, m[(g + 1) % 4]);
+                words = _mm_add_epi32(words, _mm_alignr_epi8(previous, m[(g + 2) % 4], 4));
+                words = _mm_sha256msg2_epu32(words, previous);
+            }
+            __m128i message =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, message);
+        }
+        state0 = _mm_add_epi32(state0, savedAbef);
+        state1 = _mm_add_epi32(state1, savedCdgh);
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(tmp, state1, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(state1, tmp, 8));
+}
+
+bool haveShaInstructions() {
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1))
+            return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
+    }();
+    return have;
+}
+#endif
+
+void compressBlocks(std::array<std::uint32_t, 8>& h, const std::uint8_t* data, std::size_t blocks) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (haveShaInstructions()) {
+        compressWithShaInstructions(h, data, blocks);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < blocks; ++i)
+        compress(h, data + 64 * i);
+}
+
 } // namespace
 
 std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const std::size_t whole = bytes.size() / 64 * 64;
-    for (std::size_t i = 0; i < whole; i += 64)
-        compress(h, bytes.data() + i);
-    // The rest, a one bit, zeros and the length in bits fill one or two last blocks.
+    compressBlocks(h, bytes.data(), whole / 64);
+    // The rest, a one bit, zeros and the length in bits fill one or two last
+    // blocks.
     std::array<std::uint8_t, 128> tail{};
     const std::size_t rest = bytes.size() - whole;
     if (rest > 0)
@@ -73,8 +142,7 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
     for (int i = 0; i < 8; ++i)
         tail[tailSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    for (std::size_t i = 0; i < tailSize; i += 64)
-        compress(h, tail.data() + i);
+    compressBlocks(h, tail.data(), tailSize / 64);
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(64);
