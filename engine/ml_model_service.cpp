@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -95,10 +96,27 @@ void* createEnvironmentOnThread(void* argument) {
 }
 #endif
 
+// The runtime's own telemetry keeps a machine identifier and an event cache in the user's home and
+// uploads them; the program must send nothing and write only into its own folders. The variable is
+// read once, when the process's first environment is created, so it is set before that (on the
+// thread that makes the service, before any worker runs) and left alone when the user has set it.
+void keepRuntimeTelemetryOff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr const char* name = "ORT_DISABLE_TELEMETRY";
+#ifdef _WIN32
+        if (!std::getenv(name))
+            _putenv_s(name, "1");
+#else
+        setenv(name, "1", 0);
+#endif
+    });
+}
+
 // ONNX Runtime parses the process's command line while it creates its environment, with stack use
 // that grows with the line's length: a line of some 29 KB overflows the main thread's 8 MB stack.
 // A long line therefore has the environment made on a thread whose stack is sized for it.
-Ort::Env createEnvironment() {
+Ort::Env makeEnvironment() {
 #ifndef _WIN32
     constexpr std::size_t kShortLine = 8 * 1024;
     const std::size_t length = commandLineLength();
@@ -123,6 +141,13 @@ Ort::Env createEnvironment() {
     }
 #endif
     return Ort::Env{ORT_LOGGING_LEVEL_WARNING, "oravel"};
+}
+
+Ort::Env createEnvironment() {
+    keepRuntimeTelemetryOff();
+    Ort::Env env = makeEnvironment();
+    env.DisableTelemetryEvents();
+    return env;
 }
 
 // Turns the numbers of a tensor into nested lists, one level per dimension, the way the output
@@ -231,7 +256,9 @@ std::filesystem::path MLModelService::defaultModelPath() {
     return candidates.empty() ? std::filesystem::path(modelRelativePath) : candidates.front();
 }
 
-MLModelService::MLModelService(Options options) : options_(std::move(options)) {}
+MLModelService::MLModelService(Options options) : options_(std::move(options)) {
+    keepRuntimeTelemetryOff();
+}
 
 MLModelService::~MLModelService() = default;
 
