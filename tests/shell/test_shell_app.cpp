@@ -175,6 +175,17 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
     EXPECT_EQ(navigator().depth(), 1);
 }
 
+TEST_F(ShellAppTest, TheModelStartsLoadingOnceTheSplashHasPaintedItsFirstFrame) {
+    int preloadsAtFirstFrame = -1;
+    SplashScreen::setFirstPaintObserver([&] { preloadsAtFirstFrame = modelPreloads_; });
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(modelPreloads_, 1, 5000);
+    SplashScreen::setFirstPaintObserver({});
+    EXPECT_EQ(preloadsAtFirstFrame, 0);
+    goHome();
+    EXPECT_EQ(modelPreloads_, 1);
+}
+
 TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
     acceptDisclaimerBeforehand();
     start();
