@@ -1,6 +1,7 @@
 #include "engine/ml_model_service.h"
 
 #include <onnxruntime_cxx_api.h>
+#include <onnxruntime_session_options_config_keys.h>
 
 #include <algorithm>
 #include <array>
@@ -289,6 +290,11 @@ bool MLModelService::initialize() {
         Ort::SessionOptions sessionOptions;
         if (options_.intraOpThreads > 0)
             sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
+        // Idle workers of the runtime's thread pool otherwise spin for work: while the session is
+        // made they burn several cores for nothing and, on a busy machine, take the time slices the
+        // loading itself needs (initialize took three times as long); inference is no slower
+        // without it. The numbers are the same, only the waiting differs.
+        sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
         const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath);
         runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions);
 
