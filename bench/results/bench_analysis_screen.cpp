@@ -3,9 +3,10 @@
 // gallery imports of 12 megapixels (no eye check). Counters: the time beyond the 0.8 s of pauses the
 // run waits on purpose (the first run of the process apart from the later ones), and the longest gap
 // between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints when each status
-// appeared. Like the program, which starts loading the model once its splash is up, the benchmark
-// starts the loading before its first run, which finds the model loaded or still loading;
-// ORAVEL_BENCH_NO_PRELOAD=1 leaves the loading to the first run.
+// appeared. Like the program, which starts loading the model once its splash is up and shows the
+// splash for 3 s, the benchmark starts the loading and waits 3 s before its first run;
+// ORAVEL_BENCH_PRELOAD=late starts the first run at once, while the model is still loading, and
+// ORAVEL_BENCH_PRELOAD=none leaves the loading to the first run.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_analysis_screen
 
@@ -37,6 +38,7 @@ namespace {
 using namespace oravel;
 
 constexpr double kPausesMs = 800; // 200 ms before the checks, 300 ms before each eye
+constexpr int kSplashMs = 3000;   // the splash stands this long before anything can be started
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;
@@ -157,8 +159,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     loadApplicationFonts();
     theme::installAppTheme();
-    if (!qEnvironmentVariableIsSet("ORAVEL_BENCH_NO_PRELOAD"))
+    const QByteArray preload = qgetenv("ORAVEL_BENCH_PRELOAD");
+    if (preload != "none")
         preloadAnalysisModel();
+    if (preload.isEmpty())
+        QTest::qWait(kSplashMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
