@@ -292,8 +292,9 @@ bool MLModelService::initialize() {
             sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
         // Idle workers of the runtime's thread pool otherwise spin for work: while the session is
         // made they burn several cores for nothing and, on a busy machine, take the time slices the
-        // loading itself needs (initialize took three times as long); inference is no slower
-        // without it. The numbers are the same, only the waiting differs.
+        // loading and the inference need (both took two to four times as long). Blocking costs an
+        // idle machine a few milliseconds an inference. The numbers are the same, only the waiting
+        // differs.
         sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
         const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath);
         runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions);
