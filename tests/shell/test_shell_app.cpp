@@ -37,6 +37,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace oravel;
@@ -178,10 +179,11 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
 TEST_F(ShellAppTest, TheModelStartsLoadingOnceTheSplashHasPaintedItsFirstFrame) {
     int preloadsAtFirstFrame = -1;
     SplashScreen::setFirstPaintObserver([&] { preloadsAtFirstFrame = modelPreloads_; });
+    const std::shared_ptr<void> forget(nullptr, [](void*) { SplashScreen::setFirstPaintObserver({}); });
     start();
-    QTRY_COMPARE_WITH_TIMEOUT(modelPreloads_, 1, 5000);
-    SplashScreen::setFirstPaintObserver({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelPreloads_ > 0; }, 5000));
     EXPECT_EQ(preloadsAtFirstFrame, 0);
+    EXPECT_EQ(modelPreloads_, 1);
     goHome();
     EXPECT_EQ(modelPreloads_, 1);
 }
