@@ -3,10 +3,12 @@
 #include "engine/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
+#include <onnxruntime_session_options_config_keys.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -101,10 +103,27 @@ void* createEnvironmentOnThread(void* argument) {
 }
 #endif
 
+// The runtime's own telemetry keeps a machine identifier and an event cache in the user's home and
+// uploads them; the program must send nothing and write only into its own folders. The variable is
+// read once, when the process's first environment is created, so it is set before that (on the
+// thread that makes the service, before any worker runs), and set even over a user's own value: a
+// variable left in someone's environment must not switch the uploads back on.
+void keepRuntimeTelemetryOff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr const char* name = "ORT_DISABLE_TELEMETRY";
+#ifdef _WIN32
+        _putenv_s(name, "1");
+#else
+        setenv(name, "1", 1);
+#endif
+    });
+}
+
 // ONNX Runtime parses the process's command line while it creates its environment, with stack use
 // that grows with the line's length: a line of some 29 KB overflows the main thread's 8 MB stack.
 // A long line therefore has the environment made on a thread whose stack is sized for it.
-Ort::Env createEnvironment() {
+Ort::Env makeEnvironment() {
 #ifndef _WIN32
     constexpr std::size_t kShortLine = 8 * 1024;
     const std::size_t length = commandLineLength();
@@ -129,6 +148,13 @@ Ort::Env createEnvironment() {
     }
 #endif
     return Ort::Env{ORT_LOGGING_LEVEL_WARNING, "oravel"};
+}
+
+Ort::Env createEnvironment() {
+    keepRuntimeTelemetryOff();
+    Ort::Env env = makeEnvironment();
+    env.DisableTelemetryEvents();
+    return env;
 }
 
 // Turns the numbers of a tensor into nested lists, one level per dimension, the way the output
@@ -245,7 +271,9 @@ std::string MLModelService::deliveredModelSha256() {
 #endif
 }
 
-MLModelService::MLModelService(Options options) : options_(std::move(options)) {}
+MLModelService::MLModelService(Options options) : options_(std::move(options)) {
+    keepRuntimeTelemetryOff();
+}
 
 MLModelService::~MLModelService() = default;
 
@@ -276,6 +304,12 @@ bool MLModelService::initialize() {
         Ort::SessionOptions sessionOptions;
         if (options_.intraOpThreads > 0)
             sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
+        // Idle workers of the runtime's thread pool otherwise spin for work: while the session is
+        // made they burn several cores for nothing and, on a busy machine, take the time slices the
+        // loading and the inference need (both took two to four times as long). Blocking costs an
+        // idle machine a few milliseconds an inference. The numbers are the same, only the waiting
+        // differs.
+        sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
         const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath, options_.modelSha256);
         runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions);
 

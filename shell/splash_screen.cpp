@@ -146,6 +146,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         painted_ = true;
         if (firstPaintObserver())
             firstPaintObserver()();
+        emit firstFramePainted();
     }
 }
 

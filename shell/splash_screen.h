@@ -25,6 +25,10 @@ public:
 
     double progress() const { return progress_; }
 
+signals:
+    // Once, after the first frame has been painted (after the observer above).
+    void firstFramePainted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -3,14 +3,18 @@
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 #include "platform/window_manager.h"
+#include "results/analysis_run.h"
 #include "shell/app_window.h"
 #include "shell/database_engine.h"
 #include "shell/language_controller.h"
 #include "shell/root_app.h"
+#include "shell/splash_screen.h"
 #include "shell/startup_log.h"
+#include "ui/navigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -74,6 +78,15 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     writeStartupLog(QStringLiteral("Launching UI"));
     running->root_ = new RootApp(*running->controller_);
     running->window_->setContent(running->root_);
+
+    // After the first frame rather than before it, so the splash comes up as quickly as ever; the
+    // loading itself runs on the model's own thread.
+    if (auto* splash = running->root_->navigator()->topRouteAs<SplashScreen>()) {
+        const std::function<void()> preload =
+            options.preloadModel ? options.preloadModel : std::function<void()>(preloadAnalysisModel);
+        QObject::connect(splash, &SplashScreen::firstFramePainted, splash,
+                         [preload] { QTimer::singleShot(0, preload); });
+    }
     return running;
 }
 

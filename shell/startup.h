@@ -15,6 +15,9 @@ class RootApp;
 struct StartupOptions {
     std::function<l10n::Locale()> deviceLocale; // the platform's locale when empty
     std::function<void()> initSqliteEngine;     // the real SQLite set-up when empty
+    // Started once the splash has painted its first frame; the delivered model's loading in the
+    // background (preloadAnalysisModel) when empty.
+    std::function<void()> preloadModel;
 };
 
 // What the start-up leaves running: the window with the root application, and the process's
@@ -41,7 +44,8 @@ void setApplicationIdentity();
 
 // The start-up after the application object exists: start-up log, SQLite engine, application-support
 // folder, window, language controller, then the root application with the splash. Each step is
-// logged; nothing here fails outward.
+// logged; nothing here fails outward. Once the splash is on the screen the model starts loading in the
+// background, so that the first examination does not wait for it.
 std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options = {});
 
 } // namespace oravel

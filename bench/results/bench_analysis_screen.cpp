@@ -1,14 +1,18 @@
 // The analysis screen in an offscreen window, timed as a person sees it: from the analyse button
 // (the screen opening) to the results view, for two camera pictures (eye check included) and two
 // gallery imports of 12 megapixels (no eye check). Counters: the time beyond the 0.8 s of pauses the
-// run waits on purpose (the first run, which also loads the model, apart from the later ones), and
-// the longest gap between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints
-// when each status appeared.
+// run waits on purpose (the first run of the process apart from the later ones), and the longest gap
+// between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints when each status
+// appeared. Like the program, which starts loading the model once its splash is up and shows the
+// splash for 3 s, the benchmark starts the loading and waits 3 s before its first run;
+// ORAVEL_BENCH_PRELOAD=late starts the first run at once, while the model is still loading, and
+// ORAVEL_BENCH_PRELOAD=none leaves the loading to the first run.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_analysis_screen
 
 #include "capture/eye_image_validator.h"
 #include "platform/image_codec.h"
+#include "results/analysis_run.h"
 #include "results/analysis_screen.h"
 #include "storage/scan_database.h"
 #include "tools/synth/synth_eye.h"
@@ -34,6 +38,7 @@ namespace {
 using namespace oravel;
 
 constexpr double kPausesMs = 800; // 200 ms before the checks, 300 ms before each eye
+constexpr int kSplashMs = 3000;   // the splash stands this long before anything can be started
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;
@@ -127,7 +132,7 @@ void analyseToResults(benchmark::State& state) {
     }
     if (beyond.empty())
         return;
-    // The first run of the process also loads the model (the second benchmark finds it loaded).
+    // The first run of the process (the second benchmark finds the model loaded).
     state.counters["firstBeyondPausesMs"] = beyond.front();
     if (beyond.size() > 1) {
         std::vector<double> later(beyond.begin() + 1, beyond.end());
@@ -154,6 +159,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     loadApplicationFonts();
     theme::installAppTheme();
+    const QByteArray preload = qgetenv("ORAVEL_BENCH_PRELOAD");
+    if (preload != "none")
+        preloadAnalysisModel();
+    if (preload.isEmpty())
+        QTest::qWait(kSplashMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,13 +8,16 @@
 #include "tools/synth/synth_random.h"
 
 #include <gtest/gtest.h>
+#include <onnxruntime_cxx_api.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,7 +68,8 @@ class DeliveredModel : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(deliveredModel()))
-            GTEST_SKIP() << "no trained model at " << deliveredModel() << " (build it with tools/model/train.py all)";
+            GTEST_SKIP() << "no trained model at " << deliveredModel()
+                         << " (build it with tools/model/train.py all)";
         service_ = std::make_unique<MLModelService>(
             MLModelService::Options{deliveredModel(), {}, {}, [](const std::string&) {}, 0});
         service_->setImageCodec(imageDecoder(), modelImageResizer());
@@ -114,8 +118,8 @@ TEST_F(DeliveredModel, EstimatesThePupilRatioOfCloseUpsWithSettingsTrainingNever
     for (int i = 0; i < kPictures; ++i) {
         const SynthEyeSide side = i % 2 == 0 ? SynthEyeSide::OD : SynthEyeSide::OS;
         const auto [width, height] = kSizes[i % 3];
-        const SynthEyeParams params =
-            randomParams(mixSeed(990'001, static_cast<std::uint64_t>(i)), side, width, height, SynthLook::closeUpHeldOut);
+        const SynthEyeParams params = randomParams(mixSeed(990'001, static_cast<std::uint64_t>(i)), side,
+                                                   width, height, SynthLook::closeUpHeldOut);
         const double truth = std::clamp(truthOf(params).pupilIrisRatio, 10.0, 50.0);
         const MLAnalysisResult result =
             service_->analyzeImage(encodeJpeg(renderSynthEye(params), 70), eyeSideName(side));
@@ -131,6 +135,49 @@ TEST_F(DeliveredModel, EstimatesThePupilRatioOfCloseUpsWithSettingsTrainingNever
         constantError += std::fabs(median - truth) / kPictures;
     EXPECT_LT(modelError, kHeldOutRatioTolerance) << "constant answer " << constantError;
     EXPECT_LT(modelError, constantError);
+}
+
+// The service's session settings make loading quicker by changing how the runtime's threads wait,
+// never what it computes: every estimate is bit for bit the one of a session with the runtime's
+// defaults on the same input.
+TEST_F(DeliveredModel, GivesExactlyTheNumbersOfASessionWithTheRuntimesDefaults) {
+    std::ifstream file(deliveredModel(), std::ios::binary);
+    const std::vector<char> model{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Ort::Env env{ORT_LOGGING_LEVEL_WARNING, "test"};
+    Ort::Session plain(env, model.data(), model.size(), Ort::SessionOptions{});
+    Ort::AllocatorWithDefaultOptions allocator;
+    const Ort::AllocatedStringPtr inputName = plain.GetInputNameAllocated(0, allocator);
+    const Ort::AllocatedStringPtr outputName = plain.GetOutputNameAllocated(0, allocator);
+    const char* inputs[] = {inputName.get()};
+    const char* outputs[] = {outputName.get()};
+
+    constexpr std::pair<int, int> kSizes[] = {{1280, 720}, {640, 480}, {300, 400}};
+    for (std::uint64_t i = 0; i < 6; ++i) {
+        const SynthEyeSide side = i % 2 == 0 ? SynthEyeSide::OD : SynthEyeSide::OS;
+        const auto [width, height] = kSizes[i % 3];
+        const SynthLook look = i < 3 ? SynthLook::classic : SynthLook::closeUp;
+        const std::vector<std::uint8_t> jpeg =
+            encodeJpeg(renderSynthEye(randomParams(mixSeed(77'001, i), side, width, height, look)), 90);
+        std::vector<float> input = service_->preprocessImage(jpeg);
+        const std::array<std::int64_t, 4> shape{1, 3, MLModelService::inputSize, MLModelService::inputSize};
+        const Ort::Value tensor =
+            Ort::Value::CreateTensor<float>(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault),
+                                            input.data(), input.size(), shape.data(), shape.size());
+        const std::vector<Ort::Value> answer = plain.Run(Ort::RunOptions{}, inputs, &tensor, 1, outputs, 1);
+        const float* numbers = answer.front().GetTensorData<float>();
+        ModelOutputValue::List row;
+        for (std::size_t k = 0; k < answer.front().GetTensorTypeAndShapeInfo().GetElementCount(); ++k)
+            row.emplace_back(static_cast<double>(numbers[k]));
+        const MLAnalysisResult expected =
+            MLModelService::parseModelOutput(ModelOutputValue{row}, side == SynthEyeSide::OS);
+
+        const MLAnalysisResult actual = service_->analyzeImage(jpeg, eyeSideName(side));
+        SCOPED_TRACE("picture " + std::to_string(i));
+        EXPECT_EQ(actual.piRatio, expected.piRatio);
+        EXPECT_EQ(actual.decentration, expected.decentration);
+        EXPECT_EQ(actual.ellipseness, expected.ellipseness);
+        EXPECT_EQ(actual.anisoScore, expected.anisoScore);
+    }
 }
 
 } // namespace

@@ -82,6 +82,7 @@ RunningApplication& GuiTest::start(const l10n::Locale& deviceLocale, std::functi
     StartupOptions options;
     options.deviceLocale = [deviceLocale] { return deviceLocale; };
     options.initSqliteEngine = std::move(initSqliteEngine);
+    options.preloadModel = [this] { ++modelPreloads_; };
     running_ = startApplication(options);
     // The window shows on the next turn of the event loop.
     QApplication::processEvents();

@@ -52,6 +52,8 @@ protected:
     RecordingUrlOpener opener_;
     FakeCameraSystem cameras_;
     std::unique_ptr<RunningApplication> running_;
+    // How often the start-up began loading the model (counted only: these tests load no model).
+    int modelPreloads_ = 0;
 };
 
 } // namespace oravel::testing

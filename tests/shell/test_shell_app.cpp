@@ -39,6 +39,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace oravel;
@@ -239,6 +240,18 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
     closeDialog();
     QTRY_VERIFY_WITH_TIMEOUT(top<HomeScreen>() != nullptr, 2000);
     EXPECT_EQ(navigator().depth(), 1);
+}
+
+TEST_F(ShellAppTest, TheModelStartsLoadingOnceTheSplashHasPaintedItsFirstFrame) {
+    int preloadsAtFirstFrame = -1;
+    SplashScreen::setFirstPaintObserver([&] { preloadsAtFirstFrame = modelPreloads_; });
+    const std::shared_ptr<void> forget(nullptr, [](void*) { SplashScreen::setFirstPaintObserver({}); });
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelPreloads_ > 0; }, 5000));
+    EXPECT_EQ(preloadsAtFirstFrame, 0);
+    EXPECT_EQ(modelPreloads_, 1);
+    goHome();
+    EXPECT_EQ(modelPreloads_, 1);
 }
 
 TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
