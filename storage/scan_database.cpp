@@ -312,6 +312,19 @@ std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
     return std::move(rows.front());
 }
 
+bool ScanDatabase::refersToPicture(const std::string& picturePath) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const Statement statement =
+        prepare(db, "SELECT 1 FROM scans WHERE right_eye_path = ? OR left_eye_path = ? LIMIT 1");
+    bindValue(db, statement.get(), 1, RowValue(picturePath));
+    bindValue(db, statement.get(), 2, RowValue(picturePath));
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(db);
+    return rc == SQLITE_ROW;
+}
+
 int ScanDatabase::deleteScan(std::int64_t id) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();

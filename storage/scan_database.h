@@ -60,6 +60,12 @@ public:
     // One whole row; nothing when no row has the id.
     std::optional<ScanRecord> getScan(std::int64_t id);
 
+    // Whether any row stores `picturePath` as its right or its left eye's picture.
+    bool refersToPicture(const std::string& picturePath);
+
+    // The path of the file, its folder created when missing.
+    std::string path() const { return databasePath_(); }
+
     // "kestrin_scans.db" in the application-support folder, which is created when missing.
     static std::string defaultDatabasePath();
 
