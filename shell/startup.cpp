@@ -3,6 +3,7 @@
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 #include "platform/window_manager.h"
+#include "reports/report_files.h"
 #include "shell/app_window.h"
 #include "shell/database_engine.h"
 #include "shell/language_controller.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <optional>
@@ -74,6 +76,8 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     writeStartupLog(QStringLiteral("Launching UI"));
     running->root_ = new RootApp(*running->controller_);
     running->window_->setContent(running->root_);
+    // Off the interface thread: the splash's first frame does not wait for the reports folder.
+    running->housekeeping_ = QtConcurrent::run([] { removeStaleReportTemporaries(); });
     return running;
 }
 
