@@ -108,6 +108,9 @@ std::string eyeImagesFolderBeside(const std::string& databasePath) {
 
 std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
                                       const std::string& temporaryFolder) {
+    // Said before any copy is made: with a read-only file no row can be stored.
+    if (database.isReadOnly())
+        throw DatabaseError("attempt to write a readonly database");
     std::vector<std::string> copies;
     try {
         std::optional<std::string> folder;

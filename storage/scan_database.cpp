@@ -312,6 +312,11 @@ std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
     return std::move(rows.front());
 }
 
+bool ScanDatabase::isReadOnly() {
+    const std::lock_guard lock(mutex_);
+    return sqlite3_db_readonly(database(), "main") == 1;
+}
+
 bool ScanDatabase::refersToPicture(const std::string& picturePath) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();

@@ -60,6 +60,9 @@ public:
     // One whole row; nothing when no row has the id.
     std::optional<ScanRecord> getScan(std::int64_t id);
 
+    // Whether the file can only be read (the system does not let the program write to it).
+    bool isReadOnly();
+
     // Whether any row stores `picturePath` as its right or its left eye's picture.
     bool refersToPicture(const std::string& picturePath);
 

@@ -1,3 +1,4 @@
+#include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,19 @@ TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
         } catch (const DatabaseError& e) {
             EXPECT_NE(std::string(e.what()).find("readonly"), std::string::npos) << e.what();
         }
+        // An analysis storing its row says so before it copies any picture.
+        const std::string temporary = dir.filePath("tmp").toStdString();
+        std::filesystem::create_directories(temporary);
+        std::ofstream(temporary + "/usb_right_1.jpg") << "picture";
+        ScanRecord camera = scan("Dora", std::nullopt, day(4));
+        camera.right_eye_path = temporary + "/usb_right_1.jpg";
+        try {
+            storeScanKeepingPictures(reader, camera, temporary);
+            ADD_FAILURE() << "stored";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "attempt to write a readonly database");
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() / "EyeImages"));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(readFile(path), before);
     }
