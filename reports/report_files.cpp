@@ -89,9 +89,10 @@ int removeStaleReportTemporaries(std::chrono::seconds olderThan) {
     int removed = 0;
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = file.fileName();
-        const bool ofAReport = name.contains(QStringLiteral(".pdf.tmp-")) ||
-                               name.contains(QStringLiteral(".txt.tmp-")) ||
-                               name.contains(QStringLiteral(".json.tmp-"));
+        const QString target = name.left(name.lastIndexOf(QStringLiteral(".tmp-")));
+        const bool ofAReport = target.endsWith(QStringLiteral(".pdf")) ||
+                               target.endsWith(QStringLiteral(".txt")) ||
+                               target.endsWith(QStringLiteral(".json"));
         if (!ofAReport || file.isSymLink() ||
             !isAtomicWriterTemporaryName(QFile::encodeName(name).toStdString()) ||
             file.lastModified().toUTC() >= limit)
