@@ -330,6 +330,7 @@ void AutoCaptureScreenState::handleValidation(const QString& picturePath, const 
     consoleLog("   Filtered: " + checksText(result.checks));
 
     if (!result.isValid) {
+        discardCameraPicture(picturePath); // a refused picture is never used
         ++failedAttempts;
         feedback.playHaptic(HapticType::error);
         feedback.playSound(QStringLiteral("error"));

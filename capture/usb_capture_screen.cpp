@@ -423,9 +423,14 @@ void UsbCaptureScreen::captureUsbImage() {
                                     currentTimeStampMs());
                 copyFileBytes(picture, path);
             } catch (const std::exception& e) {
+                discardCameraPicture(picture);
                 fail(QString::fromUtf8(e.what()));
                 return;
             }
+            // The layer's own file is not needed once copied; kept, two pictures per eye would pile up.
+            QString notRemoved;
+            if (!discardCameraPicture(picture, &notRemoved))
+                consoleLog("Could not delete temp file: " + utf8(notRemoved));
             consoleLog("📸 Image saved: " + utf8(path));
             isCapturing_ = false;
             redraw();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <regex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -30,6 +31,12 @@ std::string temporaryName(const std::string& path) {
 }
 
 } // namespace
+
+bool isAtomicWriterTemporaryName(std::string_view fileName) {
+    // As temporaryName makes them: a target name, ".tmp-", digits, "-", digits.
+    static const std::regex pattern(R"(.+\.tmp-[0-9]+-[0-9]+)");
+    return std::regex_match(fileName.begin(), fileName.end(), pattern);
+}
 
 void setFileWriteCallForTesting(FileWriteCall call) {
     writeCall = call ? call : &systemWrite;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace oravel {
 
@@ -29,6 +30,11 @@ private:
     std::string temporary_;
     int descriptor_ = -1;
 };
+
+// Whether `fileName` (a name without its folder) is one of the temporary files AtomicFileWriter makes
+// beside its target: the target's name, ".tmp-", the process id, "-" and a number. One that stays
+// behind was left by a process killed while writing.
+bool isAtomicWriterTemporaryName(std::string_view fileName);
 
 // The whole file in one go, through AtomicFileWriter.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);

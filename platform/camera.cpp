@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QPainter>
 #include <QPointer>
@@ -166,6 +168,22 @@ QString newCameraPicturePath() {
                       .arg(QCoreApplication::applicationPid())
                       .arg(QDateTime::currentMSecsSinceEpoch())
                       .arg(++counter));
+}
+
+bool discardCameraPicture(const QString& path, QString* error) {
+    const QFileInfo picture(path);
+    const bool ours = picture.fileName().startsWith(QStringLiteral("oravel_camera_")) &&
+                      picture.fileName().endsWith(QStringLiteral(".jpg")) &&
+                      QFileInfo(picture.absolutePath()).canonicalFilePath() ==
+                          QFileInfo(temporaryDirectory()).canonicalFilePath();
+    if (!ours || !picture.exists())
+        return true;
+    QFile file(path);
+    if (file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 QString cameraErrorText(const std::exception_ptr& error) {

@@ -97,7 +97,7 @@ public:
     QWidget* createPreview(QWidget* parent);
 
     // Takes a picture; ends with the path of the JPEG file the layer wrote (a file of its own in the
-    // temporary folder, which the caller copies).
+    // temporary folder, which the caller copies and then discards with discardCameraPicture).
     virtual QFuture<QString> takePicture() = 0;
 
     // Every preview frame as YUV 4:2:0, to `onFrame`, until stopImageStream.
@@ -171,6 +171,11 @@ template <typename T> QFuture<T> failedFuture(const QString& message) {
 
 // A new file name in the temporary folder for a picture the layer takes.
 QString newCameraPicturePath();
+
+// Removes a picture file the layer took (named by newCameraPicturePath) once the caller has its copy,
+// so the temporary folder does not fill up with them; any other path is left alone. Returns false
+// with the system's reason in `error` when the file is there and cannot be removed.
+bool discardCameraPicture(const QString& path, QString* error = nullptr);
 
 // The text of an error held as an exception_ptr (std::current_exception() in a catch block, or one
 // kept from a promise). Not for onFailed: its handlers are chosen by their argument type, so they take

@@ -7,6 +7,7 @@
 #include "platform/url_opener.h"
 #include "reports/date_format.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +108,33 @@ QString saveReport(const QByteArray& content, const std::string& personName, Loc
     const QString path = reportsDirectory() + u'/' + reportFileName(personName, time, extension);
     writeReportFile(path, content);
     return path;
+}
+
+int removeStaleReportTemporaries(std::chrono::seconds olderThan) {
+    const QString documents = documentsDirectory();
+    if (documents.isEmpty())
+        return 0;
+    const QDir folder(documents + u'/' + kReportsFolderName);
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-olderThan.count());
+    int removed = 0;
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = file.fileName();
+        const QString target = name.left(name.lastIndexOf(QStringLiteral(".tmp-")));
+        const bool ofAReport = target.endsWith(QStringLiteral(".pdf")) ||
+                               target.endsWith(QStringLiteral(".txt")) ||
+                               target.endsWith(QStringLiteral(".json"));
+        if (!ofAReport || file.isSymLink() ||
+            !isAtomicWriterTemporaryName(QFile::encodeName(name).toStdString()) ||
+            file.lastModified().toUTC() >= limit)
+            continue;
+        QFile stale(file.filePath());
+        if (stale.remove())
+            ++removed;
+        else
+            consoleLog("Could not delete " + file.filePath().toStdString() + ": " +
+                       stale.errorString().toStdString());
+    }
+    return removed;
 }
 
 void openReportFile(const QString& path) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,13 @@ void writeReportFile(const QString& path, const QByteArray& content);
 // name). An existing file of the same name is replaced.
 QString saveReport(const QByteArray& content, const std::string& personName, LocalDateTime time,
                    const QString& extension);
+
+// Removes from the reports folder the temporary files of report saves that never ended (a process
+// killed while writing leaves its writer's temporary file, of the writer's own name pattern for a
+// ".pdf", ".txt" or ".json" report) once they were last written more than `olderThan` ago. No other
+// file is touched, a younger one may still be being written, and a missing folder is not created.
+// Returns the number of files removed; failures only go to the console.
+int removeStaleReportTemporaries(std::chrono::seconds olderThan = std::chrono::hours(1));
 
 // Opens a saved report with its default program; the outcome is not examined.
 void openReportFile(const QString& path);

@@ -7,9 +7,11 @@
 #include "engine/scan_record.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
+#include "platform/known_folders.h"
 #include "platform/model_platform.h"
 #include "platform/model_runner.h"
 #include "platform/worker_queue.h"
+#include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 
 #include <QFutureWatcher>
@@ -274,8 +276,13 @@ void AnalysisRun::compareAndStore() {
                                         request_.leftImage.toStdString(), state_.rightResult,
                                         state_.leftResult, state_.anisocoria, state_.ageNorm);
     ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
+    // Pictures in the temporary folder are copied beside the database first: the row must outlive
+    // that folder's next cleaning.
     await(queueOnPool(worker(),
-                      [database, record = std::move(record)] { return database->insertScan(record); }),
+                      [database, record = std::move(record),
+                       temporary = temporaryDirectory().toStdString()]() mutable {
+                          return storeScanKeepingPictures(*database, std::move(record), temporary);
+                      }),
           [this](std::int64_t) { finish(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "results/history_list.h"
 #include "results/scan_results_screen.h"
+#include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
@@ -83,7 +84,7 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
             });
     };
     source.deleteScan = [&database](std::int64_t id) {
-        return QtConcurrent::run([&database, id] { return database.deleteScan(id); });
+        return QtConcurrent::run([&database, id] { return deleteScanWithOwnPictures(database, id); });
     };
     source.loadScan = [&database](std::int64_t id) {
         return QtConcurrent::run([&database, id] { return database.getScan(id); });

@@ -3,6 +3,7 @@
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 #include "platform/window_manager.h"
+#include "reports/report_files.h"
 #include "results/analysis_run.h"
 #include "shell/app_window.h"
 #include "shell/database_engine.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <optional>
@@ -87,6 +89,9 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
         QObject::connect(splash, &SplashScreen::firstFramePainted, splash,
                          [preload] { QTimer::singleShot(0, preload); });
     }
+
+    // Off the interface thread: the splash's first frame does not wait for the reports folder.
+    running->housekeeping_ = QtConcurrent::run([] { removeStaleReportTemporaries(); });
     return running;
 }
 

@@ -2,6 +2,8 @@
 
 #include "l10n/locale.h"
 
+#include <QFuture>
+
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,8 @@ public:
     AppWindow& window() const { return *window_; }
     RootApp& root() const { return *root_; }
     LanguageController& languageController() const { return *controller_; }
+    // The clean-up of the start, which runs beside the interface (tests wait for it).
+    QFuture<void> housekeeping() const { return housekeeping_; }
 
 private:
     friend std::unique_ptr<RunningApplication> startApplication(const StartupOptions&);
@@ -37,6 +41,7 @@ private:
     std::unique_ptr<LanguageController> controller_;
     std::unique_ptr<AppWindow> window_;
     RootApp* root_ = nullptr;
+    QFuture<void> housekeeping_;
 };
 
 // Names the application, which places its folders ("Oravel").

@@ -182,9 +182,25 @@ std::string ScanDatabase::defaultDatabasePath() {
         .toStdString();
 }
 
+// Whether the open file is no longer the one at its path (deleted, or replaced by another file):
+// rows written through the old handle would vanish with it.
+static bool hasMoved(sqlite3* db) {
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    return moved != 0;
+}
+
 sqlite3* ScanDatabase::database() {
-    if (handle_)
+    if (handle_ && !hasMoved(handle_))
         return handle_;
+    if (handle_) {
+        // The file went away under the open handle (its folder deleted, a backup put in its place):
+        // the rows belong in the file at the path, so that one is opened, or created, instead.
+        consoleLog("⚠️ The scan database is no longer at its path; opening it again");
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+    }
     const std::string path = databasePath_();
     consoleLog("Opening/creating database at: " + path);
     sqlite3* db = nullptr;
@@ -201,11 +217,17 @@ sqlite3* ScanDatabase::database() {
         // reads and a larger page cache keep that from turning into one system call per page.
         execute(db, "PRAGMA mmap_size = 268435456");
         execute(db, "PRAGMA cache_size = -32768");
-        // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page instead
-        // of an overflow chain. Only a new, empty file takes the setting, and only before WAL mode.
-        execute(db, "PRAGMA page_size = 16384");
-        execute(db, "PRAGMA journal_mode = WAL");
-        execute(db, "PRAGMA synchronous = NORMAL");
+        // A file the system lets the program only read (a backup, a read-only copy) is opened for
+        // reading: the settings below would write to it. A write then fails with the engine's
+        // "attempt to write a readonly database".
+        if (sqlite3_db_readonly(db, "main") != 1) {
+            // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page
+            // instead of an overflow chain. Only a new, empty file takes the setting, and only
+            // before WAL mode.
+            execute(db, "PRAGMA page_size = 16384");
+            execute(db, "PRAGMA journal_mode = WAL");
+            execute(db, "PRAGMA synchronous = NORMAL");
+        }
         migrate(db);
     } catch (...) {
         sqlite3_close_v2(db);
@@ -288,6 +310,24 @@ std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
     if (rows.empty())
         return std::nullopt;
     return std::move(rows.front());
+}
+
+bool ScanDatabase::isReadOnly() {
+    const std::lock_guard lock(mutex_);
+    return sqlite3_db_readonly(database(), "main") == 1;
+}
+
+bool ScanDatabase::refersToPicture(const std::string& picturePath) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const Statement statement =
+        prepare(db, "SELECT 1 FROM scans WHERE right_eye_path = ? OR left_eye_path = ? LIMIT 1");
+    bindValue(db, statement.get(), 1, RowValue(picturePath));
+    bindValue(db, statement.get(), 2, RowValue(picturePath));
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(db);
+    return rc == SQLITE_ROW;
 }
 
 int ScanDatabase::deleteScan(std::int64_t id) {

@@ -22,7 +22,11 @@ public:
 };
 
 // The scan history: one SQLite file with the table `scans`. The file is opened on the first operation
-// and the handle is kept until the process ends; a failed opening is tried again by the next call.
+// and the handle is kept; a failed opening is tried again by the next call. Each operation first
+// checks that the open file is still the one at the path: when it was deleted or replaced while
+// the program ran, the file at the path is opened (or created) again, so no row goes into a file
+// that no longer exists. A file the program may only read is opened for reading: it lists its rows,
+// and a write fails with the engine's "attempt to write a readonly database".
 // Each operation may be called from any thread; they run one at a time.
 class ScanDatabase {
 public:
@@ -55,6 +59,15 @@ public:
     std::vector<ScanRecord> searchScanSummaries(std::string_view query);
     // One whole row; nothing when no row has the id.
     std::optional<ScanRecord> getScan(std::int64_t id);
+
+    // Whether the file can only be read (the system does not let the program write to it).
+    bool isReadOnly();
+
+    // Whether any row stores `picturePath` as its right or its left eye's picture.
+    bool refersToPicture(const std::string& picturePath);
+
+    // The path of the file, its folder created when missing.
+    std::string path() const { return databasePath_(); }
 
     // "kestrin_scans.db" in the application-support folder, which is created when missing.
     static std::string defaultDatabasePath();

@@ -29,6 +29,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -324,6 +325,7 @@ TEST_F(CaptureScreensTest, ARefreshFindingNoCameraWhileOneIsOpenKeepsItOpen) {
 TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     const int below = navigator().depth();
+    const QStringList cameraFiles = QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")});
     auto* right = open(new UsbCaptureScreen(true));
     click(right->captureButton());
     auto* review = top<RightEyeReviewScreen>();
@@ -354,6 +356,12 @@ TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     EXPECT_EQ(hub->rightImagePath(), review->imagePath());
     EXPECT_TRUE(hub->fromUsb());
     EXPECT_FALSE(hub->fromGallery());
+    // The camera layer's own files went once copied; the two pictures stay.
+    EXPECT_EQ(
+        QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).join(u' ').toStdString(),
+        cameraFiles.join(u' ').toStdString());
+    EXPECT_TRUE(QFileInfo::exists(*hub->leftImagePath()));
+    EXPECT_TRUE(QFileInfo::exists(*review->imagePath()));
 }
 
 TEST_F(CaptureScreensTest, LeftCaptureWithoutARightEyeGivesAHubWithoutRightImage) {

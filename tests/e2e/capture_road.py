@@ -9,7 +9,7 @@ synthetic eyes from oravel-synth, and drives it through the accessibility tree (
           -> capture left -> hub (both pictures in the temporary folder) -> analyse -> the cards'
           P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo, pdftotext, the JSON's
           fields, the text's person line) -> home; exactly one new database row, matching the JSON
-          report
+          report, whose pictures are copies kept under the home folder
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
           into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
           reports as in road 1
@@ -17,7 +17,8 @@ synthetic eyes from oravel-synth, and drives it through the accessibility tree (
           own action) and stored results (ratios of the JSON report), a deletion through the card's
           delete button (dialog, notice, database), and a row whose pictures were removed (notice)
   road 4: a plain grey camera picture: the rejected view, no row
-  road 5: the database file replaced by a file that is no database (fails for root too): the
+  road 5: a USB examination in a fresh home deleted in the history: its kept pictures go with it
+  road 6: the database file replaced by a file that is no database (fails for root too): the
           error view with "Analysis failed: ", no row, the program still running
 
 Every control is found and pressed through the tree, with no coordinates (only the notices are
@@ -754,6 +755,46 @@ def road_history(ui, home, first, second):
     log(f"{step}: the notice 'Original eye images not found.'")
 
 
+def check_kept_pictures(step, home, row):
+    """The row of a USB examination names copies under the home folder, not the temporary pictures."""
+    temporary = os.path.realpath(os.path.join(home, "tmp")) + os.sep
+    paths = [row["right_eye_path"], row["left_eye_path"]]
+    for path in paths:
+        real = os.path.realpath(path or "")
+        if not real.startswith(os.path.realpath(home) + os.sep) or real.startswith(temporary):
+            raise StepFailed(f"{step}: the row's picture {path!r} is not kept under the home folder")
+        if not os.path.isfile(real):
+            raise StepFailed(f"{step}: the row's picture {path!r} does not exist")
+    if glob.glob(os.path.join(home, "tmp", "oravel_camera_*")):
+        raise StepFailed(f"{step}: camera files left in the temporary folder: "
+                         f"{glob.glob(os.path.join(home, 'tmp', 'oravel_camera_*'))}")
+    log(f"{step}: the row keeps {[os.path.relpath(p, home) for p in paths]}")
+    return paths
+
+
+def road_kept_pictures_deleted(ui, home, name):
+    """A USB examination's kept pictures go with its row when it is deleted in the history."""
+    step = "analysis keeping the pictures"
+    if analyse(ui, step) != "Save PDF":
+        raise StepFailed(f"{step}: expected the results view")
+    rows = database_rows(step, home)
+    if len(rows) != 1:
+        raise StepFailed(f"{step}: expected one row, found {len(rows)}")
+    kept = check_kept_pictures(step, home, rows[0])
+    step = "deletion of the examination with kept pictures"
+    ui.press(step, "Retake Photos")
+    ui.press(step, "View History")
+    open_row(ui, step, name)
+    ui.press(step, "Delete")
+    ui.wait_for(step, "Cancel", ("push button",))
+    [n for n in ui.nodes() if n.name == "Delete" and n.getRoleName() == "push button"][-1].queryAction().doAction(0)
+    ui.wait_for(step, "Scan deleted", ("label",))
+    left = [path for path in kept if os.path.exists(path)]
+    if database_rows(step, home) or left:
+        raise StepFailed(f"{step}: left behind rows {database_rows(step, home)} and pictures {left}")
+    log(f"{step}: the row and both kept pictures are gone")
+
+
 def stop_program(program):
     if program.poll() is None:
         program.send_signal(signal.SIGTERM)
@@ -825,6 +866,7 @@ def run_inside(build_dir):
             right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
             left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
             first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)
+            check_kept_pictures("stored USB examination", home, first["row"])
             stop_program(program)
 
             step = "start (second road)"
@@ -845,6 +887,15 @@ def run_inside(build_dir):
             wait_for_application(ui, step, program)
             road_usb(ui, grey_home, "Eve Grey", "50")
             road_rejected(ui, grey_home)
+            stop_program(program)
+
+            step = "start (kept pictures deleted with their row)"
+            kept_home, _ = fresh_home(work, "kept")
+            program = start_program(build_dir, kept_home, cameras, output)
+            ui = Ui(pyatspi, program.pid)
+            wait_for_application(ui, step, program)
+            road_usb(ui, kept_home, "Kim Kept", "30")
+            road_kept_pictures_deleted(ui, kept_home, "Kim Kept")
             stop_program(program)
 
             step = "start (an unusable database)"
@@ -880,7 +931,7 @@ def run_inside(build_dir):
             return DISPLAY_UNREACHABLE
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    log("passed: capture, analysis, reports, history, rejected picture and unusable database")
+    log("passed: capture, analysis, reports, history, kept pictures, rejected picture and unusable database")
     return 0
 
 

@@ -9,11 +9,15 @@
 #include "capture/eye_image_validator.h"
 #include "engine/eye_analysis.h"
 #include "engine/ml_model_service.h"
+#include "platform/atomic_file.h"
 #include "platform/image_codec.h"
+#include "platform/known_folders.h"
 #include "platform/model_platform.h"
 #include "platform/model_runner.h"
 #include "results/analysis_screen.h"
+#include "results/history_screen.h"
 #include "results/result_cards.h"
+#include "results/scan_results_screen.h"
 #include "shell/app_window.h"
 #include "shell/disclaimer_dialog.h"
 #include "shell/language_controller.h"
@@ -27,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -35,6 +40,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 using namespace oravel;
@@ -43,6 +49,11 @@ using namespace oravel::testing;
 namespace {
 
 constexpr int kRunTimeoutMs = 30000;
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 
 // An eye check that answers from a table and remembers which files it was asked about.
 struct RecordingCheck {
@@ -231,8 +242,10 @@ TEST_F(AnalysisScreenTest, StoredRowAndConsoleLinesMatchTheRunsResults) {
     const auto& s = screen->state();
     ASSERT_TRUE(s.rightResult && s.leftResult && s.rightMlResult && s.leftMlResult);
     EXPECT_EQ(stored[0].patient_name, "Anna-Maria O'Neil");
-    EXPECT_EQ(stored[0].right_eye_path, right_.toStdString());
-    EXPECT_EQ(stored[0].left_eye_path, left_.toStdString());
+    // The pictures lie in the temporary folder, so the row stores copies of them.
+    ASSERT_TRUE(stored[0].right_eye_path && stored[0].left_eye_path);
+    EXPECT_EQ(fileBytes(QString::fromStdString(*stored[0].right_eye_path)), fileBytes(right_));
+    EXPECT_EQ(fileBytes(QString::fromStdString(*stored[0].left_eye_path)), fileBytes(left_));
     EXPECT_EQ(EyeAnalysisResult::fromJson(Json::parse(*stored[0].right_eye_json)), *s.rightResult);
     EXPECT_EQ(EyeAnalysisResult::fromJson(Json::parse(*stored[0].left_eye_json)), *s.leftResult);
     // The screen's results are the engine's own for these files.
@@ -251,6 +264,57 @@ TEST_F(AnalysisScreenTest, StoredRowAndConsoleLinesMatchTheRunsResults) {
     ASSERT_GE(log_.size(), 3u);
     EXPECT_TRUE(log_[0].starts_with("👁 RIGHT EYE: Classical=")) << log_[0];
     EXPECT_EQ(log_.back(), "📏 IRIS METRICS: OD=nullpx, OS=nullpx, Match=null%");
+}
+
+TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredResultsShowThemLater) {
+    ASSERT_TRUE(right_.startsWith(temporaryDirectory())) << "camera pictures lie in the temporary folder";
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
+    const std::vector<ScanRecord> stored = database_->getAllScans();
+    ASSERT_EQ(stored.size(), 1u);
+    const QString kept = images_->filePath(QStringLiteral("EyeImages"));
+    for (const auto& path : {stored[0].right_eye_path, stored[0].left_eye_path}) {
+        ASSERT_TRUE(path);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString(), kept.toStdString());
+    }
+    // The temporary folder is cleaned (a reboot, a cleaner).
+    ASSERT_TRUE(QFile::remove(right_) && QFile::remove(left_));
+    auto* history = new HistoryScreen(databaseHistorySource(*database_));
+    navigator().push(history);
+    settle();
+    history->openScanResults(stored[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 10000);
+    auto* results = navigator().topRouteAs<ScanResultsScreen>();
+    EXPECT_TRUE(results->hasRightImage());
+    EXPECT_TRUE(results->hasLeftImage());
+    screenshot(QStringLiteral("analysis_kept_pictures_stored_results"));
+    goHome();
+}
+
+// A disk that is full: every write fails as the system's write does then.
+long fullDiskWrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(AnalysisScreenTest, AFullDiskWhileKeepingThePicturesEndsInTheErrorViewWithNothingStored) {
+    setFileWriteCallForTesting(&fullDiskWrite);
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    setFileWriteCallForTesting(nullptr);
+    EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
+    ASSERT_TRUE(screen->state().errorMessage);
+    const QString message = *screen->state().errorMessage;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Analysis failed: Could not write ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(": No space left on device"))) << message.toStdString();
+    EXPECT_EQ(rows(), 0u);
+    EXPECT_TRUE(QDir(images_->filePath(QStringLiteral("EyeImages")))
+                    .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "no copy and no partial file";
+    goHome();
 }
 
 struct RejectCase {

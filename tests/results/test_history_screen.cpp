@@ -3,16 +3,21 @@
 
 #include "tests/results/history_fixture.h"
 
+#include "platform/known_folders.h"
 #include "results/history_list.h"
 #include "results/history_screen.h"
 #include "results/scan_results_screen.h"
 #include "shell/home_screen.h"
+#include "storage/eye_image_store.h"
 #include "ui/app_bar.h"
 #include "ui/text_field.h"
 #include "ui/widgets.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
@@ -317,6 +322,48 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
     clearNotices();
     QTest::qWait(50);
     EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(HistoryScreenTest, DeletingAScanRemovesItsKeptPicturesAndACopyThatStaysShowsTheRedNotice) {
+    const QString camera = QDir(temporaryDirectory()).filePath(QStringLiteral("usb_right_1.jpg"));
+    QFile picture(camera);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("a camera picture");
+    picture.close();
+    const auto storeWithCopy = [&](const char* name, unsigned day) {
+        ScanRecord scan = storedScan(name, march(day));
+        scan.right_eye_path = camera.toStdString();
+        const std::int64_t id =
+            storeScanKeepingPictures(database(), scan, temporaryDirectory().toStdString());
+        return *database().getScan(id)->right_eye_path;
+    };
+    const std::string annasCopy = storeWithCopy("Anna", 5);
+    const std::string ottosCopy = storeWithCopy("Otto", 7);
+    // Something the system refuses to remove stands where Anna's copy was.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(annasCopy)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(annasCopy + "/inside")));
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Otto", "Anna"}));
+
+    clickCard(screen, 0, true);
+    click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
+    waitUntilLoaded(screen);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(ottosCopy)));
+    EXPECT_TRUE(QFileInfo::exists(camera)) << "not the program's copy";
+    clearNotices();
+
+    clickCard(screen, 0, true);
+    click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
+    QTRY_VERIFY(notice() != nullptr);
+    EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Failed: Could not delete ") +
+                                                   QString::fromStdString(annasCopy) + QStringLiteral(": ")))
+        << notice()->messageText().toStdString();
+    EXPECT_EQ(notice()->background(), theme::error);
+    waitUntilLoaded(screen);
+    EXPECT_TRUE(screen->scans().empty()) << "the row stays deleted";
+    EXPECT_TRUE(database().getAllScans().empty());
 }
 
 TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeepsTheList) {

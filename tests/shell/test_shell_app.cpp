@@ -32,6 +32,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -111,6 +112,36 @@ TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
     stop();
     start();
     EXPECT_EQ(startupLogMessages(), expected + expected);
+}
+
+TEST_F(ShellAppTest, TheStartRemovesReportSavesKilledHalfwayOnceTheyAreAnHourOld) {
+    const QString reports = documentsDirectory() + QStringLiteral("/OravelReports");
+    ASSERT_TRUE(QDir().mkpath(reports));
+    const auto make = [&](const QString& name, qint64 ageSeconds) {
+        QFile file(reports + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 half a report");
+        file.close();
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        return file.fileName();
+    };
+    const QString stale[] = {make(QStringLiteral("Ada_2026-01-05_10-00-00.pdf.tmp-4242-0"), 2 * 3600),
+                             make(QStringLiteral("Ada_2026-01-05_10-00-01.json.tmp-17-12"), 7 * 24 * 3600)};
+    const QString kept[] = {
+        make(QStringLiteral("Ada_2026-01-05_11-00-00.pdf.tmp-4243-1"), 60), // may still be being written
+        make(QStringLiteral("Ada_2026-01-05_10-00-00.pdf"), 2 * 3600),      // a saved report
+        make(QStringLiteral("notes.pdf.tmp-old"), 2 * 3600),                // the user's own files
+        make(QStringLiteral("holiday.jpg.tmp-12-3"), 2 * 3600),
+        make(QStringLiteral("draft.txt.tmp-12-3.bak"), 2 * 3600),
+    };
+    start();
+    app().housekeeping().waitForFinished();
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST_F(ShellAppTest, AFailedDatabaseEngineIsLoggedAsAFailureAndTheProgramStillStarts) {

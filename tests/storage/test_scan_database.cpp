@@ -1,3 +1,4 @@
+#include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace oravel;
 
@@ -227,4 +233,173 @@ TEST_F(ScanDatabaseTest, SummariesListTheSameRowsWithoutTheResultTextsAndOneRowR
     anna.id = annaId;
     EXPECT_EQ(db.getScan(annaId), std::optional<ScanRecord>(anna));
     EXPECT_EQ(db.getScan(annaId + 100), std::nullopt);
+}
+
+// The file taken away while the program runs: the next write goes to a file at the path, which a
+// later start finds; the write does not vanish with the deleted file.
+TEST_F(ScanDatabaseTest, ADatabaseDeletedWhileOpenTakesTheNextRowsAtItsPath) {
+    struct Case {
+        const char* name;
+        void (*takeAway)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"the whole folder",
+         [](const std::string& path) {
+             std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+         }},
+        {"the file with its -wal and -shm",
+         [](const std::string& path) {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 std::filesystem::remove(path + suffix);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        {
+            ScanDatabase running([this] {
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                return path;
+            });
+            testing::internal::CaptureStderr();
+            running.insertScan(scan("Before", std::nullopt, day(1)));
+            c.takeAway(path);
+            running.insertScan(scan("After", std::nullopt, day(2)));
+            EXPECT_EQ(names(running.getAllScans()), std::vector<std::string>{"After"});
+            running.insertScan(scan("Later", std::nullopt, day(3)));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("no longer at its path"), std::string::npos) << log;
+        }
+        ScanDatabase restarted([this] { return path; });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(names(restarted.getAllScans()), (std::vector<std::string>{"Later", "After"}));
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST_F(ScanDatabaseTest, ADatabaseDeletedWhileOpenIsDeletedFromAtItsPath) {
+    testing::internal::CaptureStderr();
+    const std::int64_t id = db.insertScan(scan("Before", std::nullopt, day(1)));
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    // Another program puts a new file at the path, whose first row has the same id; the deletion
+    // acts on that file, not on the deleted one.
+    {
+        ScanDatabase other([this] {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            return path;
+        });
+        ASSERT_EQ(other.insertScan(scan("Restored", std::nullopt, day(2))), id);
+    }
+    EXPECT_EQ(db.deleteScan(id), 1);
+    testing::internal::GetCapturedStderr();
+    ScanDatabase restarted([this] { return path; });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(restarted.getAllScans().empty());
+    testing::internal::GetCapturedStderr();
+}
+
+namespace {
+
+// Makes a file read-only for this process: its mode, and for a process the mode does not stop (root)
+// the file system's immutable flag. Undone when the guard goes, so the folder can be removed.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+        if (::access(path_.c_str(), W_OK) != 0) {
+            readOnly_ = true;
+            return;
+        }
+        immutable_ = setImmutable(true);
+        readOnly_ = immutable_ && ::access(path_.c_str(), W_OK) != 0;
+        if (immutable_ && !readOnly_) {
+            // The flag took but writing is still allowed; check by opening for writing.
+            const int fd = ::open(path_.c_str(), O_WRONLY);
+            readOnly_ = fd < 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ~ReadOnlyFile() {
+        if (immutable_)
+            setImmutable(false);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_write);
+    }
+    bool isReadOnly() const { return readOnly_; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool immutable_ = false;
+    bool readOnly_ = false;
+};
+
+} // namespace
+
+TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
+    for (const char* journal : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(journal);
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        {
+            ScanDatabase writer([this] {
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                return path;
+            });
+            testing::internal::CaptureStderr();
+            writer.insertScan(scan("Anna", std::nullopt, day(1)));
+            writer.insertScan(scan("Bob", std::nullopt, day(2)));
+            testing::internal::GetCapturedStderr();
+        }
+        // A backup as the SQLite shell leaves it, in either journal mode.
+        tamper(path, (std::string("PRAGMA journal_mode = ") + journal).c_str());
+        const std::string before = readFile(path);
+        const ReadOnlyFile readOnly(path);
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this process can write to any file";
+        ScanDatabase reader([this] { return path; });
+        testing::internal::CaptureStderr();
+        try {
+            EXPECT_EQ(names(reader.getAllScans()), (std::vector<std::string>{"Bob", "Anna"}));
+            EXPECT_EQ(names(reader.searchScanSummaries("ann")), std::vector<std::string>{"Anna"});
+        } catch (const DatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        try {
+            reader.insertScan(scan("Carl", std::nullopt, day(3)));
+            ADD_FAILURE() << "inserted";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("readonly"), std::string::npos) << e.what();
+        }
+        // An analysis storing its row says so before it copies any picture.
+        const std::string temporary = dir.filePath("tmp").toStdString();
+        std::filesystem::create_directories(temporary);
+        std::ofstream(temporary + "/usb_right_1.jpg") << "picture";
+        ScanRecord camera = scan("Dora", std::nullopt, day(4));
+        camera.right_eye_path = temporary + "/usb_right_1.jpg";
+        try {
+            storeScanKeepingPictures(reader, camera, temporary);
+            ADD_FAILURE() << "stored";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "attempt to write a readonly database");
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() / "EyeImages"));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(path), before);
+    }
 }
