@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -35,6 +36,17 @@ void setupWindow(AppWindow& window) {
     } catch (const std::exception& e) {
         writeStartupLog(QStringLiteral("Window setup error: ") + QString::fromUtf8(e.what()));
     }
+}
+
+// The toolkit's own dialogs remember things too: the file dialog keeps its last folder and the
+// folders it visited, which name where a person's pictures lie, in a settings file of the user's
+// (~/.config/QtProject.conf). The program writes only into its own folders, so those settings go to
+// the application-support folder; the preferences have a file of their own and are not affected.
+void keepToolkitSettingsIn(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 } // namespace
@@ -60,6 +72,7 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     writeStartupLog(QStringLiteral("ApplicationSupportDirectory = ") + supportFolder);
     if (!supportFolder.isEmpty() && !QDir(supportFolder).exists() && QDir().mkpath(supportFolder))
         writeStartupLog(QStringLiteral("Created ApplicationSupportDirectory"));
+    keepToolkitSettingsIn(supportFolder);
 
     writeStartupLog(QStringLiteral("Initializing database"));
     if (const std::optional<std::string> failure = initDatabaseFactory(initEngine))

@@ -35,8 +35,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSlider>
 #include <QTest>
 
@@ -283,6 +285,15 @@ TEST_F(ShellAppTest, TheModelStartsLoadingOnceTheSplashHasPaintedItsFirstFrame) 
     EXPECT_EQ(modelPreloads_, 1);
     goHome();
     EXPECT_EQ(modelPreloads_, 1);
+}
+
+TEST_F(ShellAppTest, TheFileDialogRemembersItsFoldersOnlyInTheProgramsOwnFolder) {
+    start();
+    { QFileDialog dialog(nullptr, QString(), documentsDirectory()); } // saves its state when it goes
+    const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_TRUE(file.startsWith(applicationSupportDirectory() + QLatin1Char('/'))) << file.toStdString();
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir::homePath() + QStringLiteral("/.config/QtProject.conf")));
 }
 
 TEST_F(ShellAppTest, StartButtonClearsTheExaminationAndOpensThePersonFormOnce) {
