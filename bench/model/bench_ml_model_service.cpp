@@ -41,8 +41,13 @@ std::vector<std::uint8_t> eyeLikeJpeg(int width, int height) {
     return oravel::encodeJpeg(image, 90);
 }
 
+// The delivered model is checked against its digest at every load, as the application does.
 MLModelService::Options options(int threads) {
-    return MLModelService::Options{modelPath, {}, {}, [](const std::string&) {}, threads};
+    const bool delivered = !std::getenv("ORAVEL_BENCH_MODEL");
+    return MLModelService::Options{
+        modelPath, {},
+        {},        [](const std::string&) {},
+        threads,   delivered ? MLModelService::deliveredModelSha256() : std::string()};
 }
 
 void BM_Initialize(benchmark::State& state) {
