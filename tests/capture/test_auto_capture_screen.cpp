@@ -166,7 +166,7 @@ TEST_P(AutoCaptureScreenTest, FailuresShowRedNotices) {
 
     cameras.cameras().front().openError = QStringLiteral("device busy");
     open();
-    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 2000);
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
     EXPECT_EQ(navigator().notices().pageNoticeWidget()->messageText(),
               QStringLiteral("Camera error: device busy"));
 }

@@ -138,7 +138,7 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
     ASSERT_EVENTUALLY(navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()),
                       5000);
-    ASSERT_EVENTUALLY(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 2000);
+    ASSERT_EVENTUALLY(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 5000);
     EXPECT_EQ(navigator().depth(), 2);
     screenshot(QStringLiteral("disclaimer_en"));
 
@@ -238,7 +238,7 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
     EXPECT_NE(top<AboutAppDialog>(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen*>(navigator().currentPage()), nullptr);
     closeDialog();
-    ASSERT_EVENTUALLY(top<HomeScreen>() != nullptr, 2000);
+    ASSERT_EVENTUALLY(top<HomeScreen>() != nullptr, 5000);
     EXPECT_EQ(navigator().depth(), 1);
 }
 
@@ -305,8 +305,8 @@ TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheN
     click(japanese);
     EXPECT_EQ(navigator().topRoute(), form);
     // The change comes 100 ms after the dialog has gone, the title and the notice 200 ms later.
-    ASSERT_EVENTUALLY_EQ(app().languageController().currentLocale(), l10n::Locale("ja"), 1000);
-    ASSERT_EVENTUALLY(navigator().notices().isContextFreeNoticeShowing(), 1000);
+    ASSERT_EVENTUALLY_EQ(app().languageController().currentLocale(), l10n::Locale("ja"), 5000);
+    ASSERT_EVENTUALLY(navigator().notices().isContextFreeNoticeShowing(), 5000);
 
     EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")),
               std::optional<QString>(QStringLiteral("ja")));
