@@ -12,6 +12,7 @@
 #include "capture/right_eye_review_screen.h"
 #include "platform/known_folders.h"
 #include "tests/capture/capture_test_support.h"
+#include "tests/support/wait_until.h"
 #include "ui/navigator.h"
 
 #include <QDir>
@@ -82,12 +83,12 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
     bool sawCapture = false;
     QObject::connect(&screen->state(), &AutoCaptureScreenState::changed, &screen->state(),
                      [&sawCapture, state = &screen->state()] { sawCapture |= state->isCapturing; });
-    QTRY_VERIFY_WITH_TIMEOUT(screen->state().isInitialized, 5000);
+    ASSERT_EVENTUALLY(screen->state().isInitialized, 5000);
     EXPECT_EQ(screen->state().selectedCamera->name, QStringLiteral("Iriscope"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull() || screen->state().countdown.has_value(), 10000);
+    ASSERT_EVENTUALLY(screen.isNull() || screen->state().countdown.has_value(), 10000);
     ASSERT_FALSE(screen.isNull());
     EXPECT_GE(screen->state().goodFrameCount, 15);
-    QTRY_VERIFY_WITH_TIMEOUT(navigator.topRouteAs<RightEyeReviewScreen>() != nullptr, 30000);
+    ASSERT_EVENTUALLY(navigator.topRouteAs<RightEyeReviewScreen>() != nullptr, 30000);
     EXPECT_TRUE(sawCapture);
     settle();
 

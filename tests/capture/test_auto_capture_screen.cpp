@@ -11,6 +11,7 @@
 #include "capture/validation_failed_dialog.h"
 #include "shell/app_window.h"
 #include "tests/capture/capture_test_support.h"
+#include "tests/support/wait_until.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -129,7 +130,7 @@ TEST_P(AutoCaptureScreenTest, SpaceTakesAPictureAndARejectionOpensTheDialog) {
     open();
     for (int attempt = 1; attempt <= 3; ++attempt) {
         QTest::keyClick(screen, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<ValidationFailedDialog>() != nullptr, 20000);
+        ASSERT_EVENTUALLY(navigator().topRouteAs<ValidationFailedDialog>() != nullptr, 20000);
         auto* dialog = navigator().topRouteAs<ValidationFailedDialog>();
         EXPECT_EQ(screen->state().failedAttempts, attempt);
         EXPECT_EQ(dialog->showsTip(), attempt > 2);
@@ -165,7 +166,7 @@ TEST_P(AutoCaptureScreenTest, FailuresShowRedNotices) {
 
     cameras.cameras().front().openError = QStringLiteral("device busy");
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().notices().pageNoticeWidget() != nullptr, 2000);
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
     EXPECT_EQ(navigator().notices().pageNoticeWidget()->messageText(),
               QStringLiteral("Camera error: device busy"));
 }

@@ -2,6 +2,7 @@
 #include "capture/capture_acceptance.h"
 #include "platform/known_folders.h"
 #include "tests/capture/capture_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -50,9 +51,7 @@ protected:
     void feedReady(int count = 1) { feed(testing::readyFrame(), count); }
     void feedBad(int count = 1) { feed(testing::badFrame(), count); }
     // An accepted picture closes the screen, so its state stays capturing.
-    void waitForCaptureToEnd() {
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isCapturing || capturedSpy->count() > 0, 20000);
-    }
+    void waitForCaptureToEnd() { ASSERT_EVENTUALLY(!state->isCapturing || capturedSpy->count() > 0, 20000); }
     void clearRecords() {
         haptics.calls.clear();
         audio.played.clear();
@@ -356,7 +355,7 @@ TEST_F(AutoCaptureStateTest, AnAcceptedPictureIsSavedAsAPortraitAndHandedBack) {
     QSignalSpy captured(state.get(), &AutoCaptureScreenState::captured);
     ::testing::internal::CaptureStderr();
     state->captureAndValidate();
-    QTRY_COMPARE_WITH_TIMEOUT(captured.count(), 1, 20000);
+    ASSERT_EVENTUALLY_EQ(captured.count(), 1, 20000);
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(console, HasSubstr("✅ Eye validated: "));
     EXPECT_THAT(console, HasSubstr("% confidence"));

@@ -3,6 +3,7 @@
 // A started program on its home screen, with a scan database file in the test's temporary home.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "engine/scan_record.h"
 #include "l10n/localization_scope.h"
@@ -61,7 +62,7 @@ protected:
     NoticeWidget* notice() { return navigator().notices().pageNoticeWidget(); }
     void clearNotices() {
         navigator().notices().clearPageNotices();
-        QTRY_VERIFY(notice() == nullptr);
+        ASSERT_EVENTUALLY(notice() == nullptr, 5000);
     }
 
     void useLanguage(const char* code) { l10n::LocalizationScope::current().setLocale(l10n::Locale(code)); }

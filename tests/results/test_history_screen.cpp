@@ -96,7 +96,7 @@ protected:
         return screen;
     }
     void waitUntilLoaded(HistoryScreen* screen) {
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+        ASSERT_EVENTUALLY(!screen->isLoading(), 5000);
         QApplication::processEvents();
     }
     void type(HistoryScreen* screen, const QString& text) {
@@ -272,7 +272,7 @@ TEST_F(HistoryScreenTest, DeletingAsksFirstFromCardOrSheetAndYesDeletesReloadsAn
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->questionText(), QStringLiteral("Delete scan for Anna from Mar 05, 2026?"));
     click(dialog->deleteButton());
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
     EXPECT_EQ(notice()->background(), theme::orange);
     waitUntilLoaded(screen);
@@ -312,7 +312,7 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
 
     clickCard(screen, 0, true);
     click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Failed: database disk image is malformed"));
     EXPECT_EQ(notice()->background(), theme::error);
     waitUntilLoaded(screen);
@@ -381,7 +381,7 @@ TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeep
 
     click(screen->refreshButton());
     waitUntilLoaded(screen);
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Error loading images: ")))
         << notice()->messageText().toStdString();
     EXPECT_GT(notice()->messageText().size(), QStringLiteral("Error loading images: ").size());
@@ -394,7 +394,7 @@ TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeep
     useLanguage("ja");
     click(screen->refreshButton());
     waitUntilLoaded(screen);
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("画像の読み込みエラー: ")));
 }
 
@@ -468,7 +468,7 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     QFile::remove(right);
     clickCard(screen, 0, false);
     click(navigator().topRouteAs<ScanDetailsSheet>()->viewResultsButton());
-    QTRY_VERIFY(navigator().topRouteAs<ScanResultsScreen>() != nullptr);
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 5000);
     auto* results = navigator().topRouteAs<ScanResultsScreen>();
     ASSERT_TRUE(results->results().leftResult);
     EXPECT_EQ(results->results().leftResult->pupilIrisRatio, 27.5);
@@ -482,7 +482,7 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     clickCard(screen, 0, false);
     click(navigator().topRouteAs<ScanDetailsSheet>()->viewResultsButton());
     EXPECT_EQ(navigator().topRoute(), screen);
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Original eye images not found."));
     EXPECT_EQ(notice()->background(), theme::orange);
     EXPECT_EQ(screen->scans().size(), 1u);

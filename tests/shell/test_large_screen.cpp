@@ -3,6 +3,7 @@
 // screen's column keeps a readable width in the middle.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "shell/app_window.h"
 #include "shell/disclaimer_dialog.h"
@@ -55,13 +56,13 @@ protected:
     TitleBar& titleBar() { return *app().root().titleBar(); }
 
     void expectNormal() {
-        QTRY_COMPARE(window().size(), QSize(500, 650));
+        ASSERT_EVENTUALLY_EQ(window().size(), QSize(500, 650), 5000);
         EXPECT_EQ(window().maximumSize(), QSize(1400, 900));
         EXPECT_EQ(window().minimumSize(), QSize(400, 500));
     }
 
     void expectFilling(const QRect& area) {
-        QTRY_COMPARE(window().geometry(), area);
+        ASSERT_EVENTUALLY_EQ(window().geometry(), area, 5000);
         // What a window manager sizes the window within.
         EXPECT_GE(window().maximumWidth(), area.width());
         EXPECT_GE(window().maximumHeight(), area.height());
@@ -87,7 +88,7 @@ TEST_F(LargeScreenTest, MaximisedAndFullScreenFillTheScreenAndTheNormalWindowKee
 TEST_F(LargeScreenTest, HomeColumnKeepsItsWidthInTheMiddleOfAMaximisedWindow) {
     const int normalWidth = app().root().navigator()->topRouteAs<HomeScreen>()->startButton()->width();
     QTest::mouseClick(titleBar().maximizeButton(), Qt::LeftButton);
-    QTRY_COMPARE(window().width(), kScreen.width());
+    ASSERT_EVENTUALLY_EQ(window().width(), kScreen.width(), 5000);
     settle();
     Button* start = app().root().navigator()->topRouteAs<HomeScreen>()->startButton();
     EXPECT_EQ(start->width(), normalWidth);

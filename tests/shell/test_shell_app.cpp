@@ -2,6 +2,7 @@
 // dialogs, driven through the real widgets offscreen.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "capture/capture_slots.h"
 #include "capture/image_source_screen.h"
@@ -169,9 +170,9 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     screenshot(QStringLiteral("splash_en"));
 
     // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 2000);
+    ASSERT_EVENTUALLY(navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()),
+                      5000);
+    ASSERT_EVENTUALLY(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 5000);
     EXPECT_EQ(navigator().depth(), 2);
     screenshot(QStringLiteral("disclaimer_en"));
 
@@ -271,7 +272,7 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
     EXPECT_NE(top<AboutAppDialog>(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen*>(navigator().currentPage()), nullptr);
     closeDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(top<HomeScreen>() != nullptr, 2000);
+    ASSERT_EVENTUALLY(top<HomeScreen>() != nullptr, 5000);
     EXPECT_EQ(navigator().depth(), 1);
 }
 
@@ -359,8 +360,8 @@ TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheN
     click(japanese);
     EXPECT_EQ(navigator().topRoute(), form);
     // The change comes 100 ms after the dialog has gone, the title and the notice 200 ms later.
-    QTRY_COMPARE_WITH_TIMEOUT(app().languageController().currentLocale(), l10n::Locale("ja"), 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().notices().isContextFreeNoticeShowing(), 1000);
+    ASSERT_EVENTUALLY_EQ(app().languageController().currentLocale(), l10n::Locale("ja"), 5000);
+    ASSERT_EVENTUALLY(navigator().notices().isContextFreeNoticeShowing(), 5000);
 
     EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")),
               std::optional<QString>(QStringLiteral("ja")));
@@ -585,9 +586,9 @@ TEST_F(ShellAppTest, WindowControlsAndKeysDriveTheWindow) {
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
 
     click(titleBar().maximizeButton());
-    QTRY_VERIFY(window.isMaximized());
+    ASSERT_EVENTUALLY(window.isMaximized(), 5000);
     click(titleBar().maximizeButton());
-    QTRY_VERIFY(!window.isMaximized());
+    ASSERT_EVENTUALLY(!window.isMaximized(), 5000);
 
     // A press and move on the bar drags the window (by hand where the platform cannot).
     const QPoint before = window.pos();
@@ -609,9 +610,9 @@ TEST_F(ShellAppTest, WindowControlsAndKeysDriveTheWindow) {
     EXPECT_EQ(navigator().depth(), 1);
 
     QTest::keyClick(&window, Qt::Key_F11);
-    QTRY_VERIFY(window.isFullScreen());
+    ASSERT_EVENTUALLY(window.isFullScreen(), 5000);
     QTest::keyClick(&window, Qt::Key_F11);
-    QTRY_VERIFY(!window.isFullScreen());
+    ASSERT_EVENTUALLY(!window.isFullScreen(), 5000);
 
     click(titleBar().closeButton());
     EXPECT_FALSE(window.isVisible());

@@ -3,6 +3,7 @@
 // disclaimer's first frame, the person form and the title bar.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "capture/person_form_screen.h"
 #include "l10n/app_localizations.h"
@@ -163,7 +164,7 @@ TEST_F(SmallWindowTest, EscInAnOpenDropDownClosesOnlyTheListAndKeepsTheEdits) {
     EXPECT_NE(backgroundOfRow(0), backgroundOfRow(1));
 
     QTest::keyClick(list, Qt::Key_Escape);
-    QTRY_VERIFY(!list->window()->isVisible());
+    ASSERT_EVENTUALLY(!list->window()->isVisible(), 5000);
     EXPECT_EQ(top<CameraSettingsDialog>(), dialog);
     EXPECT_FALSE(dialog->values().includeImages);
     // With the list closed, Esc goes back as everywhere else.

@@ -1,6 +1,7 @@
 // The navigator, its dialogs and the notices, on a bare window without the rest of the program.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "ui/app_fonts.h"
 #include "ui/navigation.h"
@@ -249,9 +250,9 @@ TEST_F(NavigatorTest, EveryKindOfNoticeRestsTheSameGapAboveTheBottomEdge) {
         QPointer<NoticeWidget> notice = show();
         ASSERT_NE(notice, nullptr) << name;
         // Once slid in; the slide takes longer on a busy machine, so the test waits for its end.
-        QTRY_COMPARE_WITH_TIMEOUT(navigator_->height() - 1 - notice->geometry().bottom(), 12, 5000);
+        ASSERT_EVENTUALLY_EQ(navigator_->height() - 1 - notice->geometry().bottom(), 12, 5000);
         notice->dismiss(1);
-        QTRY_VERIFY(notice.isNull());
+        ASSERT_EVENTUALLY(notice.isNull(), 5000);
     }
 }
 
@@ -261,7 +262,7 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     brief.durationMs = 50;
     showContextFreeNotice(brief);
     EXPECT_TRUE(notices.isContextFreeNoticeShowing());
-    QTRY_VERIFY(!notices.isContextFreeNoticeShowing());
+    ASSERT_EVENTUALLY(!notices.isContextFreeNoticeShowing(), 5000);
 
     ContextFreeNotice lasting{QStringLiteral("Swipe"), QStringLiteral("me")};
     lasting.durationMs = 60000;
@@ -270,8 +271,8 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     NoticeWidget* notice = notices.contextFreeNoticeWidget();
     ASSERT_NE(notice, nullptr);
     // At the bottom once slid in, 10 px from the sides.
-    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry().bottom(), navigator_->height() - 1 - theme::noticeBottomMargin,
-                              5000);
+    ASSERT_EVENTUALLY_EQ(notice->geometry().bottom(), navigator_->height() - 1 - theme::noticeBottomMargin,
+                         5000);
     EXPECT_EQ(notice->geometry().left(), 10);
     EXPECT_EQ(notice->geometry().right(), navigator_->width() - 11);
     const QPoint press = notice->rect().center();
@@ -301,7 +302,7 @@ TEST_F(NavigatorTest, APageNoticeActionRunsAndDismissesIt) {
     EXPECT_NE(notices.pageNoticeWidget(), nullptr);
     notices.pageNoticeWidget()->triggerAction();
     EXPECT_EQ(opened, 1);
-    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
 }
 
 TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
@@ -314,7 +315,8 @@ TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
     PageNotice timed;
     timed.text = QStringLiteral("JSON saved: /tmp/report.json");
     showPageNotice(home_, timed);
-    QTRY_VERIFY(notices.pageNoticeWidget() && notices.pageNoticeWidget()->messageText() == timed.text);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() && notices.pageNoticeWidget()->messageText() == timed.text,
+                      5000);
 
     // A timed notice is not cut short: the one after it waits.
     PageNotice next;
@@ -327,8 +329,9 @@ TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
     lasting.durationMs = 0;
     showContextFreeNotice(lasting);
     showContextFreeNotice(ContextFreeNotice{QStringLiteral("Settings"), QStringLiteral("Settings saved")});
-    QTRY_VERIFY(notices.contextFreeNoticeWidget() &&
-                notices.contextFreeNoticeWidget()->messageText() == QStringLiteral("Settings saved"));
+    ASSERT_EVENTUALLY(notices.contextFreeNoticeWidget() &&
+                          notices.contextFreeNoticeWidget()->messageText() == QStringLiteral("Settings saved"),
+                      5000);
 }
 
 TEST(ExitApplicationTest, EndsTheProcessAtOnceWithCodeZero) {
