@@ -4,6 +4,7 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "capture/capture_slots.h"
 #include "capture/eye_image_validator.h"
@@ -284,7 +285,7 @@ TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredRes
     navigator().push(history);
     settle();
     history->openScanResults(stored[0]);
-    QTRY_VERIFY_WITH_TIMEOUT(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 10000);
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 10000);
     auto* results = navigator().topRouteAs<ScanResultsScreen>();
     EXPECT_TRUE(results->hasRightImage());
     EXPECT_TRUE(results->hasLeftImage());

@@ -347,7 +347,7 @@ TEST_F(HistoryScreenTest, DeletingAScanRemovesItsKeptPicturesAndACopyThatStaysSh
 
     clickCard(screen, 0, true);
     click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
     waitUntilLoaded(screen);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(ottosCopy)));
@@ -356,7 +356,7 @@ TEST_F(HistoryScreenTest, DeletingAScanRemovesItsKeptPicturesAndACopyThatStaysSh
 
     clickCard(screen, 0, true);
     click(navigator().topRouteAs<DeleteScanDialog>()->deleteButton());
-    QTRY_VERIFY(notice() != nullptr);
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("Failed: Could not delete ") +
                                                    QString::fromStdString(annasCopy) + QStringLiteral(": ")))
         << notice()->messageText().toStdString();
