@@ -30,6 +30,7 @@ namespace {
 void installThemeOnce() {
     static const bool installed = [] {
         loadApplicationFonts();
+        installEmojiFallback();
         theme::installAppTheme();
         return true;
     }();
