@@ -56,13 +56,6 @@ void showCaptureNotice(const QWidget* screen, const QString& text, const QColor&
     showPageNotice(screen, notice);
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
-}
-
 ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidget(parent) {
     setFixedHeight(56);
     auto* grid = new QGridLayout(this);
