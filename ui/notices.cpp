@@ -30,6 +30,19 @@ constexpr const char* kBaseMarginsProperty = "oravelBottomBeforeNotice";
 // A press and release that moved less than this is a click, not a swipe.
 constexpr double kClickSlop = 8.0;
 
+// A saved file's path is one long word: a break opportunity (a zero-width space) after each of its
+// separators lets it wrap inside the notice instead of running past the edge.
+QString breakableAtSeparators(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        out += c;
+        if (c == u'/' || c == u'\\' || c == u'_')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 } // namespace
 
 NoticeHost::NoticeHost(Navigator* navigator)
@@ -223,8 +236,9 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
         title_ = makeLabel(title, {16, theme::extraBold, textColor}, this, true);
         column->addWidget(title_);
     }
-    message_ =
-        makeLabel(message, {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
+    messageText_ = message;
+    message_ = makeLabel(breakableAtSeparators(message),
+                         {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
     message_->setObjectName(QStringLiteral("noticeMessage"));
     column->addWidget(message_);
     row->addLayout(column, 1);
@@ -246,7 +260,7 @@ QString NoticeWidget::titleText() const {
     return title_ ? title_->text() : QString();
 }
 QString NoticeWidget::messageText() const {
-    return message_ ? message_->text() : QString();
+    return messageText_;
 }
 
 void NoticeWidget::triggerAction() {

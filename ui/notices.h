@@ -159,6 +159,7 @@ private:
     QMargins margin_;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
+    QString messageText_;
     std::optional<NoticeAction> action_;
     double shown_ = 0.0; // 0 below the edge, 1 in place
     QPointF drag_;       // swipe offset

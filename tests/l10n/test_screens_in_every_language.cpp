@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <QTextDocument>
 #include <cmath>
@@ -81,6 +82,23 @@ QStringList cutTexts(QWidget* root) {
                            .arg(text)
                            .arg(label->heightForWidth(label->width()))
                            .arg(label->height());
+            // A word longer than the line (a path) runs past the label's edge.
+            if (!rich) {
+                QTextLayout layout(text, label->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(room);
+                    if (line.naturalTextWidth() > room + 1)
+                        cut << QStringLiteral("%1 (a line needs %2 px, has %3)")
+                                   .arg(text)
+                                   .arg(line.naturalTextWidth())
+                                   .arg(room);
+                }
+                layout.endLayout();
+            }
         } else if (!rich) {
             int widest = 0;
             for (const QString& line : text.split(u'\n'))
@@ -109,6 +127,15 @@ QStringList cutTexts(QWidget* root) {
                        .arg(button->text())
                        .arg(needed)
                        .arg(room);
+    }
+    // A text drawn under a button beside it (a title under the bar's arrow).
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->parentWidget())
+            continue;
+        for (QAbstractButton* button :
+             label->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            if (button->isVisibleTo(root) && button->geometry().intersects(label->geometry()))
+                cut << QStringLiteral("%1 (under the button %2)").arg(label->text(), button->objectName());
     }
     // An empty field shows its placeholder inside the editor's two-pixel side margins.
     for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
