@@ -6,6 +6,7 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
 
+#include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
@@ -294,6 +295,12 @@ protected:
         QWidget& window = app().window();
         QStringList problems = cutTexts(&window);
         problems << overflowingWidgets(&window) << badTabLines(&window) << cutHistoryCards(&window);
+        // At the start size a smaller text keeps every tab's words whole.
+        if (size == QSize(500, 650))
+            for (TabRow* row : window.findChildren<TabRow*>())
+                if (row->isVisibleTo(&window) && !row->keepsWordsWhole())
+                    problems << QStringLiteral("tabs break inside words at %1 px")
+                                    .arg(row->labelFont().pixelSize());
         EXPECT_TRUE(problems.isEmpty())
             << screen.toStdString() << " in " << GetParam() << " at " << size.width() << "x" << size.height()
             << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
@@ -456,6 +463,14 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     pump();
     look(QStringLiteral("detected_cameras"));
     closeTop();
+    // The both-eyes import's first prompt, with its camera emoji; the file dialog is cancelled.
+    setImageFilePicker([](QWidget*) -> std::optional<QString> { return std::nullopt; });
+    source->importBothEyesFromGallery();
+    pump(50);
+    look(QStringLiteral("gallery_prompt"));
+    pump(700);
+    navigator().notices().clearPageNotices();
+    pump(400);
 
     // USB capture: the camera strip with a long name, then the error view without a camera.
     auto* usb = new UsbCaptureScreen(true);
@@ -482,8 +497,9 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     pump();
     look(QStringLiteral("capture_method"));
     closeTop();
-    push(new CaptureHubScreen(left, right, false, true));
-    look(QStringLiteral("hub_both_eyes"));
+    auto* hub = new CaptureHubScreen(left, right, false, true);
+    push(hub);
+    lookThrough(QStringLiteral("hub_both_eyes"), hub->findChild<QScrollArea*>());
     EyeValidationResult failedCheck;
     failedCheck.message =
         "Not a valid eye image. Failed: hasCircularShape, hasIrisPupilContrast (4/6 checks passed)";
