@@ -6,6 +6,7 @@
 #include "capture/eye_image_validator.h"
 #include "capture/usb_capture_screen.h"
 #include "results/analysis_screen.h"
+#include "ui/button_row.h"
 #include "ui/dialog_frame.h"
 #include "ui/hover.h"
 #include "ui/navigation.h"
@@ -133,9 +134,15 @@ void CaptureHubScreen::buildLeftMissing(QWidget* body) {
     pillStyle.radius = 20;
     pillStyle.padding = QMargins(18, 8, 18, 8);
     auto* pill = new Box(pillStyle, body);
-    pill_ = makeLabel(QString(), {15, theme::bold, theme::white}, pill);
+    pill_ = makeLabel(QString(), {15, theme::bold, theme::white}, pill, true);
+    pill_->setAlignment(Qt::AlignCenter);
     rowIn(pill)->addWidget(pill_);
-    column->addWidget(pill, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by alignment, so a label that wraps gets its height.
+    auto* pillRow = new QHBoxLayout;
+    pillRow->addStretch(1);
+    pillRow->addWidget(pill);
+    pillRow->addStretch(1);
+    column->addLayout(pillRow);
 
     // The right eye, captured.
     BoxStyle cardStyle = tintedBox(theme::blue, 0.12, 0.4, 12, QMargins(12, 12, 16, 12));
@@ -210,7 +217,7 @@ void CaptureHubScreen::buildBothImages(QWidget* body) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(makeLabel(QString::fromStdString(currentPerson->name),
-                                   {16, theme::bold, theme::white}, personCard_));
+                                   {16, theme::bold, theme::white}, personCard_, true));
         personLine_ = makeLabel(QString(), {13, theme::regular, theme::whiteAt(0.7)}, personCard_);
         texts->addWidget(personLine_);
         row->addLayout(texts, 1);
@@ -248,8 +255,8 @@ void CaptureHubScreen::buildBothImages(QWidget* body) {
     thumbnail(false);
     column->addLayout(thumbs);
 
-    auto* retakes = new QHBoxLayout;
-    retakes->setSpacing(12);
+    // Side by side while both labels fit, one above the other in long languages.
+    auto* retakes = new ButtonRow(body, 12);
     const auto retakeButton = [&](bool right) {
         ButtonStyle style = outlinedButtonStyle();
         style.foreground = eyeColor(right);
@@ -259,12 +266,12 @@ void CaptureHubScreen::buildBothImages(QWidget* body) {
         auto* button = new Button(icons::cameraAlt, QString(), style, body);
         button->setObjectName(right ? QStringLiteral("retakeOdButton") : QStringLiteral("retakeOsButton"));
         connect(button, &QAbstractButton::clicked, this, [this, right] { showCaptureMethodDialog(right); });
-        retakes->addWidget(button, 1);
+        retakes->addButton(button);
         return button;
     };
     retakeOd_ = retakeButton(true);
     retakeOs_ = retakeButton(false);
-    column->addLayout(retakes);
+    column->addWidget(retakes);
 
     ActionContent analyse;
     analyse.leadingIcon = icons::assessment;

@@ -4,7 +4,7 @@
 #include "ui/navigator.h"
 #include "ui/notices.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
@@ -56,19 +56,13 @@ void showCaptureNotice(const QWidget* screen, const QString& text, const QColor&
     showPageNotice(screen, notice);
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
-}
-
 ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidget(parent) {
-    setFixedHeight(56);
+    setMinimumHeight(56);
     // Its box ends the program: a screen never opens with the focus on it.
     Navigator::setSkippedByInitialFocus(this);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(12, 0, 12, 0);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(8);
     ButtonStyle style = textButtonStyle();
     style.foreground = theme::captureTeal;
     style.border = theme::captureTeal;
@@ -80,11 +74,13 @@ ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidge
     box_->setObjectName(QStringLiteral("headerExitBox"));
     // The box looks like a back arrow but ends the program, so that is what it is called.
     box_->setToolTip(QStringLiteral("Exit"));
-    title_ = makeLabel(title, {22, theme::bold, theme::captureTeal, 0.0, false, true}, this);
+    // Between the box and a space as wide as it, so the title stays centred; a title too long for
+    // one line goes onto two instead of running under the box.
+    title_ = makeLabel(title, {22, theme::bold, theme::captureTeal, 0.0, false, true}, this, true);
     title_->setAlignment(Qt::AlignCenter);
-    grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
-    grid->addWidget(box_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setColumnStretch(1, 1);
+    row->addWidget(box_, 0, Qt::AlignVCenter);
+    row->addWidget(title_, 1);
+    row->addSpacing(box_->sizeHint().width());
     connect(box_, &QAbstractButton::clicked, this, [] { exitApplication(); });
 }
 

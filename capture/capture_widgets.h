@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -48,17 +49,6 @@ void whenFinished(QFuture<T> future, QObject* context, OnValue onValue, OnError 
 // A page notice of the capture screens: one line in white on `color`, for `durationMs`.
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color,
                        int durationMs = 4000);
-
-// A one-line label that cuts its text with an ellipsis when it does not fit; text() stays whole.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The top bar of the review and the hub: the title in #248479, Manrope, large and bold, and at the
 // leading edge a box outlined in #248479 with a back-style arrow. The box does not go back: it ends

@@ -12,6 +12,7 @@
 #include "ui/notices.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -144,6 +145,36 @@ protected:
         box.radius = theme::bottomSheetRadius;
         paintBox(painter, rect(), box);
     }
+
+    // Dragged down by its handle (or anywhere beside the tiles) the sheet follows the pointer; let go
+    // a quarter of its height or more below its place it closes without an import, else it returns.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        dragging_ = true;
+        pressY_ = event->globalPosition().y();
+        restingY_ = y();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_)
+            return;
+        move(x(), restingY_ + std::max(0, int(event->globalPosition().y() - pressY_)));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!dragging_)
+            return;
+        dragging_ = false;
+        const double dragged = event->globalPosition().y() - pressY_;
+        move(x(), restingY_);
+        if (dragged >= height() / 4.0)
+            popRoute(this);
+    }
+
+private:
+    bool dragging_ = false;
+    double pressY_ = 0;
+    int restingY_ = 0;
 };
 
 icons::Glyph directionIcon(CameraLensDirection direction) {

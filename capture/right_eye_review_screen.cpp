@@ -13,6 +13,9 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace oravel {
 
@@ -27,7 +30,10 @@ RightEyeReviewScreen::RightEyeReviewScreen(std::optional<QString> imagePath, boo
     header_ = new ScreenHeaderBar(QString(), this);
     page->addWidget(header_);
 
-    auto* body = new QWidget(this);
+    // The column scrolls when the window is too low for it, so the picture keeps its height.
+    auto* scroll = makeVerticalScrollArea(this);
+    scroll->setObjectName(QStringLiteral("reviewScroll"));
+    auto* body = new QWidget(scroll);
     auto* column = columnIn(body, 12);
     column->setContentsMargins(16, 8, 16, 16);
     if (fromUsb_) {
@@ -74,10 +80,11 @@ RightEyeReviewScreen::RightEyeReviewScreen(std::optional<QString> imagePath, boo
     step_ = makeLabel(QString(), {13, theme::regular, theme::inactiveGrey}, body);
     column->addWidget(step_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    page->addWidget(body, 1);
+    scroll->setWidget(body);
+    page->addWidget(scroll, 1);
     // Without a picture there is nothing to review yet: the introduction leads to the capture instead.
     if (!imagePath_) {
-        body->hide();
+        scroll->hide();
         page->addWidget(new CaptureIntroduction([this] { startRightEyeCapture(); }, this), 1);
     }
 
@@ -105,8 +112,15 @@ void RightEyeReviewScreen::resizeEvent(QResizeEvent* event) {
     const QWidget* window = this->window();
     const int width = window ? window->width() : this->width();
     const int height = window ? window->height() : this->height();
-    retake_->setFixedWidth(int(width * 0.9));
-    continue_->setFixedWidth(int(width * 0.9));
+    // 90 % of the window, but never wider than the column (a scroll bar takes some of it).
+    int buttonWidth = int(width * 0.9);
+    if (const auto* scroll = findChild<QScrollArea*>(QStringLiteral("reviewScroll")))
+        buttonWidth = std::min(
+            buttonWidth,
+            event->size().width() - 32 -
+                (scroll->verticalScrollBar()->isVisible() ? scroll->verticalScrollBar()->width() : 0));
+    retake_->setFixedWidth(buttonWidth);
+    continue_->setFixedWidth(buttonWidth);
     spaceAbove_->setFixedHeight(std::max(0, int(height * 0.02) - 12));
     spaceBelow_->setFixedHeight(std::max(0, int(height * 0.02) - 12));
     LocalizedWidget::resizeEvent(event);

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 namespace oravel {
@@ -156,7 +157,10 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
         column->addWidget(detectingText_, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
-    errorPage_ = new QWidget(area_);
+    // The error view scrolls: in a low window its texts and the retry button would not fit.
+    QScrollArea* errorScroll = makeVerticalScrollArea(area_);
+    errorScroll->setObjectName(QStringLiteral("cameraErrorScroll"));
+    errorPage_ = new QWidget(errorScroll);
     {
         auto* column = columnIn(errorPage_, 16);
         column->setContentsMargins(24, 16, 24, 16);
@@ -197,7 +201,8 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     }
     previewPage_ = new QWidget(area_);
     columnIn(previewPage_);
-    for (QWidget* areaPage : {detectingPage_, errorPage_, openingPage_, previewPage_})
+    errorScroll->setWidget(errorPage_);
+    for (QWidget* areaPage : {detectingPage_, static_cast<QWidget*>(errorScroll), openingPage_, previewPage_})
         area_->addWidget(areaPage);
     page->addWidget(area_, 1);
 
@@ -218,7 +223,9 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     capture_->setToolTip(QStringLiteral("Capture"));
     Navigator::setInitialFocus(this, capture_);
     connect(capture_, &QAbstractButton::clicked, this, &UsbCaptureScreen::captureUsbImage);
-    count_ = new Button(icons::switchCamera, QStringLiteral("0"), sideStyle, controls);
+    ButtonStyle countStyle = sideStyle;
+    countStyle.disabledForeground = theme::whiteAt(0.3);
+    count_ = new Button(icons::switchCamera, QStringLiteral("0"), countStyle, controls);
     count_->setObjectName(QStringLiteral("cameraCountButton"));
     connect(count_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchUsbCamera);
     controlRow->addStretch(1);
@@ -285,7 +292,7 @@ void UsbCaptureScreen::redraw() {
         area_->setCurrentWidget(detectingPage_);
     } else if (state == QLatin1String("error")) {
         errorText_->setText(*errorMessage_);
-        area_->setCurrentWidget(errorPage_);
+        area_->setCurrentIndex(area_->indexOf(errorPage_->parentWidget()->parentWidget()));
     } else if (state == QLatin1String("opening")) {
         area_->setCurrentWidget(openingPage_);
     } else {

@@ -58,7 +58,7 @@ QString withBreaksInLongWords(QString text) {
 class TextBlock : public Block {
 public:
     TextBlock(QString text, TextStyle style, Align align)
-        : text_(withBreaksInLongWords(std::move(text).replace(u'\n', QChar::LineSeparator))),
+        : text_(withBreaksInLongWords(withoutPictographs(text).replace(u'\n', QChar::LineSeparator))),
           style_(std::move(style)), align_(align) {}
 
     double preferredWidth(const Context& context, double maxWidth) const override {
@@ -618,6 +618,37 @@ private:
 };
 
 } // namespace
+
+bool isPictograph(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF)    // emoticons, pictographs, transport, flags and the rest
+           || (c >= 0xE0020 && c <= 0xE007F) // tag characters of subdivision flags
+           || c == 0xFE0F                    // "draw the one before as an emoji"
+           || c == 0x20E3;                   // the keycap frame
+}
+
+QString withoutPictographs(const QString& text) {
+    const QList<uint> points = text.toUcs4();
+    if (std::none_of(points.begin(), points.end(), [](uint c) { return isPictograph(c); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool afterPictograph = false;
+    for (const uint c : points) {
+        if (isPictograph(c) || (c == 0x200D && afterPictograph)) {
+            afterPictograph = true;
+            continue;
+        }
+        // "Anna 📷 Berg" reads "Anna Berg", not with two blanks.
+        if (afterPictograph && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
+            afterPictograph = false;
+            continue;
+        }
+        afterPictograph = false;
+        const char32_t point = c;
+        out += QString::fromUcs4(&point, 1);
+    }
+    return out;
+}
 
 BlockPtr text(const QString& text, const TextStyle& style, Align align) {
     return std::make_shared<TextBlock>(text, style, align);

@@ -63,7 +63,13 @@ public:
 
 enum class Align { start, center, end };
 
-// Wrapped text of one style; line breaks in the text are kept.
+// Pictographs (emoji) and the marks that join or frame them. The PDF leaves them out: the writer
+// embeds the colour emoji font as an outline font whose glyphs come out blank, and the words
+// around one no longer read as one line to a search or a copy. Every other character stays.
+bool isPictograph(char32_t c);
+QString withoutPictographs(const QString& text);
+
+// Wrapped text of one style, without pictographs; line breaks in the text are kept.
 BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);
 
 // Empty space: `height` points in a column, `width` points in a row.

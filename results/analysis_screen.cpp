@@ -10,6 +10,7 @@
 #include "reports/txt_report.h"
 #include "results/result_cards.h"
 #include "ui/app_bar.h"
+#include "ui/button_row.h"
 #include "ui/icons.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -343,7 +344,7 @@ void AnalysisScreen::buildResultsList() {
     auto* content = new QWidget(results_);
     content->setObjectName(QStringLiteral("resultsContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 24);
+    column->setContentsMargins(12, 8, 12, 24);
     column->setSpacing(16);
     column->addWidget(buildResearchNotice(content));
     column->addWidget(buildPersonCard(content));
@@ -458,17 +459,16 @@ QWidget* AnalysisScreen::buildExportButtons(QWidget* parent) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return button;
     };
-    auto* first = new QHBoxLayout;
-    first->setSpacing(12);
+    // Each pair shares a row while both labels fit, and stacks when a language's labels are long.
+    auto* first = new ButtonRow(buttons, 12);
     Button* txt = make(icons::description, QStringLiteral("TXT"), "txtButton", exportButtonStyle());
     Button* json = make(icons::listAlt, QStringLiteral("JSON"), "jsonButton", exportButtonStyle());
     txt->setToolTip(QStringLiteral("TXT"));
     json->setToolTip(QStringLiteral("JSON"));
-    first->addWidget(txt, 1);
-    first->addWidget(json, 1);
-    column->addLayout(first);
-    auto* second = new QHBoxLayout;
-    second->setSpacing(12);
+    first->addButton(txt);
+    first->addButton(json);
+    column->addWidget(first);
+    auto* second = new ButtonRow(buttons, 12);
     Button* pdf = make(icons::pictureAsPdf, texts.savePdf(), "savePdfButton", exportButtonStyle());
     pdf->setToolTip(texts.savePdf() + QStringLiteral(" (Ctrl+S)"));
     ButtonStyle exitStyle = exportButtonStyle();
@@ -476,9 +476,9 @@ QWidget* AnalysisScreen::buildExportButtons(QWidget* parent) {
     exitStyle.text.color = theme::white;
     exitStyle.foreground = theme::white;
     Button* exit = make(icons::close, texts.exitApp(), "exitAppButton", exitStyle);
-    second->addWidget(pdf, 1);
-    second->addWidget(exit, 1);
-    column->addLayout(second);
+    second->addButton(pdf);
+    second->addButton(exit);
+    column->addWidget(second);
     ButtonStyle retakeStyle = outlinedButtonStyle();
     retakeStyle.padding = QMargins(12, 0, 12, 0);
     Button* retake = make(icons::refresh, texts.retakePhotos(), "retakePhotosButton", retakeStyle);

@@ -126,9 +126,19 @@ HistoryCardLayout HistoryCardDelegate::layoutCard(const QRect& row, const ScanRe
     const int textWidth = std::max(0, right - 8 - textLeft);
     const int nameHeight = nameMetrics().height();
     const int subtitleHeight = subtitleMetrics().height();
-    const int top = layout.card.center().y() - (nameHeight + 2 + subtitleHeight) / 2;
+    layout.subtitleText = historyCardSubtitle(scan, texts);
+    // In a narrow window the date goes below the age rather than being cut.
+    const bool twoLines = subtitleMetrics().horizontalAdvance(layout.subtitleText) > textWidth;
+    if (twoLines) {
+        layout.subtitleText = QString::number(scan.patient_age) + QLatin1Char(' ') + texts.years();
+        layout.dateText = formatHistoryDate(scan.scan_date, kHistoryCardDatePattern);
+    }
+    const int textHeight = nameHeight + 2 + subtitleHeight * (twoLines ? 2 : 1);
+    const int top = layout.card.center().y() - textHeight / 2;
     layout.name = QRect(textLeft, top, textWidth, nameHeight);
     layout.subtitle = QRect(textLeft, top + nameHeight + 2, textWidth, subtitleHeight);
+    if (twoLines)
+        layout.dateLine = QRect(textLeft, layout.subtitle.bottom() + 1, textWidth, subtitleHeight);
     return layout;
 }
 
@@ -179,9 +189,13 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                       nameMetrics().elidedText(name, Qt::ElideRight, layout.name.width()));
     painter->setFont(subtitleFont());
     painter->setPen(theme::whiteAt(0.6));
-    painter->drawText(layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics().elidedText(historyCardSubtitle(*scan, texts), Qt::ElideRight,
-                                                   layout.subtitle.width()));
+    painter->drawText(
+        layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+        subtitleMetrics().elidedText(layout.subtitleText, Qt::ElideRight, layout.subtitle.width()));
+    if (layout.dateLine)
+        painter->drawText(
+            *layout.dateLine, Qt::AlignLeft | Qt::AlignVCenter,
+            subtitleMetrics().elidedText(layout.dateText, Qt::ElideRight, layout.dateLine->width()));
 
     if (layout.odChip)
         paintChip(*painter, *layout.odChip, texts.od(), theme::blue);

@@ -40,6 +40,11 @@ struct HistoryCardLayout {
     QRect avatar;
     QRect name;
     QRect subtitle;
+    // What the subtitle line reads: the age and the date, or the age alone when the date does not
+    // fit beside it and goes onto a line of its own below (dateLine).
+    QString subtitleText;
+    std::optional<QRect> dateLine;
+    QString dateText;
     std::optional<QRect> odChip;
     std::optional<QRect> osChip;
     QRect deleteButton;

@@ -5,6 +5,7 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 #include "ui/app_bar.h"
+#include "ui/elided_label.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -144,7 +145,10 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     auto* title = new QHBoxLayout;
     title->setSpacing(12);
     title->addWidget(new IconLabel(icons::person, 28, theme::accent, this));
-    name_ = makeLabel(QString(), {18, theme::bold, theme::white}, this);
+    // One line, a long name ending in "…".
+    name_ = new ElidedLabel(this);
+    theme::applyTextStyle(name_, {18, theme::bold, theme::white});
+    name_->setObjectName(QStringLiteral("detailsName"));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(name_, 1);
     ButtonStyle closeStyle = textButtonStyle();
@@ -273,6 +277,8 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
 
     search_ = new TextField(icons::search, 1, body);
     search_->setObjectName(QStringLiteral("historySearch"));
+    // Filled with the panel colour and rounded, without a border line.
+    search_->setBorderless(true);
     clear_ = search_->lineEdit()->addAction(glyphIcon(icons::clear, 20, theme::whiteAt(0.7)),
                                             QLineEdit::TrailingPosition);
     clear_->setObjectName(QStringLiteral("clearSearch"));

@@ -147,7 +147,8 @@ QWidget* metricRow(const QString& label, const QString& value, const QString& st
                    bool isGood, QWidget* parent) {
     auto* rowWidget = new QWidget(parent);
     auto* row = rowIn(rowWidget, 8);
-    auto* caption = cardLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget);
+    // A label longer than its slot (some languages) goes onto a second line rather than smaller.
+    auto* caption = cardLabel(label, {12, theme::regular, whiteAt(0.54)}, rowWidget, true);
     caption->setFixedWidth(80);
     row->addWidget(caption);
     row->addWidget(cardLabel(value, {13, theme::medium, theme::white}, rowWidget, true), 1);
@@ -550,6 +551,10 @@ QWidget* buildAnisocoriaCard(const AnisocoriaResult& anisocoria, const l10n::App
     const QColor key = anisocoriaColor(anisocoria.severity);
     Box* card = cardBox(key, 2, parent, 0.15);
     card->setObjectName(QStringLiteral("anisocoriaCard"));
+    // Some languages write the title as one long word; a little less padding keeps it whole at 400 px.
+    BoxStyle roomier = card->style();
+    roomier.padding = QMargins(12, 16, 12, 16);
+    card->setStyle(roomier);
     auto* title = headerRow(card, anisocoria.tbi ? icons::warning : icons::compareArrows, key,
                             anisocoria.tbi ? texts.significantPupilSizeDifference()
                                            : texts.pupilSizeDifferenceDetected(),
@@ -695,9 +700,9 @@ QWidget* buildEyeCard(const EyeAnalysisResult& result, const QString& label, boo
 
 QWidget* buildComparisonCard(const EyeAnalysisResult& right, const EyeAnalysisResult& left,
                              const l10n::AppLocalizations& texts, QWidget* parent) {
-    Box* card = cardBox(theme::accent, 1, parent);
+    Box* card = cardBox(theme::cyan, 1, parent);
     card->setObjectName(QStringLiteral("comparisonCard"));
-    headerRow(card, icons::compare, theme::accent, texts.bilateralComparison(),
+    headerRow(card, icons::compare, theme::cyan, texts.bilateralComparison(),
               {18, theme::bold, theme::white});
     column(card)->addWidget(
         comparisonRow(texts.parameter(), 0, 0, true, card, {texts.od(), texts.os(), texts.diff()}));

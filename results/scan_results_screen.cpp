@@ -93,7 +93,8 @@ QWidget* buildMetricRow(const NerveWreathRow& row, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = rowIn(widget, 8);
     layout->setContentsMargins(0, 3, 0, 3);
-    QLabel* label = text(row.label, {12, theme::regular, theme::whiteAt(0.54)}, widget);
+    // A label longer than its slot (some languages) goes onto a second line rather than smaller.
+    QLabel* label = text(row.label, {12, theme::regular, theme::whiteAt(0.54)}, widget, true);
     label->setFixedWidth(80);
     layout->addWidget(label);
     layout->addWidget(text(row.value, {13, theme::medium, theme::white}, widget), 1);

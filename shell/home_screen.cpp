@@ -36,7 +36,8 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
 
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
+    // 16 at the sides leaves the start button its whole label in long languages at 400 px.
+    column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(0);
     column->addStretch(1);
 
@@ -67,7 +68,7 @@ HomeScreen::HomeScreen(QWidget* parent) : LocalizedWidget(parent) {
     column->addSpacing(48);
 
     ButtonStyle startStyle = filledButtonStyle();
-    startStyle.padding = QMargins(24, 18, 24, 18);
+    startStyle.padding = QMargins(16, 18, 16, 18);
     startStyle.radius = 16;
     startStyle.iconPx = 28;
     startStyle.text = {18, theme::bold, theme::onAccent};

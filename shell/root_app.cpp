@@ -30,6 +30,7 @@ namespace {
 void installThemeOnce() {
     static const bool installed = [] {
         loadApplicationFonts();
+        installEmojiFallback();
         theme::installAppTheme();
         return true;
     }();
@@ -107,6 +108,11 @@ void RootApp::toggleFullScreen() {
 void RootApp::goBack() {
     if (navigator_->notices().closeContextFreeNotice())
         return;
+    // With no dialog or sheet open, Esc first sends a page's notice away, as a click on it does.
+    if (navigator_->topKind() == RouteKind::page && navigator_->notices().isPageNoticeShowing()) {
+        navigator_->notices().hideCurrentPageNotice();
+        return;
+    }
     navigator_->handleBack();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/app_bar.h"
 
+#include "ui/elided_label.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -7,6 +8,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace oravel {
 
@@ -27,12 +30,15 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     // The arrow has no text; screen readers and tests find it by this name.
     back_->setToolTip(QStringLiteral("Back"));
     back_->setAccessibleName(QStringLiteral("Back"));
-    title_ = makeLabel(title, theme::appBarTitle(), this);
+    // A title too long for the room between the arrow and the actions ends in "…".
+    title_ = new ElidedLabel(title, this);
+    theme::applyTextStyle(title_, theme::appBarTitle());
     title_->setAlignment(Qt::AlignCenter);
     // The title sits in the middle of the whole bar, whatever the arrow's width.
     grid->addWidget(title_, 0, 0, 1, 3, Qt::AlignCenter);
     grid->addWidget(back_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* actions = new QWidget(this);
+    actionsBox_ = new QWidget(this);
+    auto* actions = actionsBox_;
     actions_ = rowIn(actions, 0);
     grid->addWidget(actions, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     grid->setColumnStretch(1, 1);
@@ -41,6 +47,13 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
         if (backClosesPage_)
             popRoute(this);
     });
+}
+
+void AppBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Centred in the whole bar, the title keeps clear of the wider of the two sides.
+    const int side = std::max(back_->sizeHint().width(), actionsBox_->sizeHint().width());
+    title_->setMaximumWidth(std::max(0, width() - 2 * (side + 8)));
 }
 
 Button* AppBar::addAction(icons::Glyph glyph, const QString& tooltip) {

@@ -30,9 +30,13 @@ public:
 signals:
     void backPressed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     Button* back_;
     QLabel* title_;
+    QWidget* actionsBox_ = nullptr;
     QHBoxLayout* actions_;
     bool backClosesPage_ = true;
 };

@@ -43,13 +43,32 @@ bool loadManropeFonts() {
 }
 
 QStringList interfaceFontFamilies() {
+    // The colour emoji font comes last: the text fonts before it draw every letter, digit and
+    // symbol they have, and only the pictographs they lack ("📷", "📁") fall through to it.
 #if defined(Q_OS_WIN)
-    return {QStringLiteral("Segoe UI"), QStringLiteral("Yu Gothic UI"), QStringLiteral("Malgun Gothic")};
+    return {QStringLiteral("Segoe UI"), QStringLiteral("Yu Gothic UI"), QStringLiteral("Malgun Gothic"),
+            emojiFontFamily()};
 #else
     // Noto Sans CJK carries Latin letters as well; listing it first keeps Latin and CJK texts in
     // one consistent face instead of a mix of two.
-    return {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+    return {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+            emojiFontFamily()};
 #endif
+}
+
+QString emojiFontFamily() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Segoe UI Emoji");
+#else
+    return QStringLiteral("Noto Color Emoji");
+#endif
+}
+
+void installEmojiFallback() {
+    // Fonts made without a family list (a plain QFont, the style's own) find the emoji there too.
+    for (const QString& family : interfaceFontFamilies())
+        if (family != emojiFontFamily())
+            QFont::insertSubstitution(family, emojiFontFamily());
 }
 
 QFont iconFont(int px) {

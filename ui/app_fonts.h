@@ -15,8 +15,15 @@ bool loadApplicationFonts();
 bool loadManropeFonts();
 
 // The families of the interface text, in order of preference: the platform's interface font, then
-// Noto Sans CJK for Japanese and Korean.
+// Noto Sans CJK for Japanese and Korean, and last the colour emoji font for pictographs.
 QStringList interfaceFontFamilies();
+
+// The platform's colour emoji font (Noto Color Emoji, Segoe UI Emoji on Windows).
+QString emojiFontFamily();
+
+// Makes the emoji font the substitute of each interface family, so a font set up without the
+// family list still finds the pictographs. Call once the application object exists.
+void installEmojiFallback();
 
 // The icon font at a size: an icon of n pixels is the glyph at a pixel size of n.
 QFont iconFont(int px);

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace oravel {
@@ -20,9 +22,34 @@ struct NoticeHost::Lane {
     QPointer<NoticeWidget> current;
 };
 
+namespace {
+
+// The margins a scroll area's content had before the room for a notice was added to them.
+constexpr const char* kBaseMarginsProperty = "oravelBottomBeforeNotice";
+
+// A press and release that moved less than this is a click, not a swipe.
+constexpr double kClickSlop = 8.0;
+
+// A saved file's path is one long word: a break opportunity (a zero-width space) after each of its
+// separators lets it wrap inside the notice instead of running past the edge.
+QString breakableAtSeparators(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        out += c;
+        if (c == u'/' || c == u'\\' || c == u'_')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+} // namespace
+
 NoticeHost::NoticeHost(Navigator* navigator)
     : QObject(navigator), navigator_(navigator), contextFree_(std::make_unique<Lane>()),
-      page_(std::make_unique<Lane>()) {}
+      page_(std::make_unique<Lane>()) {
+    connect(navigator, &Navigator::routesChanged, this, &NoticeHost::followRoutes);
+}
 
 NoticeHost::~NoticeHost() = default;
 
@@ -49,14 +76,78 @@ void NoticeHost::showNext(Lane& lane) {
     NoticeWidget* widget = lane.waiting.front()();
     lane.waiting.pop_front();
     lane.current = widget;
-    connect(widget, &NoticeWidget::gone, this, [this, &lane, widget] {
+    const bool isPage = &lane == page_.get();
+    connect(widget, &NoticeWidget::gone, this, [this, &lane, widget, isPage] {
         if (lane.current == widget)
             lane.current = nullptr;
+        if (isPage)
+            releaseSpace();
         showNext(lane);
     });
     widget->show();
     widget->place();
     raiseNotices();
+    if (isPage) {
+        pageNoticeOwner_ = navigator_->currentPage();
+        reserveSpace();
+    }
+}
+
+void NoticeHost::followRoutes() {
+    std::vector<QPointer<QWidget>> routes;
+    for (int i = 0; i < navigator_->depth(); ++i)
+        routes.emplace_back(navigator_->routeAt(i));
+    const auto inStack = [&routes](const QWidget* widget) {
+        return widget && std::any_of(routes.begin(), routes.end(),
+                                     [widget](const QPointer<QWidget>& r) { return r == widget; });
+    };
+    const bool stackReplaced = std::none_of(knownRoutes_.begin(), knownRoutes_.end(),
+                                            [&](const QPointer<QWidget>& r) { return inStack(r); });
+    knownRoutes_ = routes;
+    if (!page_->current || page_->current->isLeaving())
+        return;
+    QWidget* page = navigator_->currentPage();
+    if (page == pageNoticeOwner_)
+        return;
+    if (stackReplaced) {
+        releaseSpace();
+        pageNoticeOwner_ = page;
+        reserveSpace();
+        return;
+    }
+    clearPageNotices();
+}
+
+void NoticeHost::reserveSpace() {
+    releaseSpace();
+    NoticeWidget* notice = page_->current;
+    if (!notice || !pageNoticeOwner_)
+        return;
+    reserved_ = notice->height() + notice->margin().bottom() + 8;
+    for (QScrollArea* area : pageNoticeOwner_->findChildren<QScrollArea*>()) {
+        QWidget* content = area->widget();
+        if (!content)
+            continue;
+        if (!content->property(kBaseMarginsProperty).isValid())
+            content->setProperty(kBaseMarginsProperty, content->contentsMargins().bottom());
+        QMargins margins = content->contentsMargins();
+        margins.setBottom(content->property(kBaseMarginsProperty).toInt() + reserved_);
+        content->setContentsMargins(margins);
+        paddedContents_.emplace_back(content);
+    }
+}
+
+void NoticeHost::releaseSpace() {
+    for (const QPointer<QWidget>& content : paddedContents_) {
+        if (!content)
+            continue;
+        QMargins margins = content->contentsMargins();
+        margins.setBottom(content->property(kBaseMarginsProperty).toInt());
+        content->setContentsMargins(margins);
+        content->setProperty(kBaseMarginsProperty, QVariant());
+    }
+    paddedContents_.clear();
+    reserved_ = 0;
 }
 
 bool NoticeHost::isContextFreeNoticeShowing() const {
@@ -68,6 +159,10 @@ bool NoticeHost::closeContextFreeNotice() {
         return false;
     contextFree_->current->dismiss();
     return true;
+}
+
+bool NoticeHost::isPageNoticeShowing() const {
+    return page_->current && !page_->current->isLeaving();
 }
 
 void NoticeHost::hideCurrentPageNotice() {
@@ -95,8 +190,11 @@ void NoticeHost::raiseNotices() {
 }
 
 void NoticeHost::layoutNotices() {
-    if (page_->current)
+    if (page_->current) {
         page_->current->place();
+        if (!page_->current->isLeaving())
+            reserveSpace();
+    }
     if (contextFree_->current)
         contextFree_->current->place();
 }
@@ -138,8 +236,9 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
         title_ = makeLabel(title, {16, theme::extraBold, textColor}, this, true);
         column->addWidget(title_);
     }
-    message_ =
-        makeLabel(message, {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
+    messageText_ = message;
+    message_ = makeLabel(breakableAtSeparators(message),
+                         {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
     message_->setObjectName(QStringLiteral("noticeMessage"));
     column->addWidget(message_);
     row->addLayout(column, 1);
@@ -147,6 +246,9 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
         ButtonStyle style = textButtonStyle();
         style.padding = QMargins(8, 6, 8, 6);
         style.radius = 4;
+        // White reads on every notice colour; the accent would vanish on the green of a saved report.
+        style.foreground = theme::white;
+        style.text.color = theme::white;
         auto* button = new Button(action->label, style, this);
         button->setObjectName(QStringLiteral("noticeAction"));
         connect(button, &QAbstractButton::clicked, this, &NoticeWidget::triggerAction);
@@ -158,7 +260,7 @@ QString NoticeWidget::titleText() const {
     return title_ ? title_->text() : QString();
 }
 QString NoticeWidget::messageText() const {
-    return message_ ? message_->text() : QString();
+    return messageText_;
 }
 
 void NoticeWidget::triggerAction() {
@@ -250,7 +352,11 @@ void NoticeWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     pressed_ = false;
     drag_ = event->globalPosition() - pressPos_;
-    if (std::abs(drag_.x()) > width() * 0.25) {
+    if (std::abs(drag_.x()) < kClickSlop && std::abs(drag_.y()) < kClickSlop) {
+        // A click away from its action sends it away, as a swipe does.
+        drag_ = {};
+        dismiss();
+    } else if (std::abs(drag_.x()) > width() * 0.25) {
         dismiss(drag_.x() > 0 ? 1 : -1);
     } else if (drag_.y() > height() * 0.5) {
         drag_ = {};

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QVariantAnimation;
@@ -57,7 +58,13 @@ struct PageNotice {
 // The notices floating at the bottom of a navigator's area. Each kind shows one notice at a time;
 // one shown while another of its kind is up waits until that one has gone, except that a notice
 // waiting for the user (no duration) makes way at once, so that it never holds later ones back. Every notice
-// slides in, stays for its duration, can be swiped away sideways or downwards, and slides out.
+// slides in, stays for its duration, can be swiped away sideways or downwards or clicked away, and
+// slides out.
+//
+// A page notice belongs to the page it was shown over: while it is up, that page's scrolling areas
+// get room below their content, so every control can be scrolled clear of it, and it goes as soon
+// as another page is opened over its page or its page is closed. Only when the whole stack is
+// replaced (an examination ends on the home screen) does it stay, over the new stack's page.
 class NoticeHost : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +80,8 @@ public:
     bool closeContextFreeNotice();
     // Sends the showing page notice away (a waiting one then follows).
     void hideCurrentPageNotice();
+    // A page notice is up and not yet leaving.
+    bool isPageNoticeShowing() const;
     // Drops the waiting page notices and sends the showing one away.
     void clearPageNotices();
 
@@ -85,15 +94,28 @@ public:
     void layoutNotices();
     void setNoticesVisible(bool visible);
 
+    // The room below its content a scrolling area of the page gets while the page notice is up
+    // (0 without one).
+    int reservedBottomSpace() const { return reserved_; }
+
 private:
     struct Lane;
     void showNext(Lane& lane);
+    // After a change of the navigator's stack: the page notice goes with its page.
+    void followRoutes();
+    // Gives the page notice's page room below its scrolling content, or takes it back.
+    void reserveSpace();
+    void releaseSpace();
     // Shows the lane's next notice, or asks a current one that waits for the user to make way.
     void showOrMakeWay(Lane& lane);
 
     Navigator* navigator_;
     std::unique_ptr<Lane> contextFree_;
     std::unique_ptr<Lane> page_;
+    QPointer<QWidget> pageNoticeOwner_;
+    std::vector<QPointer<QWidget>> knownRoutes_; // the stack as it was at the last change
+    std::vector<QPointer<QWidget>> paddedContents_;
+    int reserved_ = 0;
 };
 
 // One notice on screen.
@@ -137,6 +159,7 @@ private:
     QMargins margin_;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
+    QString messageText_;
     std::optional<NoticeAction> action_;
     double shown_ = 0.0; // 0 below the edge, 1 in place
     QPointF drag_;       // swipe offset

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -33,18 +34,42 @@ QFont labelFontAt(int px) {
     return theme::font(px, theme::medium);
 }
 
+constexpr QChar kWordJoiner(0x2060);
+
+// Qt's line breaking lets a line end between any two characters of Japanese katakana, so inside a
+// word such as クイックスタート. A word joiner at each such place keeps the word whole: the label then
+// shrinks before it would break there. Between words, and between the characters of kanji and kana
+// that the word boundaries keep apart, lines still break.
+QString keepWordsWhole(const QString& text) {
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < text.size(); at = lines.toNextBoundary()) {
+        words.setPosition(at);
+        if (words.isAtBoundary())
+            continue;
+        result += QStringView(text).mid(from, at - from);
+        result += kWordJoiner;
+        from = at;
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
 // A label laid out in lines of `lineWidth`, broken between words (and between the characters of
-// scripts written without spaces), never inside a word.
+// scripts written without spaces where a word ends there), never inside a word.
 struct Wrapped {
     int lines = 0;
     double widest = 0.0; // the widest line; more than lineWidth when a word does not fit
     double height = 0.0;
 };
 
-Wrapped wrap(const QString& text, const QFont& font, double lineWidth, QTextLayout* into = nullptr) {
+Wrapped wrap(const QString& text, const QFont& font, double lineWidth, QTextLayout* into = nullptr,
+             bool keepWords = true) {
     QTextLayout own;
     QTextLayout& layout = into ? *into : own;
-    layout.setText(text);
+    layout.setText(keepWords ? keepWordsWhole(text) : text);
     layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -66,21 +91,21 @@ int textWidth(const QString& text, const QFont& font) {
     return int(std::ceil(wrap(text, font, 1e6).widest));
 }
 
-bool fitsIn(const QString& text, const QFont& font, int labelWidth) {
-    const Wrapped w = wrap(text, font, labelWidth);
+bool fitsIn(const QString& text, const QFont& font, int labelWidth, bool keepWords) {
+    const Wrapped w = wrap(text, font, labelWidth, nullptr, keepWords);
     return w.lines <= kMaxLines && w.widest <= labelWidth;
 }
 
 // The narrowest label width, between its longest word and its one-line width `natural`, at which
 // `text` fits in kMaxLines lines.
-int narrowestFit(const QString& text, const QFont& font, int natural) {
-    int low = int(std::ceil(wrap(text, font, 0.0).widest)); // the longest word
+int narrowestFit(const QString& text, const QFont& font, int natural, bool keepWords) {
+    int low = int(std::ceil(wrap(text, font, 0.0, nullptr, keepWords).widest)); // the longest word
     int high = natural;
     if (low >= high)
         return high;
     while (low < high) {
         const int mid = (low + high) / 2;
-        if (fitsIn(text, font, mid))
+        if (fitsIn(text, font, mid, keepWords))
             high = mid;
         else
             low = mid + 1;
@@ -148,7 +173,8 @@ TabRow::Arrangement TabRow::arrange(int width) const {
         double tallest = 0.0;
         for (int i = 0; i < n; ++i) {
             const int label = std::max(1, result.tabWidths[std::size_t(i)] - 2 * result.paddingX);
-            tallest = std::max(tallest, wrap(texts_[std::size_t(i)], font, label).height);
+            tallest = std::max(tallest,
+                               wrap(texts_[std::size_t(i)], font, label, nullptr, result.keepWords).height);
         }
         // One line sits in 12 px above and below; two lines in 8, so the row grows less.
         const int paddingY = tallest > QFontMetricsF(font).height() * 1.5 ? 8 : 12;
@@ -171,41 +197,50 @@ TabRow::Arrangement TabRow::arrange(int width) const {
     }
 
     // Sharing the row: each tab gets at least what its label needs in two lines, and the rest of
-    // the row goes to the tabs whose labels would rather have more, so they wrap less.
+    // the row goes to the tabs whose labels would rather have more, so they wrap less. Words stay
+    // whole while a smaller text lets them; only where even the smallest text cannot keep them whole
+    // do lines break wherever the script allows (between the characters of a katakana word).
     a.paddingX = kSharedPaddingX;
-    for (int px = kBasePx; px >= kSmallestPx; --px) {
-        const QFont font = labelFontAt(px);
-        std::vector<int> natural;
-        std::vector<int> needed;
-        for (const QString& text : texts_) {
-            const int one = textWidth(text, font);
-            natural.push_back(one + 2 * a.paddingX + kSlack);
-            needed.push_back(narrowestFit(text, font, one) + 2 * a.paddingX + kSlack);
-        }
-        const int neededSum = std::accumulate(needed.begin(), needed.end(), 0);
-        if (neededSum > width && px > kSmallestPx)
-            continue;
-        a.fontPx = px;
-        a.tabWidths = needed;
-        if (neededSum > width) {
-            // Too narrow even for the smallest text: share by need, however little that leaves.
-            for (int i = 0; i < n; ++i)
-                a.tabWidths[std::size_t(i)] = needed[std::size_t(i)] * width / std::max(1, neededSum);
-        } else {
-            const int extra = width - neededSum;
-            int room = 0;
-            for (int i = 0; i < n; ++i)
-                room += natural[std::size_t(i)] - needed[std::size_t(i)];
-            for (int i = 0; i < n; ++i) {
-                const int wants = natural[std::size_t(i)] - needed[std::size_t(i)];
-                a.tabWidths[std::size_t(i)] +=
-                    room <= extra ? wants + (extra - room) / n : int(std::int64_t(extra) * wants / room);
+    for (const bool keepWords : {true, false}) {
+        bool placed = false;
+        for (int px = kBasePx; px >= kSmallestPx; --px) {
+            const QFont font = labelFontAt(px);
+            std::vector<int> natural;
+            std::vector<int> needed;
+            for (const QString& text : texts_) {
+                const int one = textWidth(text, font);
+                natural.push_back(one + 2 * a.paddingX + kSlack);
+                needed.push_back(narrowestFit(text, font, one, keepWords) + 2 * a.paddingX + kSlack);
             }
+            const int neededSum = std::accumulate(needed.begin(), needed.end(), 0);
+            if (neededSum > width && (px > kSmallestPx || keepWords))
+                continue;
+            a.fontPx = px;
+            a.keepWords = keepWords;
+            a.tabWidths = needed;
+            if (neededSum > width) {
+                // Too narrow even for the smallest text: share by need, however little that leaves.
+                for (int i = 0; i < n; ++i)
+                    a.tabWidths[std::size_t(i)] = needed[std::size_t(i)] * width / std::max(1, neededSum);
+            } else {
+                const int extra = width - neededSum;
+                int room = 0;
+                for (int i = 0; i < n; ++i)
+                    room += natural[std::size_t(i)] - needed[std::size_t(i)];
+                for (int i = 0; i < n; ++i) {
+                    const int wants = natural[std::size_t(i)] - needed[std::size_t(i)];
+                    a.tabWidths[std::size_t(i)] +=
+                        room <= extra ? wants + (extra - room) / n : int(std::int64_t(extra) * wants / room);
+                }
+            }
+            // The row is filled to its end.
+            const int used = std::accumulate(a.tabWidths.begin(), a.tabWidths.end(), 0);
+            a.tabWidths.back() += std::max(0, width - used);
+            placed = true;
+            break;
         }
-        // The row is filled to its end.
-        const int used = std::accumulate(a.tabWidths.begin(), a.tabWidths.end(), 0);
-        a.tabWidths.back() += std::max(0, width - used);
-        break;
+        if (placed)
+            break;
     }
     finish(a);
     return a;
@@ -249,8 +284,26 @@ QRect TabRow::labelRect(int index) const {
     return tabRect(index).adjusted(padding, 0, -padding, -kUnderline);
 }
 
+bool TabRow::keepsWordsWhole() const {
+    return arrangementFor(width()).keepWords;
+}
+
 QFont TabRow::labelFont() const {
     return labelFontAt(std::max(kSmallestPx, arrangementFor(width()).fontPx));
+}
+
+QStringList TabRow::labelLines(int index) const {
+    if (index < 0 || index >= count())
+        return {};
+    QTextLayout layout;
+    wrap(texts_[std::size_t(index)], labelFont(), std::max(1, labelRect(index).width()), &layout,
+         keepsWordsWhole());
+    QStringList lines;
+    for (int l = 0; l < layout.lineCount(); ++l) {
+        const QTextLine line = layout.lineAt(l);
+        lines << layout.text().mid(line.textStart(), line.textLength()).remove(kWordJoiner);
+    }
+    return lines;
 }
 
 int TabRow::indexAt(QPoint pos) const {
@@ -268,7 +321,8 @@ void TabRow::paintEvent(QPaintEvent*) {
         const QRect label = labelRect(i);
         const bool selected = i == current_;
         QTextLayout layout;
-        const Wrapped wrapped = wrap(texts_[std::size_t(i)], font, std::max(1, label.width()), &layout);
+        const Wrapped wrapped =
+            wrap(texts_[std::size_t(i)], font, std::max(1, label.width()), &layout, keepsWordsWhole());
         const double top = label.top() + (label.height() - wrapped.height) / 2.0;
         for (int l = 0; l < layout.lineCount(); ++l) {
             QTextLine line = layout.lineAt(l);

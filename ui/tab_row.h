@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -11,9 +12,10 @@ namespace oravel {
 // A row of tabs over a set of pages: the selected tab's label and underline in the accent, the
 // others' labels white at 54 %. While the row has the room the tabs keep their natural widths,
 // aligned left. When it has not, they share its width by what each label needs, their labels wrap
-// onto at most two lines and, only where that is still too little, the text of all of them shrinks
-// a step at a time. Nothing scrolls and no label is cut, so every tab stays readable in a narrow
-// window and in long languages.
+// between words onto at most two lines and, only where that is still too little, the text of all of
+// them shrinks a step at a time; a word is broken (where its script allows) only when even the
+// smallest text cannot keep it whole. Nothing scrolls and no label is cut, so every tab stays readable in a
+// narrow window and in long languages.
 class TabRow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,11 @@ public:
     QRect tabRect(int index) const;
     QRect labelRect(int index) const;
     QFont labelFont() const;
+    // The lines a tab's label is drawn in at the row's present width.
+    QStringList labelLines(int index) const;
+    // Lines break only between words at the present width (false only where even the smallest
+    // text could not keep the words whole).
+    bool keepsWordsWhole() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -55,6 +62,7 @@ private:
         int fontPx = 0;
         int paddingX = 0;
         int height = 0;
+        bool keepWords = true;
         std::vector<int> tabWidths;
     };
 

@@ -24,6 +24,10 @@ public:
         error_ = error;
         update();
     }
+    void setBorderless(bool borderless) {
+        borderless_ = borderless;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -34,9 +38,15 @@ protected:
         if (error_) {
             style.border = theme::error;
             style.borderWidth = 2;
+        } else if (focused_ && borderless_) {
+            // No cyan ring on a borderless field, only a faint line while it has the focus.
+            style.border = theme::whiteAt(0.38);
+            style.borderWidth = 1;
         } else if (focused_) {
             style.border = theme::accent;
             style.borderWidth = 2;
+        } else if (borderless_) {
+            style.borderWidth = 0;
         } else {
             style.border = theme::whiteAt(0.1);
             style.borderWidth = 1;
@@ -47,6 +57,7 @@ protected:
 private:
     bool focused_ = false;
     bool error_ = false;
+    bool borderless_ = false;
 };
 
 namespace {
@@ -109,6 +120,10 @@ QWidget* TextField::editor() const {
     if (line_)
         return line_;
     return multi_;
+}
+
+void TextField::setBorderless(bool borderless) {
+    box_->setBorderless(borderless);
 }
 
 QString TextField::text() const {

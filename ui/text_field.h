@@ -27,6 +27,9 @@ public:
     void setPlaceholderText(const QString& text);
     QString placeholderText() const;
 
+    // Without a border line at rest (a search field); a faint line only while it has the focus.
+    void setBorderless(bool borderless);
+
     // The message under the field; nothing clears it.
     void setErrorText(const std::optional<QString>& message);
     std::optional<QString> errorText() const;

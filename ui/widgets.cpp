@@ -417,7 +417,7 @@ void Button::paintEvent(QPaintEvent*) {
         painter.fillPath(boxShape(shape, box), veil);
     }
 
-    const QColor foreground = isEnabled() ? style_.foreground : theme::whiteAt(0.38);
+    const QColor foreground = isEnabled() ? style_.foreground : style_.disabledForeground;
     QFont font = theme::font(style_.text);
     font.setUnderline(style_.underline);
     const QFontMetrics metrics(font);

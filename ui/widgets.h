@@ -114,6 +114,7 @@ QLabel* makeLabel(const QString& text, const theme::TextStyle& style, QWidget* p
 struct ButtonStyle {
     QColor fill = Qt::transparent;
     QColor foreground = theme::white; // text and icon
+    QColor disabledForeground = theme::whiteAt(0.38);
     QColor border = Qt::transparent;
     double borderWidth = 0.0;
     int radius = theme::buttonRadius;

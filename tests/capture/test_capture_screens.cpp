@@ -25,6 +25,8 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -32,9 +34,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
@@ -206,6 +211,7 @@ TEST_F(CaptureScreensTest, OneCameraOpensWithoutSwitchAndADisabledCountButton) {
     EXPECT_TRUE(screen->refreshAction()->isVisible());
     EXPECT_EQ(screen->cameraCountButton()->text(), QStringLiteral("1"));
     EXPECT_FALSE(screen->cameraCountButton()->isEnabled());
+    EXPECT_EQ(screen->cameraCountButton()->buttonStyle().disabledForeground, theme::whiteAt(0.3));
     EXPECT_TRUE(screen->captureButton()->isEnabled());
     EXPECT_EQ(screen->stripCount()->text(), QStringLiteral("1/1"));
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Right Eye (OD)"));
@@ -504,6 +510,38 @@ TEST_F(CaptureScreensTest, GallerySheetImportsOneEyeByteForByteUnderJpg) {
     EXPECT_FALSE(leftHub->rightImagePath().has_value());
 }
 
+// Dragged down by its handle far enough, the sheet closes and nothing is imported; a short drag
+// leaves it where it was.
+TEST_F(CaptureScreensTest, DraggingTheGallerySheetDownClosesItWithoutAnImport) {
+    auto* screen = open(new ImageSourceScreen);
+    const auto drag = [this](QWidget* sheet, int dy) {
+        const QPoint from(sheet->width() / 2, 6);
+        const auto send = [sheet](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), QPointF(sheet->mapToGlobal(at)), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(sheet, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + QPoint(0, dy * step / 4), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(0, dy), Qt::NoButton);
+        pump();
+    };
+    screen->showGallerySheet();
+    pump();
+    QWidget* sheet = navigator().topRoute();
+    ASSERT_EQ(sheet->objectName(), QStringLiteral("gallerySheet"));
+    const QPoint resting = sheet->pos();
+    drag(sheet, 20);
+    EXPECT_EQ(navigator().topRoute(), sheet);
+    EXPECT_EQ(sheet->pos(), resting);
+    drag(sheet, sheet->height() / 2);
+    EXPECT_EQ(navigator().topRoute(), screen);
+    pump(600);
+    EXPECT_EQ(pickerCalls_, 0);
+    EXPECT_EQ(navigator().topRoute(), screen);
+}
+
 TEST_F(CaptureScreensTest, CancellingTheOneEyeDialogDoesNothing) {
     auto* screen = open(new ImageSourceScreen);
     screen->importEyeFromGallery(false);
@@ -685,6 +723,26 @@ TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     click(autoCapture->closeButton());
     EXPECT_EQ(navigator().topRoute(), gallery);
     EXPECT_FALSE(capturedIrisDiameterPx.has_value());
+}
+
+// In the smallest window the picture keeps its 220 px and the column scrolls to the buttons.
+TEST_F(CaptureScreensTest, TheReviewPictureKeepsItsHeightInALowWindowAndTheColumnScrolls) {
+    app().window().resize(app().window().minimumSize());
+    auto* review =
+        open(new RightEyeReviewScreen(imageFile(QStringLiteral("review.png"), Qt::darkCyan), true));
+    pump();
+    EXPECT_EQ(review->picture()->height(), 220);
+    auto* scroll = review->findChild<QScrollArea*>(QStringLiteral("reviewScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the column is taller than the window";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    pump();
+    const QRect visible = scroll->viewport()->rect();
+    const QRect button(review->continueButton()->mapTo(scroll->viewport(), QPoint()),
+                       review->continueButton()->size());
+    EXPECT_TRUE(visible.contains(button)) << "the continue button can be scrolled into view";
+    EXPECT_LE(review->continueButton()->mapTo(review, QPoint(review->continueButton()->width(), 0)).x(),
+              review->width());
 }
 
 TEST_F(CaptureScreensTest, ReviewWithoutAPictureShowsTheIntroductionThatStartsTheCapture) {

@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 #include "platform/image_codec.h"
+#include "reports/pdf_layout.h"
 #include "reports/pdf_report.h"
 #include "reports/report_files.h"
 #include "reports/report_image.h"
@@ -266,6 +267,31 @@ TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
         EXPECT_THAT(all, HasSubstr(compact(localizations->functionalFrustration())));
         EXPECT_THAT(all, HasSubstr("PERSONINFORMATION")) << "headings stay English";
     }
+}
+
+// An emoji typed into the name or the complaints is left out: the writer would embed the colour
+// emoji font, draw a blank and cut the line in two for a search. The words around it stay as one
+// searchable line; other symbols (the check mark) stay.
+TEST_F(PdfReportTest, LeavesEmojiOutAndKeepsTheTextAroundThemSearchable) {
+    ReportData data = testing::sampleReportData();
+    data.person.name = "Anna 📷 Berg";
+    data.person.mainComplaints = "Headache 😀 daily, ⚠️ dizziness 👍🏽 ✓ 👨‍👩‍👧 done";
+    const QString text = extractedText(build(data));
+    EXPECT_TRUE(text.contains(QStringLiteral("Name: Anna Berg"))) << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: Headache daily, ⚠ dizziness ✓ done")))
+        << text.left(600).toStdString();
+    for (const char32_t emoji : {U'📷', U'😀', U'👍', U'👨'})
+        EXPECT_FALSE(text.contains(QString::fromUcs4(&emoji, 1)));
+}
+
+TEST(PdfPictographs, OnlyEmojiAndTheirJoinersAreLeftOut) {
+    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("📷 Select RIGHT eye")),
+              QStringLiteral("Select RIGHT eye"));
+    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("a 👨‍👩‍👧 b")), QStringLiteral("a b"));
+    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("1️⃣ #")), QStringLiteral("1 #"));
+    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("✓ Captured • 山田 ＯＫ")),
+              QStringLiteral("✓ Captured • 山田 ＯＫ"));
+    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("🇩🇪")), QString());
 }
 
 // Copying or searching Japanese and Korean in the PDF finds the text as written: no radical or

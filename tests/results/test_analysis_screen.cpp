@@ -28,6 +28,7 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 #include <QDir>
@@ -538,6 +539,9 @@ TEST_P(AnalysisCardsTest, ShowsTheCardsItsResultsCallFor) {
     for (const char* always : {"researchNotice", "personCard", "eyeImagesRow", "ageNormCard", "rightEyeCard",
                                "leftEyeCard", "comparisonCard", "exportButtons"})
         EXPECT_TRUE(has(always)) << always;
+    // The comparison card in the nerve wreath's cyan, not the accent.
+    EXPECT_EQ(list->findChild<Box*>(QStringLiteral("comparisonCard"))->style().border,
+              theme::withOpacity(theme::cyan, 0.5));
     EXPECT_EQ(labelText(list, "personDetails"), QStringLiteral("Female, 42 years"));
     // The cards stand in their order.
     const auto y = [&](const char* name) {
@@ -625,6 +629,44 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     EXPECT_EQ(navigator().topRoute(), screen);
     EXPECT_EQ(screen->view(), AnalysisScreen::View::results);
     EXPECT_EQ(finished_, 0);
+}
+
+// In the smallest window a saved report's notice stays, but the last button can still be scrolled
+// clear of it; Esc sends it away, as a click on it does, and with a dialog open Esc closes the
+// dialog first.
+TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrAClick) {
+    app().window().resize(app().window().minimumSize());
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    screen->exportJson();
+    NoticeWidget* saved = notice();
+    ASSERT_NE(saved, nullptr);
+    QTest::qWait(400);
+    QApplication::processEvents();
+    QScrollBar* bar = screen->resultsView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    for (const char* name : {"savePdfButton", "exitAppButton", "retakePhotosButton"}) {
+        Button* button = screen->exportButton(name);
+        ASSERT_NE(button, nullptr) << name;
+        const int bottom = button->mapTo(&navigator(), QPoint(0, button->height())).y();
+        EXPECT_LE(bottom, saved->geometry().top()) << name << " can be scrolled above the notice";
+    }
+
+    // With a dialog open, Esc closes the dialog and the notice stays.
+    showDialogFrom(screen, new QWidget);
+    settle();
+    QTest::keyClick(&app().window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigator().topRoute(), screen);
+    EXPECT_TRUE(navigator().notices().isPageNoticeShowing());
+    // Then Esc sends the notice away and leaves the screen.
+    QTest::keyClick(&app().window(), Qt::Key_Escape);
+    EXPECT_FALSE(navigator().notices().isPageNoticeShowing());
+    settle();
+    EXPECT_EQ(navigator().topRoute(), screen);
+    QTRY_VERIFY(navigator().notices().pageNoticeWidget() == nullptr);
+    EXPECT_TRUE(opener_.opened.empty());
 }
 
 TEST_F(AnalysisScreenTest, AFailedSaveShowsTheFailureAndLeavesNoFile) {

@@ -10,7 +10,9 @@
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
 #include "ui/app_bar.h"
+#include "ui/elided_label.h"
 #include "ui/text_field.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 #include <QAccessible>
@@ -241,6 +243,43 @@ TEST_F(HistoryScreenTest, CardsShowTheStoredPathsAndSexAndTheSheetShowsTheDetail
     sheet = navigator().topRouteAs<ScanDetailsSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->values(), (QStringList{"March 06, 2026 14:07", "52 years", "mALE", "OD + OS"}));
+}
+
+// In the smallest window: the card puts its date on a line of its own rather than cutting it, the
+// sheet ends a long name in "…" on one line, and the search field has no border line at rest.
+TEST_F(HistoryScreenTest, InANarrowWindowNothingOfACardOrSheetIsCutAndTheSearchFieldHasNoLine) {
+    app().window().resize(app().window().minimumSize());
+    const std::string longName = "Maria-Fernanda Villalobos-Castañeda de la Cruz";
+    insert(storedScan(longName, march(5), "Female", 45));
+    HistoryScreen* screen = openOverDatabase();
+    QListView* list = screen->listView();
+    const HistoryCardLayout card =
+        HistoryCardDelegate::layoutCard(list->visualRect(list->model()->index(0, 0)), screen->scans()[0]);
+    EXPECT_EQ(card.subtitleText, QStringLiteral("45 years"));
+    ASSERT_TRUE(card.dateLine.has_value());
+    EXPECT_EQ(card.dateText, QStringLiteral("Mar 05, 2026 14:07"));
+    EXPECT_GT(card.dateLine->top(), card.subtitle.bottom());
+    EXPECT_LE(card.dateLine->bottom(), card.card.bottom());
+
+    screen->searchField()->lineEdit()->clearFocus();
+    QApplication::processEvents();
+    const QImage field = screen->searchField()->grab().toImage();
+    const QColor edge = field.pixelColor(field.width() / 2, 0);
+    const QColor inside = field.pixelColor(field.width() / 2, 3);
+    EXPECT_LE(std::abs(edge.red() - inside.red()) + std::abs(edge.green() - inside.green()) +
+                  std::abs(edge.blue() - inside.blue()),
+              6)
+        << "the field's top edge is its fill, not a line";
+    EXPECT_EQ(inside, theme::surface);
+
+    clickCard(screen, 0, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    auto* name = sheet->findChild<ElidedLabel*>(QStringLiteral("detailsName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString::fromStdString(longName));
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    EXPECT_LE(name->height(), 2 * name->fontMetrics().height() - 1) << "one line";
 }
 
 TEST_F(HistoryScreenTest, DeletingAsksFirstFromCardOrSheetAndYesDeletesReloadsAndTellsSo) {

@@ -8,11 +8,17 @@
 #include "ui/navigator.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -296,13 +302,130 @@ TEST_F(NavigatorTest, APageNoticeActionRunsAndDismissesIt) {
     NoticeHost& notices = navigator_->notices();
     ASSERT_NE(notices.pageNoticeWidget(), nullptr);
     EXPECT_EQ(notices.pageNoticeWidget()->messageText(), saved.text);
-    // A page notice is not the context-free kind: closeDialog leaves it alone.
-    navigator_->push(new PageB);
+    // A page notice is not the context-free kind: closeDialog closes the dialog over its page and
+    // leaves the notice alone.
+    navigator_->showDialog(new FixedDialog);
     closeDialog();
-    EXPECT_NE(notices.pageNoticeWidget(), nullptr);
+    EXPECT_EQ(navigator_->depth(), 1);
+    ASSERT_NE(notices.pageNoticeWidget(), nullptr);
     notices.pageNoticeWidget()->triggerAction();
     EXPECT_EQ(opened, 1);
     ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
+}
+
+PageNotice savedNotice(int* opened = nullptr) {
+    PageNotice saved;
+    saved.text = QStringLiteral("PDF saved: /tmp/report.pdf");
+    saved.background = QColor(0x4C, 0xAF, 0x50);
+    saved.durationMs = 0;
+    saved.action = NoticeAction{QStringLiteral("OPEN"), [opened] {
+                                    if (opened)
+                                        ++*opened;
+                                }};
+    return saved;
+}
+
+TEST_F(NavigatorTest, APageNoticeGoesWithItsPageAndStaysOnlyWhenTheWholeStackIsReplaced) {
+    NoticeHost& notices = navigator_->notices();
+    const auto shown = [&] { return notices.isPageNoticeShowing(); };
+
+    // A dialog over its page leaves it.
+    showPageNotice(home_, savedNotice());
+    navigator_->showDialog(new FixedDialog);
+    EXPECT_TRUE(shown());
+    navigator_->pop();
+    EXPECT_TRUE(shown());
+    // A page opened over its page sends it away.
+    navigator_->push(new PageB);
+    EXPECT_FALSE(shown());
+    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+
+    // Closing its page too.
+    showPageNotice(navigator_->topRoute(), savedNotice());
+    ASSERT_TRUE(shown());
+    navigator_->pop();
+    EXPECT_FALSE(shown());
+    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+
+    // A new stack (the examination ends on the home screen) keeps it, over the new page, until a
+    // page is opened over that one.
+    showPageNotice(home_, savedNotice());
+    navigator_->clearAndShow(new PageA);
+    EXPECT_TRUE(shown());
+    navigator_->push(new PageB);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(NavigatorTest, AClickOnAPageNoticeBesideItsActionDismissesIt) {
+    int opened = 0;
+    showPageNotice(home_, savedNotice(&opened));
+    NoticeHost& notices = navigator_->notices();
+    QTest::qWait(300);
+    NoticeWidget* notice = notices.pageNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    auto* action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
+    ASSERT_NE(action, nullptr);
+    // "OPEN" reads in white on the notice's colour.
+    EXPECT_EQ(action->buttonStyle().text.color, theme::white);
+    EXPECT_EQ(action->buttonStyle().foreground, theme::white);
+    const QPoint beside(notice->width() / 4, notice->height() / 2);
+    ASSERT_FALSE(action->geometry().contains(beside));
+    QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, beside);
+    EXPECT_FALSE(notices.isPageNoticeShowing());
+    EXPECT_EQ(opened, 0);
+    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+
+    // A click on the action runs it (and dismisses the notice as well).
+    showPageNotice(home_, savedNotice(&opened));
+    QTest::qWait(300);
+    notice = notices.pageNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(notices.isPageNoticeShowing());
+}
+
+// A page whose last button sits at the very end of a scrolling column.
+class ScrollingPage : public QWidget {
+public:
+    ScrollingPage() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        area = new QScrollArea(this);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        for (int i = 0; i < 12; ++i)
+            column->addWidget(new QPushButton(QStringLiteral("Button %1").arg(i), content));
+        last = new QPushButton(QStringLiteral("Exit"), content);
+        column->addWidget(last);
+        area->setWidget(content);
+        layout->addWidget(area);
+    }
+    QScrollArea* area;
+    QPushButton* last;
+};
+
+TEST_F(NavigatorTest, WhileAPageNoticeIsUpEveryControlCanBeScrolledClearOfIt) {
+    auto* page = new ScrollingPage;
+    navigator_->push(page);
+    navigator_->finishTransition();
+    NoticeHost& notices = navigator_->notices();
+    const int bottomBefore = page->area->widget()->contentsMargins().bottom();
+    showPageNotice(page, savedNotice());
+    QTest::qWait(300);
+    NoticeWidget* notice = notices.pageNoticeWidget();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GE(notices.reservedBottomSpace(), notice->height());
+    QApplication::processEvents();
+    page->area->verticalScrollBar()->setValue(page->area->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const int lastBottom = page->last->mapTo(navigator_, QPoint(0, page->last->height())).y();
+    EXPECT_LE(lastBottom, notice->geometry().top());
+
+    notice->dismiss();
+    EXPECT_EQ(page->area->widget()->contentsMargins().bottom(), bottomBefore);
 }
 
 TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
@@ -351,6 +474,39 @@ TEST(AppFontsTest, IconAndManropeFontsAreCompiledIn) {
     // Manrope is not installed on the machine: only the compiled-in copy provides it.
     EXPECT_EQ(QFontInfo(theme::manropeFont(14, theme::bold)).family(), QStringLiteral("Manrope"));
     EXPECT_EQ(QFontInfo(iconFont(16)).family(), QStringLiteral("Material Icons"));
+}
+
+// The picture of `text` in the interface font on black, trimmed to what was drawn.
+QImage drawn(const QString& text) {
+    QImage image(120, 60, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setFont(theme::font(32));
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return image;
+}
+
+TEST(AppFontsTest, TextsWithAnEmojiShowItsColourGlyph) {
+    guiApplication();
+    installEmojiFallback();
+    ASSERT_TRUE(QFontDatabase::families().contains(emojiFontFamily()))
+        << emojiFontFamily().toStdString() << " is not installed (scripts/setup installs it)";
+    EXPECT_EQ(interfaceFontFamilies().constLast(), emojiFontFamily());
+    // Drawn in white, the camera of "📷 Select RIGHT eye (OD) image first" still has colours of its
+    // own; a missing glyph would be a white box.
+    const QImage camera = drawn(QStringLiteral("📷"));
+    int coloured = 0;
+    for (int y = 0; y < camera.height(); ++y)
+        for (int x = 0; x < camera.width(); ++x) {
+            const QColor c = camera.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40)
+                ++coloured;
+        }
+    EXPECT_GT(coloured, 20);
+    // Letters and digits still come from the text font, not from the emoji font's own digits.
+    EXPECT_NE(QFontInfo(theme::font(14)).family(), emojiFontFamily());
 }
 
 } // namespace
