@@ -665,7 +665,7 @@ TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrACl
     EXPECT_FALSE(navigator().notices().isPageNoticeShowing());
     settle();
     EXPECT_EQ(navigator().topRoute(), screen);
-    QTRY_VERIFY(navigator().notices().pageNoticeWidget() == nullptr);
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
     EXPECT_TRUE(opener_.opened.empty());
 }
 

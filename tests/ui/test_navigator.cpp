@@ -338,14 +338,14 @@ TEST_F(NavigatorTest, APageNoticeGoesWithItsPageAndStaysOnlyWhenTheWholeStackIsR
     // A page opened over its page sends it away.
     navigator_->push(new PageB);
     EXPECT_FALSE(shown());
-    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
 
     // Closing its page too.
     showPageNotice(navigator_->topRoute(), savedNotice());
     ASSERT_TRUE(shown());
     navigator_->pop();
     EXPECT_FALSE(shown());
-    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
 
     // A new stack (the examination ends on the home screen) keeps it, over the new page, until a
     // page is opened over that one.
@@ -373,7 +373,7 @@ TEST_F(NavigatorTest, AClickOnAPageNoticeBesideItsActionDismissesIt) {
     QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, beside);
     EXPECT_FALSE(notices.isPageNoticeShowing());
     EXPECT_EQ(opened, 0);
-    QTRY_VERIFY(notices.pageNoticeWidget() == nullptr);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
 
     // A click on the action runs it (and dismisses the notice as well).
     showPageNotice(home_, savedNotice(&opened));
