@@ -131,11 +131,13 @@ AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget*
     sound_->setObjectName(QStringLiteral("soundButton"));
     // Icons only; the tooltips name them for screen readers too.
     sound_->setToolTip(QStringLiteral("Sound"));
-    sound_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches every control; a click leaves the focus on the screen, so Space keeps capturing.
+    sound_->setFocusPolicy(Qt::TabFocus);
     zoom_ = new QSlider(Qt::Vertical, this);
     zoom_->setObjectName(QStringLiteral("zoomSlider"));
     zoom_->setRange(0, kSliderSteps);
-    zoom_->setFocusPolicy(Qt::NoFocus);
+    zoom_->setAccessibleName(QStringLiteral("Zoom"));
+    zoom_->setFocusPolicy(Qt::TabFocus);
     connect(sound_, &QAbstractButton::clicked, this, [this] { state_.toggleSound(); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
         if (!zoom_->isSliderDown() && !zoom_->property("userMove").toBool())
@@ -457,7 +459,8 @@ void AutoCaptureLiveView::paintChip(QPainter& painter, const QRectF& preview) {
 
 CaptureButton::CaptureButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("captureButton"));
-    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Capture"));
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     animation_ = new QVariantAnimation(this);
     animation_->setDuration(kAnimationMs);
@@ -523,7 +526,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     close_ = new Button(icons::close, QString(), roundIconStyle(theme::white, 26), top);
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setToolTip(QStringLiteral("Close"));
-    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setFocusPolicy(Qt::TabFocus);
     auto* titles = new QWidget(top);
     auto* titleColumn = columnIn(titles, 2);
     title_ = makeLabel(QString(), {18, theme::semiBold, theme::white}, titles);
@@ -544,7 +547,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     switch_ = new Button(icons::switchCamera, QString(), roundIconStyle(theme::whiteAt(0.7), 26), top);
     switch_->setObjectName(QStringLiteral("switchCameraButton"));
     switch_->setToolTip(QStringLiteral("Switch camera"));
-    switch_->setFocusPolicy(Qt::NoFocus);
+    switch_->setFocusPolicy(Qt::TabFocus);
     topRow->addWidget(close_);
     topRow->addWidget(titles, 1);
     topRow->addWidget(switch_);

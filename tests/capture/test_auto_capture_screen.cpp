@@ -17,6 +17,8 @@
 #include "ui/notices.h"
 #include "ui/widgets.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -210,6 +212,38 @@ TEST_P(AutoCaptureScreenTest, TheSoundButtonAndTheZoomSlider) {
     emit zoom->sliderReleased();
     EXPECT_EQ(haptics.calls,
               (std::vector<HapticFeedback>{HapticFeedback::selectionClick, HapticFeedback::selectionClick}));
+}
+
+TEST_P(AutoCaptureScreenTest, TabReachesEveryControlAndSpacePressesTheFocusedOne) {
+    open();
+    holdStream();
+    ASSERT_TRUE(screen->state().isInitialized);
+    AutoCaptureLiveView& live = *screen->liveView();
+    // The switch is greyed out with one camera, and Tab passes over what cannot be pressed.
+    std::vector<QWidget*> controls = {screen->closeButton(), live.soundButton(), live.zoomSlider(),
+                                      screen->captureButton()};
+    if (screen->switchButton()->isEnabled())
+        controls.insert(controls.begin() + 1, screen->switchButton());
+    ASSERT_EQ(QApplication::focusWidget(), screen);
+    for (QWidget* control : controls) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control) << control->objectName().toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+    }
+
+    // Space on a focused control presses that control, not the shutter.
+    live.soundButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(live.soundButton(), Qt::Key_Space);
+    EXPECT_FALSE(screen->state().feedback.soundEnabled);
+    EXPECT_FALSE(screen->state().isCapturing);
+
+    // A click on a control leaves the focus on the screen, where Space takes the picture.
+    screen->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(live.soundButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->state().feedback.soundEnabled);
+    EXPECT_EQ(QApplication::focusWidget(), screen);
 }
 
 TEST_P(AutoCaptureScreenTest, CaptureIntroduction) {
