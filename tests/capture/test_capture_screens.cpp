@@ -19,6 +19,7 @@
 #include "shell/disclaimer_dialog.h"
 #include "shell/home_screen.h"
 #include "shell/root_app.h"
+#include "tests/support/pipe_unblocker.h"
 #include "ui/app_bar.h"
 #include "ui/dialog_frame.h"
 #include "ui/hover.h"
@@ -42,14 +43,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
 #include <deque>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -644,21 +640,12 @@ TEST_F(CaptureScreensTest, OnlyARegularPictureFileOfAtMost512MbIsImported) {
     auto* screen = open(new ImageSourceScreen);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picked.toStdString());
-        // Were the pipe opened, this writer would let it go on at once with no bytes.
-        std::atomic<bool> stop = false;
-        std::thread writer([&] {
-            while (!stop) {
-                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        picks_ = {c.picked};
-        screen->importEyeFromGallery(false);
-        pump();
-        stop = true;
-        writer.join();
+        {
+            const PipeUnblocker unblocker(fifo);
+            picks_ = {c.picked};
+            screen->importEyeFromGallery(false);
+            pump();
+        }
         EXPECT_EQ(noticeText(), QStringLiteral("Error loading images: ") + c.error);
         EXPECT_EQ(noticeColor(), theme::error);
         EXPECT_EQ(navigator().topRoute(), screen);

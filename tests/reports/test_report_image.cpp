@@ -1,6 +1,7 @@
 #include "platform/image_codec.h"
 #include "reports/report_files.h"
 #include "reports/report_image.h"
+#include "tests/support/pipe_unblocker.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,13 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace oravel {
 namespace {
@@ -97,16 +92,7 @@ TEST(LoadReportImage, APipeOrADeviceIsNoPicture) {
     QTemporaryDir dir;
     const QString fifo = dir.path() + "/eye.jpg";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Were the pipe opened, this writer would let the read go on at once with no bytes.
-    std::atomic<bool> stop = false;
-    std::thread writer([&] {
-        while (!stop) {
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    const oravel::testing::PipeUnblocker unblocker(fifo);
     for (const QString& path : {fifo, QStringLiteral("/dev/null"), QStringLiteral("/dev/zero")}) {
         try {
             loadReportImage(path);
@@ -117,8 +103,6 @@ TEST(LoadReportImage, APipeOrADeviceIsNoPicture) {
                           " (not a regular file but a pipe or a device): Invalid argument");
         }
     }
-    stop = true;
-    writer.join();
 }
 
 TEST(LoadReportImages, PreparesBothAndReportsTheRightImageFirst) {
