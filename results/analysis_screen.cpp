@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QFutureWatcher>
 #include <QKeySequence>
 #include <QLabel>
@@ -246,7 +247,26 @@ void AnalysisScreen::buildAnalysisBody() {
         buildResultsList();
     if (shown != View::progress)
         pulse_->animation()->stop();
+    const bool changed = views_->currentIndex() != int(shown);
     views_->setCurrentIndex(int(shown));
+    if (changed && shown != View::progress)
+        focusShownView();
+}
+
+// The results, the rejection or the error replace the progress view under the keyboard: the focus
+// moves onto what came, unless a dialog or another screen has it meanwhile.
+void AnalysisScreen::focusShownView() {
+    const Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->topRoute() != this)
+        return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
+        return;
+    // The results scroll as one whole, named for screen readers; Tab goes on into their buttons.
+    if (view() == View::results && (results_->focusPolicy() & Qt::TabFocus)) {
+        results_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Navigator::focusInitialControl(views_->currentWidget(), true);
 }
 
 QWidget* AnalysisScreen::buildProgressView() {

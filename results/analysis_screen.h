@@ -102,6 +102,7 @@ private:
     QWidget* buildPersonCard(QWidget* parent);
     QWidget* buildExportButtons(QWidget* parent);
     void buildAnalysisBody();
+    void focusShownView();
     Button* makeRetakeButton(QWidget* parent);
     void newScan();
     void watchRoute();

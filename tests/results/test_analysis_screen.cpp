@@ -31,6 +31,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -699,6 +700,33 @@ TEST_F(AnalysisScreenTest, AFailedSaveShowsTheFailureAndLeavesNoFile) {
     }
     EXPECT_EQ(finished_, 0);
     EXPECT_TRUE(QFileInfo(reportsFolder()).isFile());
+}
+
+TEST_F(AnalysisScreenTest, TheKeyboardFocusMovesOntoTheResultsOrTheErrorWhenTheyCome) {
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    auto* results = screen->findChild<QWidget*>(QStringLiteral("analysisResults"));
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(focus == results || results->isAncestorOf(focus)) << focus->objectName().toStdString();
+    navigator().pop();
+    settle();
+
+    QFile file(left_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a picture");
+    file.close();
+    AnalysisScreen* failed = open(true);
+    waitForEnd(failed);
+    ASSERT_EQ(failed->view(), AnalysisScreen::View::error);
+    auto* errorView = failed->findChild<QWidget*>(QStringLiteral("errorView"));
+    ASSERT_NE(errorView, nullptr);
+    focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(errorView->isAncestorOf(focus)) << focus->objectName().toStdString();
+    EXPECT_EQ(focus->objectName(), QStringLiteral("retakeButton"));
 }
 
 TEST_F(AnalysisScreenTest, EveryControlHasANameForAssistiveTechnology) {
