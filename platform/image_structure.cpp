@@ -74,9 +74,11 @@ bool bmpIsCut(std::span<const std::uint8_t> bytes) {
     case 0:   // uncompressed
     case 3:   // bit fields
     case 6: { // bit fields with alpha
+        // Rows times their length can pass 64 bits; the rows the file holds cannot.
         const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        return static_cast<std::int64_t>(dataOffset) + rowBytes * rows >
-               static_cast<std::int64_t>(bytes.size());
+        const std::int64_t available =
+            static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(dataOffset);
+        return available < rowBytes || rows > available / rowBytes;
     }
     case 1: // 8-bit run lengths
     case 2: // 4-bit run lengths

@@ -594,6 +594,16 @@ TEST_F(ImageCodec, ABmpWhoseHeaderClaimsMoreThanTheFileHoldsIsRefused) {
     put(22, 480, 4);
     EXPECT_TRUE(decodeImage(std::vector(bmp.begin(), bmp.begin() + 54 + 640 * 480 * 3)).has_value());
     EXPECT_FALSE(decodeImage(std::vector(bmp.begin(), bmp.begin() + 54 + 640 * 480 * 3 - 1)).has_value());
+    // Sizes whose product is far beyond 64 bits, and pixel data said to start past the end of the file.
+    put(18, 0x7FFFFFFF, 4);
+    put(22, 0x80000000, 4);
+    put(28, 0xFFFF, 2);
+    EXPECT_FALSE(decodeImage(bmp).has_value());
+    put(18, 640, 4);
+    put(22, 480, 4);
+    put(28, 24, 2);
+    put(10, static_cast<std::uint32_t>(bmp.size()) + 1, 4);
+    EXPECT_FALSE(decodeImage(bmp).has_value());
 }
 
 TEST_F(ImageCodec, AJpegWithCorruptDataIsRefused) {
