@@ -68,7 +68,7 @@ bool bmpIsCut(std::span<const std::uint8_t> bytes) {
         return false; // a header of no known kind: the reader's to judge
     }
     const std::int64_t rows = std::llabs(height);
-    if (width <= 0 || rows == 0 || bitsPerPixel == 0 || dataOffset < 14 + headerSize)
+    if (width <= 0 || rows == 0 || bitsPerPixel == 0 || dataOffset < 14 + std::int64_t{headerSize})
         return false; // the reader refuses these itself
     switch (compression) {
     case 0:   // uncompressed
