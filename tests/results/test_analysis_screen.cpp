@@ -168,6 +168,12 @@ protected:
         bar->setValue(0);
     }
 
+    // Gives the left eye's file bytes no decoder takes.
+    bool spoilLeftImage() const {
+        QFile file(left_);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("not a picture") > 0;
+    }
+
     std::unique_ptr<QTemporaryDir> images_;
     QString right_;
     QString left_;
@@ -417,10 +423,7 @@ TEST_F(AnalysisScreenTest, AFailingDatabaseEndsInTheErrorViewWithoutResults) {
 }
 
 TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
-    QFile file(left_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("not a picture");
-    file.close();
+    ASSERT_TRUE(spoilLeftImage());
     AnalysisScreen* screen = open(true);
     waitForEnd(screen);
     EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
@@ -714,10 +717,7 @@ TEST_F(AnalysisScreenTest, TheKeyboardFocusMovesOntoTheResultsOrTheErrorWhenThey
     navigator().pop();
     settle();
 
-    QFile file(left_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("not a picture");
-    file.close();
+    ASSERT_TRUE(spoilLeftImage());
     AnalysisScreen* failed = open(true);
     waitForEnd(failed);
     ASSERT_EQ(failed->view(), AnalysisScreen::View::error);
