@@ -2,6 +2,7 @@
 // folder cameras' errors, the frame cycle and the pictures, and the YUV 4:2:0 frames of the stream.
 
 #include "platform/fake_camera.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace oravel;
 
@@ -117,16 +115,12 @@ TEST_F(FolderCameraTest, APictureThatCannotBeWrittenSaysWhy) {
     filled(Qt::red).save(dir_.filePath(QStringLiteral("a.png")));
     auto controller = open(dir_.path());
     ASSERT_EQ(failureOf(controller->initialize()), QString());
-    // A file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString failure = failureOf(controller->takePicture());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    QString failure;
+    {
+        const oravel::testing::FileSizeLimit fullDisk(100);
+        ASSERT_TRUE(fullDisk.active());
+        failure = failureOf(controller->takePicture());
+    }
     EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not write the picture to ")))
         << failure.toStdString();
     EXPECT_TRUE(failure.endsWith(QStringLiteral(".jpg: File too large"))) << failure.toStdString();

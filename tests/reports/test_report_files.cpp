@@ -10,6 +10,7 @@
 #include "reports/report_image.h"
 #include "reports/txt_report.h"
 #include "tests/reports/report_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gui_application.h"
 
 #include <gmock/gmock.h>
@@ -20,8 +21,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace oravel {
 namespace {
@@ -187,23 +186,18 @@ TEST_F(ReportFolderTest, AFailedWriteLeavesNoPartialFileAndKeepsTheEarlierOne) {
     const QString path = reports + "/Ann_2026-03-03_14-05-09.txt";
     writeReportFile(path, "earlier report\n");
 
-    // A file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
     std::string message;
-    try {
-        writeReportFile(path, QByteArray(64 * 1024, 'x'));
-    } catch (const ReportError& e) {
-        threw = true;
-        message = e.what();
+    {
+        const oravel::testing::FileSizeLimit fullDisk(4096);
+        ASSERT_TRUE(fullDisk.active());
+        try {
+            writeReportFile(path, QByteArray(64 * 1024, 'x'));
+        } catch (const ReportError& e) {
+            threw = true;
+            message = e.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
 
     EXPECT_TRUE(threw);
     EXPECT_THAT(message, ::testing::HasSubstr("Could not write"));
