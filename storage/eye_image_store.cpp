@@ -1,22 +1,17 @@
 #include "storage/eye_image_store.h"
 
+#include "engine/file_reading.h"
 #include "platform/atomic_file.h"
 #include "storage/scan_database.h"
 
 #include <QUuid>
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <regex>
-#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace oravel {
 
@@ -55,10 +50,6 @@ bool isOwnCopy(const std::string& file, const std::string& folder) {
            std::regex_match(path.filename().string(), copyName);
 }
 
-[[noreturn]] void failReading(const std::string& path, int error) {
-    throw std::system_error(error, std::generic_category(), "Could not read " + path);
-}
-
 // Copies `picture` into `folder` under a new name; returns the copy's path.
 std::string copyIntoFolder(const std::string& picture, const std::string& folder) {
     std::error_code error;
@@ -66,36 +57,14 @@ std::string copyIntoFolder(const std::string& picture, const std::string& folder
     if (error)
         throw std::system_error(error, "Could not create the folder " + folder);
 
-    const int source = ::open(picture.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (source < 0)
-        failReading(picture, errno);
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{source};
-    struct stat status {};
-    if (::fstat(source, &status) != 0)
-        failReading(picture, errno);
-    if (!S_ISREG(status.st_mode))
-        failReading(picture, EINVAL);
-
+    // Read first: a picture that cannot be read leaves nothing behind in the folder.
+    const std::vector<std::uint8_t> bytes = readFileBytes(picture, kMaxImageFileBytes);
     const fs::path name = fs::path(picture).filename();
     const std::string tag = QUuid::createUuid().toString(QUuid::Id128).toStdString();
     const std::string copy =
         (fs::path(folder) / (name.stem().string() + '_' + tag + name.extension().string())).string();
     AtomicFileWriter writer(copy);
-    std::vector<std::uint8_t> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(source, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failReading(picture, errno);
-        }
-        if (n == 0)
-            break;
-        writer.write(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    }
+    writer.write(bytes);
     writer.commit();
     return copy;
 }
