@@ -53,9 +53,11 @@ public:
     virtual double height(const Context& context, double width) const = 0;
     virtual void paint(const Context& context, QPainter& painter, QPointF origin, double width) const = 0;
 
-    // A first part no higher than `available` and the rest, or nothing when no useful first part fits.
+    // A first part no higher than `available` and the rest, or nothing when the block should go on
+    // to the next page whole (no useful first part fits, or it fits there). `fresh` is the height the
+    // rest gets at the top of the next page, where a cut block's part begins again.
     virtual std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
-                                                               double available) const;
+                                                               double available, double fresh) const;
 
     // Blank vertical space, dropped at the top of a page.
     virtual bool isGap() const { return false; }
@@ -80,8 +82,13 @@ BlockPtr gap(double height, double width = 0);
 enum class CrossAlign { stretch, start, center, end };
 BlockPtr column(std::vector<BlockPtr> children, CrossAlign align = CrossAlign::stretch);
 
+// A column whose first child is its heading (with the gap below it): a page break never leaves the
+// heading without what follows it, and every part after a break begins with the heading again.
+BlockPtr headed(std::vector<BlockPtr> children);
+
 // Children side by side. A child with flex 0 keeps its own width; the rest share what is left in
-// proportion to their flex. Free space goes where `spacing` says.
+// proportion to their flex. Free space goes where `spacing` says. A row higher than a page is cut
+// where its children are, each keeping its place.
 enum class Spacing { start, end, between, around, evenly };
 struct RowChild {
     BlockPtr block;
@@ -99,8 +106,9 @@ struct BoxStyle {
     double radius = 4;
     bool shrink = false; // as wide as its content instead of the available width
 };
-// A framed box around one child. A box that does not fit on a page is split between its child's
-// parts, each part framed on its own page.
+// A framed box around one child. A box that does not fit on the rest of a page goes on to the next
+// page whole; only one taller than a page is split between its child's parts, each part framed on
+// its own page (with its heading again when the child is `headed`).
 BlockPtr box(BlockPtr child, const BoxStyle& style);
 
 // A small filled label.
@@ -120,6 +128,8 @@ struct TableStyle {
     double cellPadding = 4;
     std::optional<QColor> headerFill; // of the first row
 };
+// The first row is the table's heading: a table higher than a page is cut between rows, and each
+// part begins with the first row again.
 BlockPtr table(std::vector<std::vector<TableCell>> rows, TableStyle style);
 
 // A picture scaled to cover a size x size frame (cut at the edges) with a border on top.

@@ -60,6 +60,45 @@ std::string wholeText(const QByteArray& pdf) {
     return all;
 }
 
+// One word as pdftotext places it on its page, in points from the page's top left corner.
+struct PlacedWord {
+    QString text;
+    QRectF box;
+};
+
+// The words of every page, in reading order.
+std::vector<std::vector<PlacedWord>> placedWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/report.pdf";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                                QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression token(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<PlacedWord>> pages;
+    for (auto match = token.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty())
+            continue;
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        pages.back().push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return pages;
+}
+
 QByteArray eyeImage(int width, int height, std::uint8_t shade) {
     RgbImage image;
     image.width = width;
@@ -246,6 +285,58 @@ TEST_F(PdfReportTest, AShortReportIsOnePage) {
     EXPECT_THAT(pages[0], HasSubstr("Page 1/1"));
 }
 
+// A 10 000-character name and as long a complaint wrap inside the person box, which goes on over
+// pages with its heading: every word is printed once and in order, inside the box's width, and
+// nothing runs over the footer or off the page.
+TEST_F(PdfReportTest, ALongNameAndComplaintWrapInsideTheirBoxOverPages) {
+    ReportData data = testing::sampleReportData();
+    QStringList name;
+    QStringList complaint;
+    for (int i = 0; i < 1667; ++i) {
+        name << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+        complaint << QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0'));
+    }
+    data.person.name = name.join(u' ').toStdString();
+    data.person.mainComplaints = complaint.join(u' ').toStdString();
+    ASSERT_GE(data.person.name.size(), 10000u);
+
+    const auto pages = placedWords(build(data));
+    ASSERT_GT(pages.size(), 4u);
+    QStringList names;
+    QStringList complaints;
+    constexpr double kPageWidth = 595.28;
+    constexpr double kPageHeight = 841.89;
+    constexpr double kMargin = 40;
+    constexpr double kBoxInset = 12; // the person box's inner space, its border within it
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<PlacedWord>& words = pages[p];
+        ASSERT_GE(words.size(), 2u);
+        // The footer is the last line: "Page", "N/M".
+        const QRectF footer = words.back().box.united(words[words.size() - 2].box);
+        EXPECT_EQ(words[words.size() - 2].text, QStringLiteral("Page"));
+        EXPECT_LE(footer.bottom(), kPageHeight - kMargin + 0.5);
+        bool heading = false;
+        for (std::size_t w = 0; w + 2 < words.size(); ++w) {
+            const PlacedWord& word = words[w];
+            EXPECT_LE(word.box.bottom(), footer.top() + 0.5) << word.text.toStdString();
+            EXPECT_GE(word.box.left(), kMargin - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), kPageWidth - kMargin + 0.5) << word.text.toStdString();
+            heading = heading || word.text == QStringLiteral("INFORMATION");
+            const bool isName = word.text.contains(QRegularExpression(QStringLiteral("^n\\d{4}$")));
+            const bool isComplaint = word.text.contains(QRegularExpression(QStringLiteral("^c\\d{4}$")));
+            if (!isName && !isComplaint)
+                continue;
+            (isName ? names : complaints) << word.text;
+            EXPECT_TRUE(heading) << "the person box's part begins with its heading";
+            EXPECT_GE(word.box.left(), kMargin + kBoxInset - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), kPageWidth - kMargin - kBoxInset + 0.5) << word.text.toStdString();
+        }
+    }
+    EXPECT_EQ(names, name);
+    EXPECT_EQ(complaints, complaint);
+}
+
 TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     const l10n::AppLocalizationsJa japanese;
     const l10n::AppLocalizationsKo korean;
@@ -301,14 +392,18 @@ TEST_F(PdfReportTest, JapaneseAndKoreanTextsCopyOutAsWritten) {
     const l10n::AppLocalizationsJa japanese;
     const l10n::AppLocalizationsKo korean;
     const auto compact = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
-    // The pages' bodies run on without the header and footer between them, so that a text broken
-    // over two pages still reads as one.
+    // The pages' bodies run on without the header, the footer and the person box's heading that a
+    // page after a break repeats, so that a text broken over two pages still reads as one.
     const auto body = [&](const QByteArray& pdf) {
         QString text;
         for (const QString& page : extractedText(pdf).split(u'\f')) {
-            text += compact(page)
-                        .remove(QRegularExpression(QStringLiteral("^.*?Date:\\w+\\d\\d,\\d{4}\\d\\d:\\d\\d")))
-                        .remove(QRegularExpression(QStringLiteral("Page\\d+/\\d+$")));
+            QString part =
+                compact(page)
+                    .remove(QRegularExpression(QStringLiteral("^.*?Date:\\w+\\d\\d,\\d{4}\\d\\d:\\d\\d")))
+                    .remove(QRegularExpression(QStringLiteral("Page\\d+/\\d+$")));
+            if (!text.isEmpty())
+                part.remove(QRegularExpression(QStringLiteral("^PERSONINFORMATION")));
+            text += part;
         }
         return text;
     };
