@@ -1,5 +1,8 @@
 #include "reports/pdf_layout.h"
 
+#include "reports/pdf_text_layer.h"
+
+#include <QGlyphRun>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
@@ -82,7 +85,15 @@ public:
                 dx = width - line.naturalTextWidth();
             else if (align_ == Align::center)
                 dx = (width - line.naturalTextWidth()) / 2;
-            line.draw(&painter, origin + QPointF(std::max(0.0, dx), -lines.top));
+            // Glyph by glyph as laid out, so that the log holds exactly what the PDF writer is given.
+            const QPointF at = origin + QPointF(std::max(0.0, dx), -lines.top);
+            const QStringView shown =
+                QStringView(lines.layout->text()).mid(line.textStart(), line.textLength());
+            for (const QGlyphRun& run : line.glyphRuns()) {
+                painter.drawGlyphRun(at, run);
+                if (context.log())
+                    context.log()->note(run, shown);
+            }
         }
     }
 

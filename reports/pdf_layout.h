@@ -28,17 +28,23 @@ struct TextStyle {
     QColor color = Qt::black;
 };
 
-// The paint device the layout measures on and the font families of every text.
+class GlyphLog;
+
+// The paint device the layout measures on, the font families of every text and, when given, the
+// log that every glyph drawn is noted in.
 class Context {
 public:
-    Context(QPaintDevice* device, QStringList families) : device_(device), families_(std::move(families)) {}
+    Context(QPaintDevice* device, QStringList families, GlyphLog* log = nullptr)
+        : device_(device), families_(std::move(families)), log_(log) {}
 
     QPaintDevice* device() const { return device_; }
     QFont font(const TextStyle& style) const;
+    GlyphLog* log() const { return log_; }
 
 private:
     QPaintDevice* device_;
     QStringList families_;
+    GlyphLog* log_;
 };
 
 class Block;

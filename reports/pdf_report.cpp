@@ -476,7 +476,8 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError("The PDF document could not be started");
-    const Context context(&writer, kFontFamilies);
+    GlyphLog glyphs;
+    const Context context(&writer, kFontFamilies, &glyphs);
     const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
     const double width = area.width();
     const double pageHeight = area.height();
@@ -506,7 +507,7 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     }
     if (!painter.end())
         throw ReportError("The PDF document could not be finished");
-    return repairGlyphNames(std::move(bytes), kFontFamilies);
+    return nameWideGlyphs(repairGlyphNames(std::move(bytes), kFontFamilies), glyphs);
 }
 
 } // namespace oravel

@@ -2,6 +2,7 @@
 #include "platform/image_codec.h"
 #include "reports/pdf_layout.h"
 #include "reports/pdf_report.h"
+#include "reports/pdf_text_layer.h"
 #include "reports/report_files.h"
 #include "reports/report_image.h"
 #include "tests/reports/report_fixtures.h"
@@ -9,9 +10,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -335,6 +340,59 @@ TEST_F(PdfReportTest, ALongNameAndComplaintWrapInsideTheirBoxOverPages) {
     }
     EXPECT_EQ(names, name);
     EXPECT_EQ(complaints, complaint);
+}
+
+// Characters beyond U+FFFF that the fonts have are printed and copy out as written: 𠮷 and 𩸽 (Noto
+// CJK), and the Fraktur letters when a font of the machine draws them.
+TEST_F(PdfReportTest, CharactersBeyondTheBasicPlaneCopyOutAsWritten) {
+    const l10n::AppLocalizationsJa japanese;
+    std::vector<QString> names{QStringLiteral("𠮷田 太郎")};
+    const QString fraktur = QStringLiteral("𝔘𝔫𝔦");
+    if (QRawFont::fromFont(QFont(QStringLiteral("DejaVu Math TeX Gyre")))
+            .supportsCharacter(fraktur.toUcs4()[0]))
+        names.push_back(QStringLiteral("Ann ") + fraktur);
+    for (const l10n::AppLocalizations* localizations :
+         {static_cast<const l10n::AppLocalizations*>(&english),
+          static_cast<const l10n::AppLocalizations*>(&japanese)}) {
+        for (const QString& name : names) {
+            ReportData data = testing::sampleReportData();
+            data.person.name = name.toStdString();
+            data.person.mainComplaints = "𩸽 fish, 𠮷 twice";
+            const QString text = extractedText(build(data, *localizations));
+            EXPECT_TRUE(text.contains("Name: " + name)) << text.left(600).toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Complaints: 𩸽 fish, 𠮷 twice")))
+                << text.left(600).toStdString();
+        }
+    }
+}
+
+// The names are added only where the log of what was drawn agrees with the document's numbering:
+// a log that missed a text leaves the document as it was.
+TEST_F(PdfReportTest, WideGlyphsAreNamedOnlyFromALogThatAgreesWithTheDocument) {
+    const QStringList families{QStringLiteral("Noto Sans CJK JP")};
+    if (!QRawFont::fromFont(QFont(families.front())).supportsCharacter(U'𠮷'))
+        GTEST_SKIP() << "no font draws 𠮷";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    pdf::GlyphLog whole;
+    pdf::GlyphLog part;
+    {
+        QPainter painter(&writer);
+        const pdf::Context drawn(&writer, families, &whole);
+        const pdf::Context missed(&writer, families, &part);
+        pdf::text(QStringLiteral("やまだ 𠮷"))->paint(drawn, painter, QPointF(0, 0), 400);
+        const pdf::BlockPtr second = pdf::text(QStringLiteral("𩸽 さかな"));
+        second->paint(drawn, painter, QPointF(0, 40), 400);
+        second->paint(missed, painter, QPointF(0, 80), 400); // the same glyphs again: nothing new in the font
+    }
+    EXPECT_FALSE(extractedText(bytes).contains(QStringLiteral("𠮷")));
+    EXPECT_EQ(pdf::nameWideGlyphs(bytes, part), bytes);
+    const QString named = extractedText(pdf::nameWideGlyphs(bytes, whole));
+    EXPECT_TRUE(named.contains(QStringLiteral("やまだ 𠮷"))) << named.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("𩸽 さかな"))) << named.toStdString();
 }
 
 TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
