@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <span>
 
@@ -800,33 +801,131 @@ private:
 
 } // namespace
 
-bool isPictograph(char32_t c) {
-    return (c >= 0x1F000 && c <= 0x1FAFF)    // emoticons, pictographs, transport, flags and the rest
-           || (c >= 0xE0020 && c <= 0xE007F) // tag characters of subdivision flags
-           || c == 0xFE0F                    // "draw the one before as an emoji"
-           || c == 0x20E3;                   // the keycap frame
+namespace {
+
+// Unicode's Extended_Pictographic characters of the Basic Multilingual Plane: the symbols that can
+// be drawn as emoji (with U+FE0F, a skin tone or in a joined sequence) and are text otherwise.
+constexpr std::array<std::pair<char16_t, char16_t>, 50> kPictographicSymbols = {{
+    {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x203C, 0x203C}, {0x2049, 0x2049}, {0x2122, 0x2122},
+    {0x2139, 0x2139}, {0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x2328, 0x2328},
+    {0x2388, 0x2388}, {0x23CF, 0x23CF}, {0x23E9, 0x23F3}, {0x23F8, 0x23FA}, {0x24C2, 0x24C2},
+    {0x25AA, 0x25AB}, {0x25B6, 0x25B6}, {0x25C0, 0x25C0}, {0x25FB, 0x25FE}, {0x2600, 0x2605},
+    {0x2607, 0x2612}, {0x2614, 0x2685}, {0x2690, 0x2705}, {0x2708, 0x2712}, {0x2714, 0x2714},
+    {0x2716, 0x2716}, {0x271D, 0x271D}, {0x2721, 0x2721}, {0x2728, 0x2728}, {0x2733, 0x2734},
+    {0x2744, 0x2744}, {0x2747, 0x2747}, {0x274C, 0x274C}, {0x274E, 0x274E}, {0x2753, 0x2755},
+    {0x2757, 0x2757}, {0x2763, 0x2767}, {0x2795, 0x2797}, {0x27A1, 0x27A1}, {0x27B0, 0x27B0},
+    {0x27BF, 0x27BF}, {0x2934, 0x2935}, {0x2B05, 0x2B07}, {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50},
+    {0x2B55, 0x2B55}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x3297, 0x3297}, {0x3299, 0x3299},
+}};
+
+// Pictographs beyond the Basic Multilingual Plane: emoji only, which no text font of the report draws.
+bool isEmojiPictograph(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x1FC00 && c <= 0x1FFFD);
 }
+
+bool isPictographicSymbol(char32_t c) {
+    return std::any_of(kPictographicSymbols.begin(), kPictographicSymbols.end(),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+bool isSkinTone(char32_t c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+bool isTag(char32_t c) {
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+bool isKeycapBase(char32_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'#' || c == u'*';
+}
+
+constexpr char32_t kJoiner = 0x200D;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kTextPresentation = 0xFE0E;
+constexpr char32_t kKeycap = 0x20E3;
+
+// One element of an emoji sequence starting at `i`: its length in code points (0 when none starts
+// there) and whether it is drawn as emoji rather than as a text symbol.
+struct Element {
+    std::size_t length = 0;
+    bool emoji = false;
+};
+
+Element elementAt(const QList<uint>& points, std::size_t i) {
+    const auto at = [&](std::size_t k) -> char32_t {
+        return k < static_cast<std::size_t>(points.size()) ? points[static_cast<qsizetype>(k)] : 0;
+    };
+    const char32_t c = at(i);
+    if (isRegionalIndicator(c))
+        return {isRegionalIndicator(at(i + 1)) ? 2u : 1u, true}; // a flag, or half of one
+    if (isKeycapBase(c)) {
+        std::size_t j = i + 1;
+        if (at(j) == kEmojiPresentation)
+            ++j;
+        return at(j) == kKeycap ? Element{j + 1 - i, true} : Element{};
+    }
+    if (!isEmojiPictograph(c) && !isPictographicSymbol(c))
+        return {};
+    Element element{1, isEmojiPictograph(c)};
+    for (char32_t d = at(i + 1); d != 0; d = at(i + element.length)) {
+        if (isSkinTone(d) || d == kEmojiPresentation || isTag(d) || d == kKeycap)
+            element.emoji = true;
+        else if (d != kTextPresentation)
+            break;
+        ++element.length;
+    }
+    return element;
+}
+
+// The length of the emoji sequence starting at `i`: elements joined by ZERO WIDTH JOINER, drawn
+// as emoji; 0 when none starts there.
+std::size_t emojiSequenceAt(const QList<uint>& points, std::size_t i) {
+    const Element first = elementAt(points, i);
+    if (first.length == 0)
+        return 0;
+    std::size_t length = first.length;
+    bool emoji = first.emoji;
+    while (i + length + 1 < static_cast<std::size_t>(points.size()) && points[i + length] == kJoiner) {
+        const Element next = elementAt(points, i + length + 1);
+        if (next.length == 0)
+            break;
+        length += 1 + next.length;
+        emoji = true;
+    }
+    return emoji ? length : 0;
+}
+
+} // namespace
 
 QString withoutPictographs(const QString& text) {
     const QList<uint> points = text.toUcs4();
-    if (std::none_of(points.begin(), points.end(), [](uint c) { return isPictograph(c); }))
+    const auto needsWork = [](uint c) {
+        return c >= 0x1F000 || c == kEmojiPresentation || c == kKeycap || c == kJoiner;
+    };
+    if (std::none_of(points.begin(), points.end(), needsWork))
         return text;
     QString out;
     out.reserve(text.size());
-    bool afterPictograph = false;
-    for (const uint c : points) {
-        if (isPictograph(c) || (c == 0x200D && afterPictograph)) {
-            afterPictograph = true;
+    bool afterEmoji = false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points.size());) {
+        if (const std::size_t length = emojiSequenceAt(points, i)) {
+            i += length;
+            afterEmoji = true;
             continue;
         }
+        const char32_t c = points[i++];
+        // What is left of a sequence cut short: a selector, a keycap frame, a tag, a joiner after emoji.
+        if (c == kEmojiPresentation || c == kKeycap || isTag(c) || (c == kJoiner && afterEmoji))
+            continue;
         // "Anna 📷 Berg" reads "Anna Berg", not with two blanks.
-        if (afterPictograph && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
-            afterPictograph = false;
+        if (afterEmoji && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
+            afterEmoji = false;
             continue;
         }
-        afterPictograph = false;
-        const char32_t point = c;
-        out += QString::fromUcs4(&point, 1);
+        afterEmoji = false;
+        out += QString::fromUcs4(&c, 1);
     }
     return out;
 }

@@ -71,13 +71,15 @@ public:
 
 enum class Align { start, center, end };
 
-// Pictographs (emoji) and the marks that join or frame them. The PDF leaves them out: the writer
-// embeds the colour emoji font as an outline font whose glyphs come out blank, and the words
-// around one no longer read as one line to a search or a copy. Every other character stays.
-bool isPictograph(char32_t c);
+// Emoji left out of a text, each sequence whole: the writer embeds the colour emoji font as an
+// outline font whose glyphs come out blank, and the words around one no longer read as one line to
+// a search or a copy. A sequence is a pictograph with its skin tone, presentation selector and tags,
+// and the pictographs that ZERO WIDTH JOINER ties to it (👩‍⚕️ goes whole, not leaving ⚕); a keycap
+// (1️⃣); a flag (🇩🇪); a symbol followed by U+FE0F, drawn as emoji (⚠️). A symbol that is text
+// without U+FE0F (✓, ⚠, ⚕) stays, as does every other character.
 QString withoutPictographs(const QString& text);
 
-// Wrapped text of one style, without pictographs; line breaks in the text are kept.
+// Wrapped text of one style, without emoji; line breaks in the text are kept.
 BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);
 
 // Empty space: `height` points in a column, `width` points in a row.

@@ -418,29 +418,43 @@ TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     }
 }
 
-// An emoji typed into the name or the complaints is left out: the writer would embed the colour
-// emoji font, draw a blank and cut the line in two for a search. The words around it stay as one
-// searchable line; other symbols (the check mark) stay.
+// An emoji typed into the name or the complaints is left out, each sequence whole (the health
+// worker leaves no ⚕): the writer would embed the colour emoji font, draw a blank and cut the line in
+// two for a search. The words around it stay as one searchable line; text symbols (✓) stay.
 TEST_F(PdfReportTest, LeavesEmojiOutAndKeepsTheTextAroundThemSearchable) {
     ReportData data = testing::sampleReportData();
     data.person.name = "Anna 📷 Berg";
-    data.person.mainComplaints = "Headache 😀 daily, ⚠️ dizziness 👍🏽 ✓ 👨‍👩‍👧 done";
+    data.person.mainComplaints =
+        "Headache 😀 daily, ⚠️ dizziness 👍🏽 ✓ 👨‍👩‍👧 👩‍⚕️ done";
     const QString text = extractedText(build(data));
     EXPECT_TRUE(text.contains(QStringLiteral("Name: Anna Berg"))) << text.left(600).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: Headache daily, ⚠ dizziness ✓ done")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: Headache daily, dizziness ✓ done")))
         << text.left(600).toStdString();
-    for (const char32_t emoji : {U'📷', U'😀', U'👍', U'👨'})
+    for (const char32_t emoji : {U'📷', U'😀', U'👍', U'👨', U'⚠', U'⚕'})
         EXPECT_FALSE(text.contains(QString::fromUcs4(&emoji, 1)));
 }
 
-TEST(PdfPictographs, OnlyEmojiAndTheirJoinersAreLeftOut) {
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("📷 Select RIGHT eye")),
-              QStringLiteral("Select RIGHT eye"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("a 👨‍👩‍👧 b")), QStringLiteral("a b"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("1️⃣ #")), QStringLiteral("1 #"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("✓ Captured • 山田 ＯＫ")),
-              QStringLiteral("✓ Captured • 山田 ＯＫ"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("🇩🇪")), QString());
+// Each emoji sequence goes whole; text symbols, digits and the joiners of other scripts stay.
+TEST(PdfPictographs, EmojiSequencesAreLeftOutWhole) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("📷 Select RIGHT eye"), QStringLiteral("Select RIGHT eye")},
+        {QStringLiteral("a 👨‍👩‍👧 b"), QStringLiteral("a b")},
+        {QStringLiteral("👩‍⚕️"), QString()}, // no stray ⚕ of the joined sequence
+        {QStringLiteral("nurse 👩🏽‍⚕️ here"), QStringLiteral("nurse here")},
+        {QStringLiteral("⚕️ and ⚕"), QStringLiteral("and ⚕")}, // drawn as emoji, drawn as text
+        {QStringLiteral("❤️‍🔥 ❤‍🔥 ❤"), QStringLiteral("❤")},
+        {QStringLiteral("🏳️‍🌈 🏴󠁧󠁢󠁳󠁣󠁴󠁿 🇩🇪 x"), QStringLiteral("x")},
+        {QStringLiteral("1️⃣ #️⃣ *⃣ 12 #"), QStringLiteral("12 #")},
+        {QStringLiteral("👍🏽 🏽 👍"), QString()},
+        {QStringLiteral("Headache ⚠️ daily"), QStringLiteral("Headache daily")},
+        {QStringLiteral("a️ 👩‍b"), QStringLiteral("a b")}, // selectors and joiners left by no emoji
+        {QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘"),
+         QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘")},
+        {QStringLiteral("क्‍ष ل‍ا"), QStringLiteral("क्‍ष ل‍ا")},
+        {QStringLiteral("🇩🇪"), QString()},
+    };
+    for (const auto& [text, kept] : cases)
+        EXPECT_EQ(pdf::withoutPictographs(text), kept) << text.toStdString();
 }
 
 // Copying or searching Japanese and Korean in the PDF finds the text as written: no radical or
