@@ -148,6 +148,27 @@ qsizetype numberAt(const QByteArray& pdf, qsizetype at, qsizetype* value) {
     return p - at;
 }
 
+// The stream of the character map that a "/ToUnicode N 0 R" at `at` names: the object's number and
+// where its content begins and ends. Nothing when it cannot be found or is compressed (the writer
+// leaves these maps uncompressed).
+struct MapStream {
+    qsizetype object;
+    qsizetype begin;
+    qsizetype end;
+};
+std::optional<MapStream> mapStreamAt(const QByteArray& pdf, qsizetype at) {
+    qsizetype object = 0;
+    if (numberAt(pdf, at + static_cast<qsizetype>(qstrlen("/ToUnicode ")), &object) == 0)
+        return std::nullopt;
+    const QByteArray header = "\n" + QByteArray::number(object) + " 0 obj\n";
+    const qsizetype start = pdf.indexOf(header);
+    const qsizetype stream = start < 0 ? -1 : pdf.indexOf("stream\n", start);
+    const qsizetype streamEnd = stream < 0 ? -1 : pdf.indexOf("endstream", stream);
+    if (streamEnd < 0 || pdf.mid(start, stream - start).contains("/Filter"))
+        return std::nullopt;
+    return MapStream{object, stream + 7, streamEnd};
+}
+
 } // namespace
 
 QByteArray repairGlyphNames(QByteArray pdf, const QStringList& families) {
@@ -182,21 +203,13 @@ QByteArray repairGlyphNames(QByteArray pdf, const QStringList& families) {
         const auto candidate = candidates.constFind(name);
         if (candidate == candidates.constEnd())
             continue;
-        qsizetype object = 0;
-        if (numberAt(pdf, at + kToUnicode.size(), &object) == 0)
-            continue;
-
-        // The map's stream, written uncompressed by the writer; a compressed one is left alone.
-        const QByteArray header = "\n" + QByteArray::number(object) + " 0 obj\n";
-        const qsizetype start = pdf.indexOf(header);
-        const qsizetype stream = start < 0 ? -1 : pdf.indexOf("stream\n", start);
-        const qsizetype streamEnd = stream < 0 ? -1 : pdf.indexOf("endstream", stream);
-        if (streamEnd < 0 || pdf.mid(start, stream - start).contains("/Filter"))
+        const auto stream = mapStreamAt(pdf, at);
+        if (!stream)
             continue;
         auto& names = fonts[name];
         if (!names)
             names = std::make_shared<const GlyphNames>(*candidate);
-        rewriteMap(pdf.data() + stream, pdf.data() + streamEnd, *names);
+        rewriteMap(pdf.data() + stream->begin, pdf.data() + stream->end, *names);
     }
     return pdf;
 }
@@ -359,19 +372,13 @@ QByteArray nameWideGlyphs(QByteArray pdf, const GlyphLog& log) {
         const auto font = log.fonts().constFind(name);
         if (font == log.fonts().constEnd() || font->wide.isEmpty())
             continue;
-        qsizetype object = 0;
-        if (numberAt(pdf, map + kToUnicode.size(), &object) == 0)
+        const auto stream = mapStreamAt(pdf, map);
+        if (!stream)
             continue;
-        const QByteArray header = "\n" + QByteArray::number(object) + " 0 obj\n";
-        const qsizetype start = pdf.indexOf(header);
-        const qsizetype stream = start < 0 ? -1 : pdf.indexOf("stream\n", start);
-        const qsizetype streamEnd = stream < 0 ? -1 : pdf.indexOf("endstream", stream);
-        if (streamEnd < 0 || pdf.mid(start, stream - start).contains("/Filter"))
-            continue;
-        const QByteArray content = pdf.mid(stream + 7, streamEnd - stream - 7);
+        const QByteArray content = pdf.mid(stream->begin, stream->end - stream->begin);
         const auto missing = missingNames(content, *font);
         if (!missing.empty())
-            changes.push_back({name, object, withNames(content, missing)});
+            changes.push_back({name, stream->object, withNames(content, missing)});
     }
     std::erase_if(changes, [&](const Change& change) { return uses.value(change.font) != 1; });
     if (changes.empty())

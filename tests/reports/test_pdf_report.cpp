@@ -29,8 +29,8 @@ using ::testing::Not;
 
 const l10n::AppLocalizationsEn english;
 
-// The report's text exactly as pdftotext reads it, pages separated by form feeds.
-QString extractedText(const QByteArray& pdf) {
+// What pdftotext, with `options`, writes for the document.
+QString pdftotext(const QByteArray& pdf, QStringList options) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/report.pdf";
     QFile file(path);
@@ -38,11 +38,16 @@ QString extractedText(const QByteArray& pdf) {
     file.write(pdf);
     file.close();
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), options << QStringLiteral("-enc") << QStringLiteral("UTF-8")
+                                                       << path << QStringLiteral("-"));
     process.waitForFinished(60000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The report's text exactly as pdftotext reads it, pages separated by form feeds.
+QString extractedText(const QByteArray& pdf) {
+    return pdftotext(pdf, {});
 }
 
 // The report's text as pdftotext reads it, one entry per page, with ligatures and compatibility
@@ -73,18 +78,7 @@ struct PlacedWord {
 
 // The words of every page, in reading order.
 std::vector<std::vector<PlacedWord>> placedWords(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/report.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
-                                                QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = pdftotext(pdf, {QStringLiteral("-bbox")});
     static const QRegularExpression token(
         QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                        "yMax=\"([\\d.]+)\">([^<]*)</word>"));
