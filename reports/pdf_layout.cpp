@@ -1,11 +1,16 @@
 #include "reports/pdf_layout.h"
 
+#include "reports/pdf_text_layer.h"
+
+#include <QGlyphRun>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <span>
 
 namespace oravel::pdf {
 
@@ -22,7 +27,7 @@ QFont Context::font(const TextStyle& style) const {
     return font;
 }
 
-std::optional<std::pair<BlockPtr, BlockPtr>> Block::split(const Context&, double, double) const {
+std::optional<std::pair<BlockPtr, BlockPtr>> Block::split(const Context&, double, double, double) const {
     return std::nullopt;
 }
 
@@ -81,14 +86,22 @@ public:
                 dx = width - line.naturalTextWidth();
             else if (align_ == Align::center)
                 dx = (width - line.naturalTextWidth()) / 2;
-            line.draw(&painter, origin + QPointF(std::max(0.0, dx), -lines.top));
+            // Glyph by glyph as laid out, so that the log holds exactly what the PDF writer is given.
+            const QPointF at = origin + QPointF(std::max(0.0, dx), -lines.top);
+            const QStringView shown =
+                QStringView(lines.layout->text()).mid(line.textStart(), line.textLength());
+            for (const QGlyphRun& run : line.glyphRuns()) {
+                painter.drawGlyphRun(at, run);
+                if (context.log())
+                    context.log()->note(run, shown);
+            }
         }
     }
 
     // Both parts keep the lines already laid out (a long text is laid out once, not once a page);
     // their own texts serve only if they are measured at another width.
-    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
-                                                       double available) const override {
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double) const override {
         const View lines = view(context, width);
         int fitting = lines.first;
         for (int i = lines.first; i < lines.last; ++i) {
@@ -202,23 +215,34 @@ private:
 class ColumnBlock : public Block {
     struct Shared {
         std::vector<BlockPtr> children;
+        // The first `heading` children are the heading that every part after a break begins with.
+        std::size_t heading = 0;
         // By width: the top of each child from the first one's, and the total after the last.
         std::map<double, std::vector<double>> tops;
     };
 
 public:
-    ColumnBlock(std::vector<BlockPtr> children, CrossAlign align)
-        : shared_(std::make_shared<Shared>(Shared{std::move(children), {}})), begin_(0),
-          end_(shared_->children.size()), align_(align) {}
+    ColumnBlock(std::vector<BlockPtr> children, CrossAlign align, bool isHeaded = false)
+        : shared_(std::make_shared<Shared>(Shared{std::move(children), 0, {}})), begin_(0),
+          end_(shared_->children.size()), align_(align) {
+        if (isHeaded && !shared_->children.empty()) {
+            shared_->heading = 1;
+            while (shared_->heading < end_ && shared_->children[shared_->heading]->isGap())
+                ++shared_->heading;
+        }
+    }
 
-    // The rest of a column after a page break: `lead` (the part of a cut child that goes on, or
-    // none), then the shared children [begin, end).
+    // The rest of a column after a page break: the heading again when the column has one, `lead`
+    // (the part of a cut child that goes on, or none), then the shared children [begin, end).
     ColumnBlock(BlockPtr lead, std::shared_ptr<Shared> shared, std::size_t begin, std::size_t end,
                 CrossAlign align)
-        : lead_(std::move(lead)), shared_(std::move(shared)), begin_(begin), end_(end), align_(align) {}
+        : lead_(std::move(lead)), shared_(std::move(shared)), begin_(begin), end_(end), align_(align),
+          repeatsHeading_(shared_->heading > 0) {}
 
     double preferredWidth(const Context& context, double maxWidth) const override {
         double widest = lead_ ? lead_->preferredWidth(context, maxWidth) : 0;
+        for (const BlockPtr& child : heading())
+            widest = std::max(widest, child->preferredWidth(context, maxWidth));
         for (std::size_t i = begin_; i < end_; ++i)
             widest = std::max(widest, shared_->children[i]->preferredWidth(context, maxWidth));
         return widest;
@@ -226,7 +250,7 @@ public:
 
     double height(const Context& context, double width) const override {
         const std::vector<double>& top = tops(context, width);
-        return leadHeight(context, width) + top[end_] - top[begin_];
+        return repeatedHeadingHeight(context, width) + leadHeight(context, width) + top[end_] - top[begin_];
     }
 
     void paint(const Context& context, QPainter& painter, QPointF origin, double width) const override {
@@ -241,28 +265,33 @@ public:
             child.paint(context, painter, origin + QPointF(x, y), w);
             y += child.height(context, w);
         };
+        for (const BlockPtr& child : heading())
+            place(*child);
         if (lead_)
             place(*lead_);
         for (std::size_t i = begin_; i < end_; ++i)
             place(*shared_->children[i]);
     }
 
-    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
-                                                       double available) const override {
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double fresh) const override {
         const std::vector<BlockPtr>& children = shared_->children;
-        std::vector<BlockPtr> head;
+        const std::size_t headingEnd = shared_->heading;
+        std::vector<BlockPtr> head(heading().begin(), heading().end());
+        double used = repeatedHeadingHeight(context, width);
+        // A child cut here goes on below the heading on the next page.
+        const double childFresh = fresh - headingHeight(context, width);
         BlockPtr tailLead;
         std::size_t next = begin_; // the first shared child of the tail
         bool cut = false;
-        double used = 0;
         if (lead_) {
             const double w = childWidth(context, *lead_, width);
             const double h = lead_->height(context, w);
-            if (h <= available) {
+            if (used + h <= available) {
                 head.push_back(lead_);
-                used = h;
+                used += h;
             } else {
-                if (auto parts = lead_->split(context, w, available)) {
+                if (auto parts = lead_->split(context, w, available - used, childFresh)) {
                     head.push_back(parts->first);
                     tailLead = parts->second;
                 } else {
@@ -283,9 +312,11 @@ public:
                         children.begin() + static_cast<std::ptrdiff_t>(next));
             if (next >= end_)
                 return std::nullopt; // everything fits
+            if (next < headingEnd)
+                return std::nullopt; // the heading itself does not fit: the column goes on whole
             const BlockPtr& child = children[next];
             const double w = childWidth(context, *child, width);
-            if (auto parts = child->split(context, w, available - used)) {
+            if (auto parts = child->split(context, w, available - used, childFresh)) {
                 head.push_back(parts->first);
                 tailLead = parts->second;
                 ++next;
@@ -296,17 +327,43 @@ public:
         if (!tailLead)
             while (next < end_ && children[next]->isGap())
                 ++next;
-        // A heading alone at the foot of a page says nothing: the first child stays with the next.
-        const BlockPtr& firstChild = lead_ ? lead_ : children[begin_];
-        const bool onlyFirst = head.size() == 1 && head.front() == firstChild;
-        if (head.empty() || (!tailLead && next >= end_) || onlyFirst)
+        if (head.empty() || (!tailLead && next >= end_))
             return std::nullopt;
+        if (headingEnd > 0) {
+            // The part must hold more than the heading.
+            const auto isHeading = [&](const BlockPtr& block) {
+                return std::find(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(headingEnd),
+                                 block) != children.begin() + static_cast<std::ptrdiff_t>(headingEnd);
+            };
+            if (std::all_of(head.begin(), head.end(), isHeading))
+                return std::nullopt;
+        } else {
+            // A heading alone at the foot of a page says nothing: the first child stays with the next.
+            const BlockPtr& firstChild = lead_ ? lead_ : children[begin_];
+            if (head.size() == 1 && head.front() == firstChild)
+                return std::nullopt;
+        }
         return std::make_pair(
             std::make_shared<ColumnBlock>(std::move(head), align_),
             std::make_shared<ColumnBlock>(std::move(tailLead), shared_, next, end_, align_));
     }
 
 private:
+    // The heading this part begins with again (none in the first part, which holds it as children).
+    std::span<const BlockPtr> heading() const {
+        if (!repeatsHeading_)
+            return {};
+        return {shared_->children.data(), shared_->heading};
+    }
+
+    double headingHeight(const Context& context, double width) const {
+        return tops(context, width)[shared_->heading];
+    }
+
+    double repeatedHeadingHeight(const Context& context, double width) const {
+        return repeatsHeading_ ? headingHeight(context, width) : 0;
+    }
+
     double childWidth(const Context& context, const Block& child, double width) const {
         return align_ == CrossAlign::stretch ? width : child.preferredWidth(context, width);
     }
@@ -332,6 +389,88 @@ private:
     std::size_t begin_;
     std::size_t end_;
     CrossAlign align_;
+    bool repeatsHeading_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The parts of a row cut at a page break: each child (or its part, or nothing where a child ended
+// before the break) keeps the place and width it had in the whole row, and the parts' children
+// hang from their top.
+class PlacedRowBlock : public Block {
+public:
+    struct Cell {
+        BlockPtr block; // none: the child ended on an earlier page
+        double x;
+        double width;
+    };
+
+    PlacedRowBlock(std::vector<Cell> cells, double width) : cells_(std::move(cells)), width_(width) {}
+
+    // Cuts children placed at `width` where `available` ends; nothing when no child needs cutting or
+    // one that needs it cannot be cut.
+    static std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context,
+                                                              const std::vector<Cell>& cells, double width,
+                                                              double available, double fresh) {
+        std::vector<Cell> head;
+        std::vector<Cell> tail;
+        bool cut = false;
+        for (const Cell& cell : cells) {
+            if (!cell.block || cell.block->height(context, cell.width) <= available) {
+                head.push_back(cell);
+                tail.push_back({nullptr, cell.x, cell.width});
+                continue;
+            }
+            auto parts = cell.block->split(context, cell.width, available, fresh);
+            if (!parts)
+                return std::nullopt;
+            head.push_back({parts->first, cell.x, cell.width});
+            tail.push_back({parts->second, cell.x, cell.width});
+            cut = true;
+        }
+        if (!cut)
+            return std::nullopt;
+        return std::make_pair(std::make_shared<PlacedRowBlock>(std::move(head), width),
+                              std::make_shared<PlacedRowBlock>(std::move(tail), width));
+    }
+
+    double preferredWidth(const Context&, double maxWidth) const override { return maxWidth; }
+
+    double height(const Context& context, double width) const override {
+        double tallest = 0;
+        for (const Cell& cell : scaled(width))
+            if (cell.block)
+                tallest = std::max(tallest, cell.block->height(context, cell.width));
+        return tallest;
+    }
+
+    void paint(const Context& context, QPainter& painter, QPointF origin, double width) const override {
+        for (const Cell& cell : scaled(width))
+            if (cell.block)
+                cell.block->paint(context, painter, origin + QPointF(cell.x, 0), cell.width);
+    }
+
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double fresh) const override {
+        return split(context, scaled(width), width, available, fresh);
+    }
+
+private:
+    // The parts are laid out at the width of the row they came from; at another width (which the
+    // report never asks for) the places keep their proportions.
+    std::vector<Cell> scaled(double width) const {
+        if (width == width_ || width_ <= 0)
+            return cells_;
+        std::vector<Cell> cells = cells_;
+        const double f = width / width_;
+        for (Cell& cell : cells) {
+            cell.x *= f;
+            cell.width *= f;
+        }
+        return cells;
+    }
+
+    std::vector<Cell> cells_;
+    double width_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -371,6 +510,15 @@ public:
                 y = rowHeight - h;
             children_[i].block->paint(context, painter, origin + QPointF(placement.xs[i], y), w);
         }
+    }
+
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double fresh) const override {
+        const Placement placement = place(context, width);
+        std::vector<PlacedRowBlock::Cell> cells;
+        for (std::size_t i = 0; i < children_.size(); ++i)
+            cells.push_back({children_[i].block, placement.xs[i], placement.widths[i]});
+        return PlacedRowBlock::split(context, cells, width, available, fresh);
     }
 
 private:
@@ -470,12 +618,15 @@ public:
         child_->paint(context, painter, origin + QPointF(hpad(), style_.padding), innerWidth(context, width));
     }
 
-    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
-                                                       double available) const override {
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double fresh) const override {
+        // A box that the next page holds whole starts there rather than being cut.
+        if (height(context, width) <= fresh)
+            return std::nullopt;
         const double inner = available - 2 * style_.padding;
         if (inner <= 0)
             return std::nullopt;
-        auto parts = child_->split(context, innerWidth(context, width), inner);
+        auto parts = child_->split(context, innerWidth(context, width), inner, fresh - 2 * style_.padding);
         if (!parts)
             return std::nullopt;
         return std::make_pair(std::make_shared<BoxBlock>(parts->first, style_),
@@ -510,23 +661,32 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 class TableBlock : public Block {
+    using Cells = std::vector<std::vector<BlockPtr>>;
+
 public:
     TableBlock(std::vector<std::vector<TableCell>> rows, TableStyle style)
         : style_(std::move(style)),
           flexTotal_(std::accumulate(style_.columnFlex.begin(), style_.columnFlex.end(), 0.0)) {
+        auto cells = std::make_shared<Cells>();
         for (auto& row : rows) {
-            std::vector<BlockPtr> cells;
+            std::vector<BlockPtr> line;
             for (const TableCell& cell : row)
-                cells.push_back(text(cell.text, cell.style));
-            cells_.push_back(std::move(cells));
+                line.push_back(text(cell.text, cell.style));
+            cells->push_back(std::move(line));
+            rows_.push_back(rows_.size());
         }
+        cells_ = std::move(cells);
     }
+
+    // A part of a table: its first row, then the rows `shown`.
+    TableBlock(const TableBlock& whole, std::vector<std::size_t> shown)
+        : style_(whole.style_), flexTotal_(whole.flexTotal_), cells_(whole.cells_), rows_(std::move(shown)) {}
 
     double preferredWidth(const Context&, double maxWidth) const override { return maxWidth; }
 
     double height(const Context& context, double width) const override {
         double total = 0;
-        for (std::size_t r = 0; r < cells_.size(); ++r)
+        for (const std::size_t r : rows_)
             total += rowHeight(context, r, width);
         return total;
     }
@@ -535,14 +695,15 @@ public:
         const double pad = style_.cellPadding;
         double y = origin.y();
         std::vector<double> rowTops;
-        for (std::size_t r = 0; r < cells_.size(); ++r) {
+        for (const std::size_t r : rows_) {
             const double h = rowHeight(context, r, width);
             if (r == 0 && style_.headerFill)
                 painter.fillRect(QRectF(origin.x(), y, width, h), *style_.headerFill);
             double x = origin.x();
-            for (std::size_t c = 0; c < cells_[r].size(); ++c) {
+            for (std::size_t c = 0; c < (*cells_)[r].size(); ++c) {
                 const double w = columnWidth(c, width);
-                cells_[r][c]->paint(context, painter, QPointF(x + pad, y + pad), std::max(0.0, w - 2 * pad));
+                (*cells_)[r][c]->paint(context, painter, QPointF(x + pad, y + pad),
+                                       std::max(0.0, w - 2 * pad));
                 x += w;
             }
             rowTops.push_back(y);
@@ -562,6 +723,26 @@ public:
         }
     }
 
+    // Cut between rows, each part under the first row; a table that the next page holds goes there whole.
+    std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width, double available,
+                                                       double fresh) const override {
+        if (rows_.size() < 3 || rows_.front() != 0 || height(context, width) <= fresh)
+            return std::nullopt;
+        double used = rowHeight(context, 0, width);
+        std::size_t fitting = 1;
+        while (fitting < rows_.size() && used + rowHeight(context, rows_[fitting], width) <= available)
+            used += rowHeight(context, rows_[fitting++], width);
+        if (fitting < 2 || fitting >= rows_.size())
+            return std::nullopt;
+        std::vector<std::size_t> rest{0};
+        rest.insert(rest.end(), rows_.begin() + static_cast<std::ptrdiff_t>(fitting), rows_.end());
+        return std::make_pair(
+            std::make_shared<TableBlock>(
+                *this, std::vector<std::size_t>(rows_.begin(),
+                                                rows_.begin() + static_cast<std::ptrdiff_t>(fitting))),
+            std::make_shared<TableBlock>(*this, std::move(rest)));
+    }
+
 private:
     double columnWidth(std::size_t column, double width) const {
         return column < style_.columnFlex.size() && flexTotal_ > 0
@@ -572,15 +753,16 @@ private:
     double rowHeight(const Context& context, std::size_t r, double width) const {
         const double pad = style_.cellPadding;
         double tallest = 0;
-        for (std::size_t c = 0; c < cells_[r].size(); ++c)
-            tallest = std::max(tallest,
-                               cells_[r][c]->height(context, std::max(0.0, columnWidth(c, width) - 2 * pad)));
+        for (std::size_t c = 0; c < (*cells_)[r].size(); ++c)
+            tallest = std::max(
+                tallest, (*cells_)[r][c]->height(context, std::max(0.0, columnWidth(c, width) - 2 * pad)));
         return tallest + 2 * pad;
     }
 
     TableStyle style_;
     double flexTotal_;
-    std::vector<std::vector<BlockPtr>> cells_;
+    std::shared_ptr<const Cells> cells_;
+    std::vector<std::size_t> rows_; // the rows of this part, by index into cells_
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -619,33 +801,131 @@ private:
 
 } // namespace
 
-bool isPictograph(char32_t c) {
-    return (c >= 0x1F000 && c <= 0x1FAFF)    // emoticons, pictographs, transport, flags and the rest
-           || (c >= 0xE0020 && c <= 0xE007F) // tag characters of subdivision flags
-           || c == 0xFE0F                    // "draw the one before as an emoji"
-           || c == 0x20E3;                   // the keycap frame
+namespace {
+
+// Unicode's Extended_Pictographic characters of the Basic Multilingual Plane: the symbols that can
+// be drawn as emoji (with U+FE0F, a skin tone or in a joined sequence) and are text otherwise.
+constexpr std::array<std::pair<char16_t, char16_t>, 50> kPictographicSymbols = {{
+    {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x203C, 0x203C}, {0x2049, 0x2049}, {0x2122, 0x2122},
+    {0x2139, 0x2139}, {0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x2328, 0x2328},
+    {0x2388, 0x2388}, {0x23CF, 0x23CF}, {0x23E9, 0x23F3}, {0x23F8, 0x23FA}, {0x24C2, 0x24C2},
+    {0x25AA, 0x25AB}, {0x25B6, 0x25B6}, {0x25C0, 0x25C0}, {0x25FB, 0x25FE}, {0x2600, 0x2605},
+    {0x2607, 0x2612}, {0x2614, 0x2685}, {0x2690, 0x2705}, {0x2708, 0x2712}, {0x2714, 0x2714},
+    {0x2716, 0x2716}, {0x271D, 0x271D}, {0x2721, 0x2721}, {0x2728, 0x2728}, {0x2733, 0x2734},
+    {0x2744, 0x2744}, {0x2747, 0x2747}, {0x274C, 0x274C}, {0x274E, 0x274E}, {0x2753, 0x2755},
+    {0x2757, 0x2757}, {0x2763, 0x2767}, {0x2795, 0x2797}, {0x27A1, 0x27A1}, {0x27B0, 0x27B0},
+    {0x27BF, 0x27BF}, {0x2934, 0x2935}, {0x2B05, 0x2B07}, {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50},
+    {0x2B55, 0x2B55}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x3297, 0x3297}, {0x3299, 0x3299},
+}};
+
+// Pictographs beyond the Basic Multilingual Plane: emoji only, which no text font of the report draws.
+bool isEmojiPictograph(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x1FC00 && c <= 0x1FFFD);
 }
+
+bool isPictographicSymbol(char32_t c) {
+    return std::any_of(kPictographicSymbols.begin(), kPictographicSymbols.end(),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+bool isSkinTone(char32_t c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+bool isTag(char32_t c) {
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+bool isKeycapBase(char32_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'#' || c == u'*';
+}
+
+constexpr char32_t kJoiner = 0x200D;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kTextPresentation = 0xFE0E;
+constexpr char32_t kKeycap = 0x20E3;
+
+// One element of an emoji sequence starting at `i`: its length in code points (0 when none starts
+// there) and whether it is drawn as emoji rather than as a text symbol.
+struct Element {
+    std::size_t length = 0;
+    bool emoji = false;
+};
+
+Element elementAt(const QList<uint>& points, std::size_t i) {
+    const auto at = [&](std::size_t k) -> char32_t {
+        return k < static_cast<std::size_t>(points.size()) ? points[static_cast<qsizetype>(k)] : 0;
+    };
+    const char32_t c = at(i);
+    if (isRegionalIndicator(c))
+        return {isRegionalIndicator(at(i + 1)) ? 2u : 1u, true}; // a flag, or half of one
+    if (isKeycapBase(c)) {
+        std::size_t j = i + 1;
+        if (at(j) == kEmojiPresentation)
+            ++j;
+        return at(j) == kKeycap ? Element{j + 1 - i, true} : Element{};
+    }
+    if (!isEmojiPictograph(c) && !isPictographicSymbol(c))
+        return {};
+    Element element{1, isEmojiPictograph(c)};
+    for (char32_t d = at(i + 1); d != 0; d = at(i + element.length)) {
+        if (isSkinTone(d) || d == kEmojiPresentation || isTag(d) || d == kKeycap)
+            element.emoji = true;
+        else if (d != kTextPresentation)
+            break;
+        ++element.length;
+    }
+    return element;
+}
+
+// The length of the emoji sequence starting at `i`: elements joined by ZERO WIDTH JOINER, drawn
+// as emoji; 0 when none starts there.
+std::size_t emojiSequenceAt(const QList<uint>& points, std::size_t i) {
+    const Element first = elementAt(points, i);
+    if (first.length == 0)
+        return 0;
+    std::size_t length = first.length;
+    bool emoji = first.emoji;
+    while (i + length + 1 < static_cast<std::size_t>(points.size()) && points[i + length] == kJoiner) {
+        const Element next = elementAt(points, i + length + 1);
+        if (next.length == 0)
+            break;
+        length += 1 + next.length;
+        emoji = true;
+    }
+    return emoji ? length : 0;
+}
+
+} // namespace
 
 QString withoutPictographs(const QString& text) {
     const QList<uint> points = text.toUcs4();
-    if (std::none_of(points.begin(), points.end(), [](uint c) { return isPictograph(c); }))
+    const auto needsWork = [](uint c) {
+        return c >= 0x1F000 || c == kEmojiPresentation || c == kKeycap || c == kJoiner;
+    };
+    if (std::none_of(points.begin(), points.end(), needsWork))
         return text;
     QString out;
     out.reserve(text.size());
-    bool afterPictograph = false;
-    for (const uint c : points) {
-        if (isPictograph(c) || (c == 0x200D && afterPictograph)) {
-            afterPictograph = true;
+    bool afterEmoji = false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points.size());) {
+        if (const std::size_t length = emojiSequenceAt(points, i)) {
+            i += length;
+            afterEmoji = true;
             continue;
         }
+        const char32_t c = points[i++];
+        // What is left of a sequence cut short: a selector, a keycap frame, a tag, a joiner after emoji.
+        if (c == kEmojiPresentation || c == kKeycap || isTag(c) || (c == kJoiner && afterEmoji))
+            continue;
         // "Anna 📷 Berg" reads "Anna Berg", not with two blanks.
-        if (afterPictograph && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
-            afterPictograph = false;
+        if (afterEmoji && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
+            afterEmoji = false;
             continue;
         }
-        afterPictograph = false;
-        const char32_t point = c;
-        out += QString::fromUcs4(&point, 1);
+        afterEmoji = false;
+        out += QString::fromUcs4(&c, 1);
     }
     return out;
 }
@@ -660,6 +940,10 @@ BlockPtr gap(double height, double width) {
 
 BlockPtr column(std::vector<BlockPtr> children, CrossAlign align) {
     return std::make_shared<ColumnBlock>(std::move(children), align);
+}
+
+BlockPtr headed(std::vector<BlockPtr> children) {
+    return std::make_shared<ColumnBlock>(std::move(children), CrossAlign::stretch, true);
 }
 
 BlockPtr row(std::vector<RowChild> children, Spacing spacing, Align vertical) {
@@ -708,7 +992,7 @@ std::vector<std::vector<BlockPtr>> paginate(const Context& context, const std::v
             used += h;
             continue;
         }
-        if (auto parts = block->split(context, width, pageHeight - used)) {
+        if (auto parts = block->split(context, width, pageHeight - used, pageHeight)) {
             pages.back().push_back(parts->first);
             queue.push_back(parts->second);
         } else if (pages.back().empty()) {

@@ -28,17 +28,23 @@ struct TextStyle {
     QColor color = Qt::black;
 };
 
-// The paint device the layout measures on and the font families of every text.
+class GlyphLog;
+
+// The paint device the layout measures on, the font families of every text and, when given, the
+// log that every glyph drawn is noted in.
 class Context {
 public:
-    Context(QPaintDevice* device, QStringList families) : device_(device), families_(std::move(families)) {}
+    Context(QPaintDevice* device, QStringList families, GlyphLog* log = nullptr)
+        : device_(device), families_(std::move(families)), log_(log) {}
 
     QPaintDevice* device() const { return device_; }
     QFont font(const TextStyle& style) const;
+    GlyphLog* log() const { return log_; }
 
 private:
     QPaintDevice* device_;
     QStringList families_;
+    GlyphLog* log_;
 };
 
 class Block;
@@ -53,9 +59,11 @@ public:
     virtual double height(const Context& context, double width) const = 0;
     virtual void paint(const Context& context, QPainter& painter, QPointF origin, double width) const = 0;
 
-    // A first part no higher than `available` and the rest, or nothing when no useful first part fits.
+    // A first part no higher than `available` and the rest, or nothing when the block should go on
+    // to the next page whole (no useful first part fits, or it fits there). `fresh` is the height the
+    // rest gets at the top of the next page, where a cut block's part begins again.
     virtual std::optional<std::pair<BlockPtr, BlockPtr>> split(const Context& context, double width,
-                                                               double available) const;
+                                                               double available, double fresh) const;
 
     // Blank vertical space, dropped at the top of a page.
     virtual bool isGap() const { return false; }
@@ -63,13 +71,15 @@ public:
 
 enum class Align { start, center, end };
 
-// Pictographs (emoji) and the marks that join or frame them. The PDF leaves them out: the writer
-// embeds the colour emoji font as an outline font whose glyphs come out blank, and the words
-// around one no longer read as one line to a search or a copy. Every other character stays.
-bool isPictograph(char32_t c);
+// Emoji left out of a text, each sequence whole: the writer embeds the colour emoji font as an
+// outline font whose glyphs come out blank, and the words around one no longer read as one line to
+// a search or a copy. A sequence is a pictograph with its skin tone, presentation selector and tags,
+// and the pictographs that ZERO WIDTH JOINER ties to it (👩‍⚕️ goes whole, not leaving ⚕); a keycap
+// (1️⃣); a flag (🇩🇪); a symbol followed by U+FE0F, drawn as emoji (⚠️). A symbol that is text
+// without U+FE0F (✓, ⚠, ⚕) stays, as does every other character.
 QString withoutPictographs(const QString& text);
 
-// Wrapped text of one style, without pictographs; line breaks in the text are kept.
+// Wrapped text of one style, without emoji; line breaks in the text are kept.
 BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);
 
 // Empty space: `height` points in a column, `width` points in a row.
@@ -80,8 +90,13 @@ BlockPtr gap(double height, double width = 0);
 enum class CrossAlign { stretch, start, center, end };
 BlockPtr column(std::vector<BlockPtr> children, CrossAlign align = CrossAlign::stretch);
 
+// A column whose first child is its heading (with the gap below it): a page break never leaves the
+// heading without what follows it, and every part after a break begins with the heading again.
+BlockPtr headed(std::vector<BlockPtr> children);
+
 // Children side by side. A child with flex 0 keeps its own width; the rest share what is left in
-// proportion to their flex. Free space goes where `spacing` says.
+// proportion to their flex. Free space goes where `spacing` says. A row higher than a page is cut
+// where its children are, each keeping its place.
 enum class Spacing { start, end, between, around, evenly };
 struct RowChild {
     BlockPtr block;
@@ -99,8 +114,9 @@ struct BoxStyle {
     double radius = 4;
     bool shrink = false; // as wide as its content instead of the available width
 };
-// A framed box around one child. A box that does not fit on a page is split between its child's
-// parts, each part framed on its own page.
+// A framed box around one child. A box that does not fit on the rest of a page goes on to the next
+// page whole; only one taller than a page is split between its child's parts, each part framed on
+// its own page (with its heading again when the child is `headed`).
 BlockPtr box(BlockPtr child, const BoxStyle& style);
 
 // A small filled label.
@@ -120,6 +136,8 @@ struct TableStyle {
     double cellPadding = 4;
     std::optional<QColor> headerFill; // of the first row
 };
+// The first row is the table's heading: a table higher than a page is cut between rows, and each
+// part begins with the first row again.
 BlockPtr table(std::vector<std::vector<TableCell>> rows, TableStyle style);
 
 // A picture scaled to cover a size x size frame (cut at the edges) with a border on top.

@@ -124,12 +124,13 @@ struct Builder {
             column({text("Name: " + q(person.name)), text("Sex: " + q(sexLabel(person.sex)))});
         const BlockPtr right = column({text("Age: " + QString::number(person.age) + " years", bold(12)),
                                        text("Group: " + (data.ageNorm ? q(data.ageNorm->ageGroup) : "N/A"))});
-        parts.push_back(row({{left, 1}, {right, 1}}, Spacing::start, Align::start));
+        // A name long enough to fill its column keeps a blank's width from the age beside it.
+        parts.push_back(row({{left, 1}, {gap(0, 12)}, {right, 1}}, Spacing::start, Align::start));
         if (person.mainComplaints && !person.mainComplaints->empty()) {
             parts.push_back(gap(8));
             parts.push_back(text("Complaints: " + q(*person.mainComplaints), style(10)));
         }
-        return box(column(std::move(parts)), framed(std::nullopt, kBlue, 2, 12));
+        return box(headed(std::move(parts)), framed(std::nullopt, kBlue, 2, 12));
     }
 
     static BlockPtr eyeImage(const QImage& image, const QColor& border, const QString& caption) {
@@ -156,7 +157,7 @@ struct Builder {
                             Spacing::around));
         parts.push_back(gap(6));
         parts.push_back(text(q(a.clinicalNote), style(9)));
-        return box(column(std::move(parts)), framed(a.tbi ? kRedFill : kOrangeFill, c, 2));
+        return box(headed(std::move(parts)), framed(a.tbi ? kRedFill : kOrangeFill, c, 2));
     }
 
     BlockPtr buildPdfCaptureMetricsSection(const CaptureDistanceMetrics& m) const {
@@ -175,7 +176,7 @@ struct Builder {
                 Spacing::around, Align::start));
         parts.push_back(gap(6));
         parts.push_back(text(q(m.distanceMatchStatus), style(9, QColor(0xF5, 0x7C, 0x00))));
-        return box(column(std::move(parts)), framed(kOrangeFill, kOrange));
+        return box(headed(std::move(parts)), framed(kOrangeFill, kOrange));
     }
 
     BlockPtr anomalyItem(const BorderAnomaly& anomaly, bool isRightEye) const {
@@ -205,7 +206,7 @@ struct Builder {
         parts.push_back(gap(6));
         for (const BorderAnomaly& anomaly : anomalies)
             parts.push_back(anomalyItem(anomaly, isRightEye));
-        return box(column(std::move(parts)),
+        return box(headed(std::move(parts)),
                    framed(protrusions ? kOrangeFill : kBlueFill, protrusions ? kOrange : kBlue));
     }
 
@@ -260,7 +261,7 @@ struct Builder {
                     text(texts.tonicStateDescriptionText(anw.ratioStatus), style(7, kDescriptionGrey)));
             }
             parts.push_back(gap(6));
-            parts.push_back(box(column(std::move(tonic)),
+            parts.push_back(box(headed(std::move(tonic)),
                                 framed(statusColor == kBlue ? kBlueFill : kOrangeFill, statusColor, 1, 8)));
         }
         if (anw.primaryShift) {
@@ -276,7 +277,7 @@ struct Builder {
                 shiftParts.push_back(text(texts.shiftClinicalText(shift, isRightEye), italic));
             }
             parts.push_back(gap(6));
-            parts.push_back(box(column(std::move(shiftParts)),
+            parts.push_back(box(headed(std::move(shiftParts)),
                                 framed(QColor(0xFB, 0xE9, 0xE7), QColor(0xFF, 0x57, 0x22), 1, 8)));
         }
         if (anw.frontalConstricted || anw.basalConstricted) {
@@ -294,9 +295,9 @@ struct Builder {
                 findings.push_back(gap(2));
             }
             parts.push_back(gap(6));
-            parts.push_back(box(column(std::move(findings)), framed(kGreyFill, kGreyBorder, 1, 8)));
+            parts.push_back(box(headed(std::move(findings)), framed(kGreyFill, kGreyBorder, 1, 8)));
         }
-        return box(column(std::move(parts)), framed(QColor(0xE0, 0xF7, 0xFA), QColor(0x00, 0xBC, 0xD4), 1.5));
+        return box(headed(std::move(parts)), framed(QColor(0xE0, 0xF7, 0xFA), QColor(0x00, 0xBC, 0xD4), 1.5));
     }
 
     BlockPtr buildPdfEyeSection(const QString& title, const EyeAnalysisResult& result, bool isRightEye,
@@ -325,7 +326,7 @@ struct Builder {
             const PupilFormType form = result.ellipseAssessment->formType;
             const bool circle = form == PupilFormType::circle;
             boxes.push_back(
-                box(column({text("Pupil Form: " + texts.pupilFormLabel(form),
+                box(headed({text("Pupil Form: " + texts.pupilFormLabel(form),
                                  bold(10, circle ? QColor(0x2E, 0x7D, 0x32) : kOrangeTitle)),
                             gap(4), text(texts.describePupilForm(form), style(8, kDescriptionGrey))}),
                     framed(circle ? kGreenFill : kOrangeFill, circle ? kGreen : kOrange)));
@@ -334,7 +335,7 @@ struct Builder {
             result.decentrationAssessment->pattern != DecentrationPattern::centered) {
             const DecentrationPattern pattern = result.decentrationAssessment->pattern;
             boxes.push_back(box(
-                column(
+                headed(
                     {text(texts.decentrationLabel(pattern) + " (" + fixed(result.decentralization, 1) + "%)",
                           bold(10, QColor(0x6A, 0x1B, 0x9A))),
                      gap(4),
@@ -352,7 +353,7 @@ struct Builder {
                 parts.push_back(gap(kSectionGap));
             parts.push_back(boxes[i]);
         }
-        return box(column(std::move(parts)), framed(std::nullopt, kBlue, 1, 12));
+        return box(headed(std::move(parts)), framed(std::nullopt, kBlue, 1, 12));
     }
 
     BlockPtr buildPdfBilateralAnwSection() const {
@@ -388,13 +389,13 @@ struct Builder {
             parts.push_back(
                 text(within ? localizations.anwSymmetryNormal() : localizations.anwAsymmetryDetected(),
                      style(9, c)));
-        return box(column(std::move(parts)), framed(fill, c, 2));
+        return box(headed(std::move(parts)), framed(fill, c, 2));
     }
 
     BlockPtr buildPdfReferenceValues() const {
         const l10n::AppLocalizations& l = localizations;
         return box(
-            column({
+            headed({
                 text(QStringLiteral("Reference Values (Halvek Research Protocol)"), bold(12)),
                 gap(8),
                 text(QStringLiteral("Pupil/Iris Ratio: Normal 20-30%"), style(9)),
@@ -475,7 +476,8 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError("The PDF document could not be started");
-    const Context context(&writer, kFontFamilies);
+    GlyphLog glyphs;
+    const Context context(&writer, kFontFamilies, &glyphs);
     const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
     const double width = area.width();
     const double pageHeight = area.height();
@@ -484,25 +486,28 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     const double headerHeight = header->height(context, width);
     // Every footer has the height of the widest page count, so one measure serves all pages.
     const double footerHeight = Builder::buildPdfFooter(1, 1)->height(context, width);
-    const auto pages =
-        paginate(context, builder.buildPdfBody(), width, pageHeight - headerHeight - footerHeight);
+    const double bodyHeight = pageHeight - headerHeight - footerHeight;
+    const auto pages = paginate(context, builder.buildPdfBody(), width, bodyHeight);
 
     const int pageCount = static_cast<int>(pages.size());
     for (int p = 0; p < pageCount; ++p) {
         if (p > 0 && !writer.newPage())
             throw ReportError("The PDF writer could not add a page");
         header->paint(context, painter, QPointF(0, 0), width);
+        // Whatever could not be cut (nothing in this report) still stops above the footer.
+        painter.setClipRect(QRectF(0, headerHeight, width, bodyHeight));
         double y = headerHeight;
         for (const BlockPtr& block : pages[static_cast<std::size_t>(p)]) {
             block->paint(context, painter, QPointF(0, y), width);
             y += block->height(context, width);
         }
+        painter.setClipping(false);
         const BlockPtr footer = Builder::buildPdfFooter(p + 1, pageCount);
         footer->paint(context, painter, QPointF(0, pageHeight - footerHeight), width);
     }
     if (!painter.end())
         throw ReportError("The PDF document could not be finished");
-    return repairGlyphNames(std::move(bytes), kFontFamilies);
+    return nameWideGlyphs(repairGlyphNames(std::move(bytes), kFontFamilies), glyphs);
 }
 
 } // namespace oravel

@@ -643,8 +643,10 @@ void AnalysisScreen::exportPdf() {
     };
     job.savedNotice = [this](const QString& path) {
         const auto& now = localizationsOf(this);
-        // Two lines: the notice has no bold title line of its own.
-        return savedReportNotice(now.pdfSaved() + QLatin1Char('\n') + path, path, now);
+        // Two lines: "PDF Saved!" in bold over the path.
+        PageNotice notice = savedReportNotice(path, path, now);
+        notice.title = now.pdfSaved();
+        return notice;
     };
     job.failedText = [this](const QString& error) { return localizationsOf(this).pdfFailed(error); };
     runExport(std::move(job));

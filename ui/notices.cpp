@@ -208,7 +208,9 @@ void NoticeHost::setNoticesVisible(bool visible) {
 NoticeWidget::NoticeWidget(const ContextFreeNotice& notice, QWidget* parent)
     : QWidget(parent), background_(notice.background), radius_(notice.radius), margin_(notice.margin) {
     setObjectName(QStringLiteral("contextFreeNotice"));
-    build(notice.title, notice.message, notice.textColor, notice.padding, std::nullopt);
+    build(notice.title, notice.message, {16, theme::extraBold, notice.textColor},
+          {14, notice.title.isEmpty() ? theme::regular : theme::light, notice.textColor}, notice.padding,
+          std::nullopt);
     start(notice.durationMs);
 }
 
@@ -217,11 +219,14 @@ NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
       radius_(theme::pageNoticeRadius), margin_(15, 5, 15, theme::noticeBottomMargin),
       action_(notice.action) {
     setObjectName(QStringLiteral("pageNotice"));
-    build(QString(), notice.text, notice.textColor, 0, notice.action);
+    // Under a title line the text is the detail (a saved report's path), a size smaller.
+    build(notice.title, notice.text, {14, theme::bold, notice.textColor},
+          {notice.title.isEmpty() ? 14 : 11, theme::regular, notice.textColor}, 0, notice.action);
     start(notice.durationMs);
 }
 
-void NoticeWidget::build(const QString& title, const QString& message, const QColor& textColor, int padding,
+void NoticeWidget::build(const QString& title, const QString& message, const theme::TextStyle& titleStyle,
+                         const theme::TextStyle& messageStyle, int padding,
                          const std::optional<NoticeAction>& action) {
     setAttribute(Qt::WA_StyledBackground, false);
     auto* row = new QHBoxLayout(this);
@@ -233,12 +238,11 @@ void NoticeWidget::build(const QString& title, const QString& message, const QCo
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     if (!title.isEmpty()) {
-        title_ = makeLabel(title, {16, theme::extraBold, textColor}, this, true);
+        title_ = makeLabel(title, titleStyle, this, true);
         column->addWidget(title_);
     }
     messageText_ = message;
-    message_ = makeLabel(breakableAtSeparators(message),
-                         {14, title.isEmpty() ? theme::regular : theme::light, textColor}, this, true);
+    message_ = makeLabel(breakableAtSeparators(message), messageStyle, this, true);
     message_->setObjectName(QStringLiteral("noticeMessage"));
     column->addWidget(message_);
     row->addLayout(column, 1);

@@ -53,6 +53,7 @@ struct PageNotice {
     QColor textColor = theme::white;
     int durationMs = 4000;
     std::optional<NoticeAction> action;
+    QString title = {}; // a bold line above the text, when not empty
 };
 
 // The notices floating at the bottom of a navigator's area. Each kind shows one notice at a time;
@@ -149,8 +150,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void build(const QString& title, const QString& message, const QColor& textColor, int padding,
-               const std::optional<NoticeAction>& action);
+    void build(const QString& title, const QString& message, const theme::TextStyle& titleStyle,
+               const theme::TextStyle& messageStyle, int padding, const std::optional<NoticeAction>& action);
     void start(int durationMs);
     void animate(double to, std::function<void()> then);
 

@@ -2,6 +2,7 @@
 #include "platform/image_codec.h"
 #include "reports/pdf_layout.h"
 #include "reports/pdf_report.h"
+#include "reports/pdf_text_layer.h"
 #include "reports/report_files.h"
 #include "reports/report_image.h"
 #include "tests/reports/report_fixtures.h"
@@ -9,9 +10,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,8 +29,8 @@ using ::testing::Not;
 
 const l10n::AppLocalizationsEn english;
 
-// The report's text exactly as pdftotext reads it, pages separated by form feeds.
-QString extractedText(const QByteArray& pdf) {
+// What pdftotext, with `options`, writes for the document.
+QString pdftotext(const QByteArray& pdf, QStringList options) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/report.pdf";
     QFile file(path);
@@ -33,11 +38,16 @@ QString extractedText(const QByteArray& pdf) {
     file.write(pdf);
     file.close();
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), options << QStringLiteral("-enc") << QStringLiteral("UTF-8")
+                                                       << path << QStringLiteral("-"));
     process.waitForFinished(60000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The report's text exactly as pdftotext reads it, pages separated by form feeds.
+QString extractedText(const QByteArray& pdf) {
+    return pdftotext(pdf, {});
 }
 
 // The report's text as pdftotext reads it, one entry per page, with ligatures and compatibility
@@ -58,6 +68,34 @@ std::string wholeText(const QByteArray& pdf) {
     for (const std::string& page : pageTexts(pdf))
         all += page + " ";
     return all;
+}
+
+// One word as pdftotext places it on its page, in points from the page's top left corner.
+struct PlacedWord {
+    QString text;
+    QRectF box;
+};
+
+// The words of every page, in reading order.
+std::vector<std::vector<PlacedWord>> placedWords(const QByteArray& pdf) {
+    const QString html = pdftotext(pdf, {QStringLiteral("-bbox")});
+    static const QRegularExpression token(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<PlacedWord>> pages;
+    for (auto match = token.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty())
+            continue;
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        pages.back().push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return pages;
 }
 
 QByteArray eyeImage(int width, int height, std::uint8_t shade) {
@@ -246,6 +284,111 @@ TEST_F(PdfReportTest, AShortReportIsOnePage) {
     EXPECT_THAT(pages[0], HasSubstr("Page 1/1"));
 }
 
+// A 10 000-character name and as long a complaint wrap inside the person box, which goes on over
+// pages with its heading: every word is printed once and in order, inside the box's width, and
+// nothing runs over the footer or off the page.
+TEST_F(PdfReportTest, ALongNameAndComplaintWrapInsideTheirBoxOverPages) {
+    ReportData data = testing::sampleReportData();
+    QStringList name;
+    QStringList complaint;
+    for (int i = 0; i < 1667; ++i) {
+        name << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+        complaint << QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0'));
+    }
+    data.person.name = name.join(u' ').toStdString();
+    data.person.mainComplaints = complaint.join(u' ').toStdString();
+    ASSERT_GE(data.person.name.size(), 10000u);
+
+    const auto pages = placedWords(build(data));
+    ASSERT_GT(pages.size(), 4u);
+    QStringList names;
+    QStringList complaints;
+    constexpr double kPageWidth = 595.28;
+    constexpr double kPageHeight = 841.89;
+    constexpr double kMargin = 40;
+    constexpr double kBoxInset = 12; // the person box's inner space, its border within it
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<PlacedWord>& words = pages[p];
+        ASSERT_GE(words.size(), 2u);
+        // The footer is the last line: "Page", "N/M".
+        const QRectF footer = words.back().box.united(words[words.size() - 2].box);
+        EXPECT_EQ(words[words.size() - 2].text, QStringLiteral("Page"));
+        EXPECT_LE(footer.bottom(), kPageHeight - kMargin + 0.5);
+        bool heading = false;
+        for (std::size_t w = 0; w + 2 < words.size(); ++w) {
+            const PlacedWord& word = words[w];
+            EXPECT_LE(word.box.bottom(), footer.top() + 0.5) << word.text.toStdString();
+            EXPECT_GE(word.box.left(), kMargin - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), kPageWidth - kMargin + 0.5) << word.text.toStdString();
+            heading = heading || word.text == QStringLiteral("INFORMATION");
+            const bool isName = word.text.contains(QRegularExpression(QStringLiteral("^n\\d{4}$")));
+            const bool isComplaint = word.text.contains(QRegularExpression(QStringLiteral("^c\\d{4}$")));
+            if (!isName && !isComplaint)
+                continue;
+            (isName ? names : complaints) << word.text;
+            EXPECT_TRUE(heading) << "the person box's part begins with its heading";
+            EXPECT_GE(word.box.left(), kMargin + kBoxInset - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), kPageWidth - kMargin - kBoxInset + 0.5) << word.text.toStdString();
+        }
+    }
+    EXPECT_EQ(names, name);
+    EXPECT_EQ(complaints, complaint);
+}
+
+// Characters beyond U+FFFF that the fonts have are printed and copy out as written: 𠮷 and 𩸽 (Noto
+// CJK), and the Fraktur letters when a font of the machine draws them.
+TEST_F(PdfReportTest, CharactersBeyondTheBasicPlaneCopyOutAsWritten) {
+    const l10n::AppLocalizationsJa japanese;
+    std::vector<QString> names{QStringLiteral("𠮷田 太郎")};
+    const QString fraktur = QStringLiteral("𝔘𝔫𝔦");
+    if (QRawFont::fromFont(QFont(QStringLiteral("DejaVu Math TeX Gyre")))
+            .supportsCharacter(fraktur.toUcs4()[0]))
+        names.push_back(QStringLiteral("Ann ") + fraktur);
+    for (const l10n::AppLocalizations* localizations :
+         {static_cast<const l10n::AppLocalizations*>(&english),
+          static_cast<const l10n::AppLocalizations*>(&japanese)}) {
+        for (const QString& name : names) {
+            ReportData data = testing::sampleReportData();
+            data.person.name = name.toStdString();
+            data.person.mainComplaints = "𩸽 fish, 𠮷 twice";
+            const QString text = extractedText(build(data, *localizations));
+            EXPECT_TRUE(text.contains("Name: " + name)) << text.left(600).toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Complaints: 𩸽 fish, 𠮷 twice")))
+                << text.left(600).toStdString();
+        }
+    }
+}
+
+// The names are added only where the log of what was drawn agrees with the document's numbering:
+// a log that missed a text leaves the document as it was.
+TEST_F(PdfReportTest, WideGlyphsAreNamedOnlyFromALogThatAgreesWithTheDocument) {
+    const QStringList families{QStringLiteral("Noto Sans CJK JP")};
+    if (!QRawFont::fromFont(QFont(families.front())).supportsCharacter(U'𠮷'))
+        GTEST_SKIP() << "no font draws 𠮷";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    pdf::GlyphLog whole;
+    pdf::GlyphLog part;
+    {
+        QPainter painter(&writer);
+        const pdf::Context drawn(&writer, families, &whole);
+        const pdf::Context missed(&writer, families, &part);
+        pdf::text(QStringLiteral("やまだ 𠮷"))->paint(drawn, painter, QPointF(0, 0), 400);
+        const pdf::BlockPtr second = pdf::text(QStringLiteral("𩸽 さかな"));
+        second->paint(drawn, painter, QPointF(0, 40), 400);
+        second->paint(missed, painter, QPointF(0, 80), 400); // the same glyphs again: nothing new in the font
+    }
+    EXPECT_FALSE(extractedText(bytes).contains(QStringLiteral("𠮷")));
+    EXPECT_EQ(pdf::nameWideGlyphs(bytes, part), bytes);
+    const QString named = extractedText(pdf::nameWideGlyphs(bytes, whole));
+    EXPECT_TRUE(named.contains(QStringLiteral("やまだ 𠮷"))) << named.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("𩸽 さかな"))) << named.toStdString();
+}
+
 TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     const l10n::AppLocalizationsJa japanese;
     const l10n::AppLocalizationsKo korean;
@@ -269,29 +412,43 @@ TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     }
 }
 
-// An emoji typed into the name or the complaints is left out: the writer would embed the colour
-// emoji font, draw a blank and cut the line in two for a search. The words around it stay as one
-// searchable line; other symbols (the check mark) stay.
+// An emoji typed into the name or the complaints is left out, each sequence whole (the health
+// worker leaves no ⚕): the writer would embed the colour emoji font, draw a blank and cut the line in
+// two for a search. The words around it stay as one searchable line; text symbols (✓) stay.
 TEST_F(PdfReportTest, LeavesEmojiOutAndKeepsTheTextAroundThemSearchable) {
     ReportData data = testing::sampleReportData();
     data.person.name = "Anna 📷 Berg";
-    data.person.mainComplaints = "Headache 😀 daily, ⚠️ dizziness 👍🏽 ✓ 👨‍👩‍👧 done";
+    data.person.mainComplaints =
+        "Headache 😀 daily, ⚠️ dizziness 👍🏽 ✓ 👨‍👩‍👧 👩‍⚕️ done";
     const QString text = extractedText(build(data));
     EXPECT_TRUE(text.contains(QStringLiteral("Name: Anna Berg"))) << text.left(600).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: Headache daily, ⚠ dizziness ✓ done")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: Headache daily, dizziness ✓ done")))
         << text.left(600).toStdString();
-    for (const char32_t emoji : {U'📷', U'😀', U'👍', U'👨'})
+    for (const char32_t emoji : {U'📷', U'😀', U'👍', U'👨', U'⚠', U'⚕'})
         EXPECT_FALSE(text.contains(QString::fromUcs4(&emoji, 1)));
 }
 
-TEST(PdfPictographs, OnlyEmojiAndTheirJoinersAreLeftOut) {
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("📷 Select RIGHT eye")),
-              QStringLiteral("Select RIGHT eye"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("a 👨‍👩‍👧 b")), QStringLiteral("a b"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("1️⃣ #")), QStringLiteral("1 #"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("✓ Captured • 山田 ＯＫ")),
-              QStringLiteral("✓ Captured • 山田 ＯＫ"));
-    EXPECT_EQ(pdf::withoutPictographs(QStringLiteral("🇩🇪")), QString());
+// Each emoji sequence goes whole; text symbols, digits and the joiners of other scripts stay.
+TEST(PdfPictographs, EmojiSequencesAreLeftOutWhole) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("📷 Select RIGHT eye"), QStringLiteral("Select RIGHT eye")},
+        {QStringLiteral("a 👨‍👩‍👧 b"), QStringLiteral("a b")},
+        {QStringLiteral("👩‍⚕️"), QString()}, // no stray ⚕ of the joined sequence
+        {QStringLiteral("nurse 👩🏽‍⚕️ here"), QStringLiteral("nurse here")},
+        {QStringLiteral("⚕️ and ⚕"), QStringLiteral("and ⚕")}, // drawn as emoji, drawn as text
+        {QStringLiteral("❤️‍🔥 ❤‍🔥 ❤"), QStringLiteral("❤")},
+        {QStringLiteral("🏳️‍🌈 🏴󠁧󠁢󠁳󠁣󠁴󠁿 🇩🇪 x"), QStringLiteral("x")},
+        {QStringLiteral("1️⃣ #️⃣ *⃣ 12 #"), QStringLiteral("12 #")},
+        {QStringLiteral("👍🏽 🏽 👍"), QString()},
+        {QStringLiteral("Headache ⚠️ daily"), QStringLiteral("Headache daily")},
+        {QStringLiteral("a️ 👩‍b"), QStringLiteral("a b")}, // selectors and joiners left by no emoji
+        {QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘"),
+         QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘")},
+        {QStringLiteral("क्‍ष ل‍ا"), QStringLiteral("क्‍ष ل‍ا")},
+        {QStringLiteral("🇩🇪"), QString()},
+    };
+    for (const auto& [text, kept] : cases)
+        EXPECT_EQ(pdf::withoutPictographs(text), kept) << text.toStdString();
 }
 
 // Copying or searching Japanese and Korean in the PDF finds the text as written: no radical or
@@ -301,14 +458,18 @@ TEST_F(PdfReportTest, JapaneseAndKoreanTextsCopyOutAsWritten) {
     const l10n::AppLocalizationsJa japanese;
     const l10n::AppLocalizationsKo korean;
     const auto compact = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
-    // The pages' bodies run on without the header and footer between them, so that a text broken
-    // over two pages still reads as one.
+    // The pages' bodies run on without the header, the footer and the person box's heading that a
+    // page after a break repeats, so that a text broken over two pages still reads as one.
     const auto body = [&](const QByteArray& pdf) {
         QString text;
         for (const QString& page : extractedText(pdf).split(u'\f')) {
-            text += compact(page)
-                        .remove(QRegularExpression(QStringLiteral("^.*?Date:\\w+\\d\\d,\\d{4}\\d\\d:\\d\\d")))
-                        .remove(QRegularExpression(QStringLiteral("Page\\d+/\\d+$")));
+            QString part =
+                compact(page)
+                    .remove(QRegularExpression(QStringLiteral("^.*?Date:\\w+\\d\\d,\\d{4}\\d\\d:\\d\\d")))
+                    .remove(QRegularExpression(QStringLiteral("Page\\d+/\\d+$")));
+            if (!text.isEmpty())
+                part.remove(QRegularExpression(QStringLiteral("^PERSONINFORMATION")));
+            text += part;
         }
         return text;
     };

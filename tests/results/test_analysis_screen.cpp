@@ -622,12 +622,19 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             NoticeWidget* n = navigator().notices().pageNoticeWidget();
-            return n && n->messageText().startsWith(QStringLiteral("PDF Saved!\n"));
+            return n && n->titleText() == QStringLiteral("PDF Saved!");
         },
         20000));
     NoticeWidget* pdfNotice = navigator().notices().pageNoticeWidget();
     screenshot(QStringLiteral("analysis_pdf_saved_en"));
-    QFile pdf(pdfNotice->messageText().section(QLatin1Char('\n'), 1));
+    // "PDF Saved!" in bold over the path.
+    const auto labels = pdfNotice->findChildren<QLabel*>();
+    const auto title = std::find_if(labels.begin(), labels.end(), [](const QLabel* l) {
+        return l->text() == QStringLiteral("PDF Saved!");
+    });
+    ASSERT_NE(title, labels.end());
+    EXPECT_GE((*title)->font().weight(), QFont::Bold);
+    QFile pdf(pdfNotice->messageText());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_EQ(navigator().topRoute(), screen);
