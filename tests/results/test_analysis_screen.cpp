@@ -44,7 +44,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -418,6 +424,58 @@ TEST_F(AnalysisScreenTest, AFailingDatabaseEndsInTheErrorViewWithoutResults) {
     EXPECT_EQ(screen->resultsContent(), nullptr);
     EXPECT_EQ(screen->exportButton("savePdfButton"), nullptr);
     EXPECT_EQ(rows(), 0u);
+    navigator().pop();
+    settle();
+}
+
+// Sets or clears the file system's immutable flag, which stops even a process the file mode does
+// not stop (root); false when the file system has no such flag.
+bool setImmutable(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
+    const std::string path = images_->filePath(QStringLiteral("backup/kestrin_scans.db")).toStdString();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    {
+        ScanDatabase writer([path] { return path; });
+        writer.getAllScans();
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const bool immutable = ::access(path.c_str(), W_OK) == 0 && setImmutable(path, true);
+    struct Restore {
+        std::string path;
+        bool immutable;
+        ~Restore() {
+            if (immutable)
+                setImmutable(path, false);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+        }
+    } restore{path, immutable};
+    if (::access(path.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this process can write to any file";
+
+    ScanDatabase readOnly([path] { return path; });
+    AnalysisServices s = services();
+    s.database = &readOnly;
+    AnalysisScreen* screen = open(false, {}, std::nullopt, testPerson(), s);
+    waitForEnd(screen);
+    EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
+    EXPECT_EQ(screen->state().errorMessage,
+              QStringLiteral("Analysis failed: The scan history is read-only; the results were not stored."));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() / "EyeImages"));
+    EXPECT_TRUE(readOnly.getAllScans().empty());
     navigator().pop();
     settle();
 }
