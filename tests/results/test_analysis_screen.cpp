@@ -6,6 +6,7 @@
 #include "tests/shell/gui_harness.h"
 #include "tests/support/wait_until.h"
 
+#include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
 #include "capture/eye_image_validator.h"
 #include "engine/eye_analysis.h"
@@ -305,6 +306,23 @@ TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredRes
     EXPECT_TRUE(results->hasLeftImage());
     screenshot(QStringLiteral("analysis_kept_pictures_stored_results"));
     goHome();
+}
+
+TEST_F(AnalysisScreenTest, AfterAStoredCameraExaminationNoPictureOfItIsLeftInTheTemporaryFolder) {
+    // As the capture screens note their pictures.
+    noteExaminationPicture(right_);
+    noteExaminationPicture(left_);
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
+    const std::vector<ScanRecord> stored = database_->getAllScans();
+    ASSERT_EQ(stored.size(), 1u);
+    goHomeClearingSession(); // the analysis screen's finish, as the hub gives it
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(right_));
+    EXPECT_FALSE(QFileInfo::exists(left_));
+    for (const auto& path : {stored[0].right_eye_path, stored[0].left_eye_path})
+        EXPECT_TRUE(path && QFileInfo::exists(QString::fromStdString(*path))) << "the stored scan's own copy";
 }
 
 // A disk that is full: every write fails as the system's write does then.
