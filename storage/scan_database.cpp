@@ -291,6 +291,9 @@ sqlite3* ScanDatabase::database() {
             // Leaving that mode (as an earlier version left the file) first writes the log into the
             // file and removes it. Full synchronisation: a row the results screen reports as stored
             // survives a power cut. One examination writes one row, so neither costs anything felt.
+            // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page
+            // instead of an overflow chain. Only a new, empty file takes the setting.
+            execute(db, "PRAGMA page_size = 16384");
             try {
                 execute(db, "PRAGMA journal_mode = DELETE");
             } catch (const DatabaseError& e) {
