@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -219,6 +221,33 @@ bool mayWrite(const std::string& path) {
     return !exists || ::access(folderText.c_str(), W_OK) == 0;
 }
 
+// A write-ahead log beside a file in rollback-journal mode cannot be that file's: the file leaves
+// its log mode only after writing the log back and removing it. It is another file's (the one this
+// file replaced), and the engine would apply it over this one, so it is put aside, renamed, before
+// the file is opened; nothing is deleted.
+void setAsideForeignLog(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(path + "-wal", error))
+        return;
+    std::ifstream file(path, std::ios::binary);
+    char header[20] = {};
+    if (!file.read(header, sizeof header) ||
+        std::string_view(header, 16) != std::string_view("SQLite format 3\0", 16))
+        return;
+    constexpr char kRollbackMode = 1;
+    if (header[18] != kRollbackMode || header[19] != kRollbackMode)
+        return;
+    const std::string aside = path + "-wal.not-of-this-file-" + std::to_string(::time(nullptr));
+    fs::rename(path + "-wal", aside, error);
+    if (error) {
+        consoleLog("⚠️ Could not put aside " + path + "-wal: " + error.message());
+        throw DatabaseError("a write-ahead log of another file lies beside " + path);
+    }
+    fs::remove(path + "-shm", error);
+    consoleLog("⚠️ Put aside a write-ahead log of a file that is no longer at the path: " + aside);
+}
+
 } // namespace
 
 ScanDatabase& ScanDatabase::instance() {
@@ -268,7 +297,10 @@ sqlite3* ScanDatabase::database() {
     sqlite3* db = nullptr;
     // Opened for writing, a file in a read-only folder or file system could not even be listed: the
     // engine would try to create its journal or shared-memory file beside it.
-    const int mode = mayWrite(path) ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    const bool writable = mayWrite(path);
+    const int mode = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (writable)
+        setAsideForeignLog(path);
     const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

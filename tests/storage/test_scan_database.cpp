@@ -715,3 +715,24 @@ TEST_F(ScanDatabaseTest, ADatabaseInAReadOnlyFolderListsItsRowsAndRefusesWrites)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(path), before);
 }
+
+// A backup put in place of a history an earlier version still had its log beside: the log is not
+// this file's and never reaches it.
+TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
+    const std::string old = dir.filePath("old/kestrin_scans.db").toStdString();
+    std::filesystem::create_directories(std::filesystem::path(old).parent_path());
+    writeTheOldWay(old, {"A one", "A two"});
+    testing::internal::CaptureStderr();
+    unsigned date = 3;
+    for (const char* person : {"B one", "B two", "B three"})
+        db.insertScan(scan(person, std::nullopt, day(date++)));
+    db.close();
+    const std::string b = readFile(path);
+    std::filesystem::copy_file(old + "-wal", path + "-wal");
+
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"B three", "B two", "B one"}));
+    db.close();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), b);
+    EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
+}
