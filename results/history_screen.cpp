@@ -67,6 +67,26 @@ bool fileExists(const std::optional<std::string>& path) {
     return path && QFileInfo(QString::fromStdString(*path)).isFile();
 }
 
+// The round close button at the end of a sheet's title row.
+Button* makeSheetCloseButton(QWidget* parent) {
+    ButtonStyle style = textButtonStyle();
+    style.foreground = theme::whiteAt(0.7);
+    style.padding = QMargins(8, 8, 8, 8);
+    style.radius = 20;
+    style.iconPx = 22;
+    return new Button(icons::close, QString(), style, parent);
+}
+
+// Red text on red at 15 %: the deleting actions and the count of rows that could not be read.
+ButtonStyle redOnRedStyle(const QMargins& padding, int textPx) {
+    ButtonStyle style = textButtonStyle();
+    style.fill = theme::withOpacity(theme::error, 0.15);
+    style.foreground = theme::error;
+    style.padding = padding;
+    style.text = {textPx, theme::bold, theme::error};
+    return style;
+}
+
 // A bottom sheet's outline: the top corners rounded.
 QPainterPath bottomSheetShape(const QRectF& area) {
     const double r = theme::bottomSheetRadius;
@@ -186,12 +206,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     name_->setObjectName(QStringLiteral("detailsName"));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(name_, 1);
-    ButtonStyle closeStyle = textButtonStyle();
-    closeStyle.foreground = theme::whiteAt(0.7);
-    closeStyle.padding = QMargins(8, 8, 8, 8);
-    closeStyle.radius = 20;
-    closeStyle.iconPx = 22;
-    close_ = new Button(icons::close, QString(), closeStyle, this);
+    close_ = makeSheetCloseButton(this);
     close_->setObjectName(QStringLiteral("closeSheet"));
     title->addWidget(close_);
     column->addLayout(title);
@@ -221,12 +236,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     viewStyle.text = {15, theme::bold, theme::onAccent};
     viewResults_ = new Button(icons::visibility, QString(), viewStyle, this);
     viewResults_->setObjectName(QStringLiteral("viewResults"));
-    ButtonStyle deleteStyle = textButtonStyle();
-    deleteStyle.fill = theme::withOpacity(theme::error, 0.15);
-    deleteStyle.foreground = theme::error;
-    deleteStyle.padding = QMargins(16, 12, 16, 12);
-    deleteStyle.text = {15, theme::bold, theme::error};
-    delete_ = new Button(icons::deleteForever, QString(), deleteStyle, this);
+    delete_ = new Button(icons::deleteForever, QString(), redOnRedStyle(QMargins(16, 12, 16, 12), 15), this);
     delete_->setObjectName(QStringLiteral("deleteFromSheet"));
     for (Button* button : {viewResults_, delete_}) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -296,12 +306,7 @@ UnreadableScansSheet::UnreadableScansSheet(std::vector<UnreadableScan> scans,
     title->addWidget(new IconLabel(icons::error, 28, theme::error, this));
     title_ = makeLabel(QString(), {18, theme::bold, theme::white}, this, true);
     title->addWidget(title_, 1);
-    ButtonStyle closeStyle = textButtonStyle();
-    closeStyle.foreground = theme::whiteAt(0.7);
-    closeStyle.padding = QMargins(8, 8, 8, 8);
-    closeStyle.radius = 20;
-    closeStyle.iconPx = 22;
-    close_ = new Button(icons::close, QString(), closeStyle, this);
+    close_ = makeSheetCloseButton(this);
     close_->setObjectName(QStringLiteral("closeUnreadableSheet"));
     title->addWidget(close_);
     column->addLayout(title);
@@ -318,11 +323,7 @@ UnreadableScansSheet::UnreadableScansSheet(std::vector<UnreadableScan> scans,
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 8, 0, 0);
     rows->setSpacing(8);
-    ButtonStyle deleteStyle = textButtonStyle();
-    deleteStyle.fill = theme::withOpacity(theme::error, 0.15);
-    deleteStyle.foreground = theme::error;
-    deleteStyle.padding = QMargins(12, 8, 12, 8);
-    deleteStyle.text = {14, theme::bold, theme::error};
+    const ButtonStyle deleteStyle = redOnRedStyle(QMargins(12, 8, 12, 8), 14);
     for (std::size_t i = 0; i < scans_.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -437,12 +438,8 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     column->addWidget(stats);
 
     // Rows that cannot be read are one line here, not a failure of the whole list.
-    ButtonStyle unreadableStyle = textButtonStyle();
-    unreadableStyle.fill = theme::withOpacity(theme::error, 0.15);
-    unreadableStyle.foreground = theme::error;
-    unreadableStyle.padding = QMargins(16, 10, 16, 10);
-    unreadableStyle.text = {14, theme::bold, theme::error};
-    unreadableButton_ = new Button(icons::error, QString(), unreadableStyle, body);
+    unreadableButton_ =
+        new Button(icons::error, QString(), redOnRedStyle(QMargins(16, 10, 16, 10), 14), body);
     unreadableButton_->setObjectName(QStringLiteral("unreadableScans"));
     unreadableButton_->setVisible(false);
     column->addWidget(unreadableButton_);

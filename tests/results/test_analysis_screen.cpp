@@ -4,6 +4,7 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
+#include "tests/support/immutable_flag.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_hub_screen.h"
@@ -47,11 +48,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -446,22 +442,6 @@ TEST_F(AnalysisScreenTest, AFailingDatabaseEndsInTheErrorViewWithoutResults) {
     settle();
 }
 
-// Sets or clears the file system's immutable flag, which stops even a process the file mode does
-// not stop (root); false when the file system has no such flag.
-bool setImmutable(const std::string& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
 TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
     const std::string path = images_->filePath(QStringLiteral("backup/kestrin_scans.db")).toStdString();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -470,13 +450,13 @@ TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
         writer.getAllScans();
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    const bool immutable = ::access(path.c_str(), W_OK) == 0 && setImmutable(path, true);
+    const bool immutable = ::access(path.c_str(), W_OK) == 0 && oravel::setImmutableFlag(path, true);
     struct Restore {
         std::string path;
         bool immutable;
         ~Restore() {
             if (immutable)
-                setImmutable(path, false);
+                oravel::setImmutableFlag(path, false);
             std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_write);
         }

@@ -1,5 +1,6 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "tests/support/immutable_flag.h"
 
 #include <gtest/gtest.h>
 
@@ -429,19 +430,7 @@ public:
     bool isReadOnly() const { return readOnly_; }
 
 private:
-    bool setImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return oravel::setImmutableFlag(path_, on); }
 
     std::string path_;
     bool folder_ = false;
