@@ -375,6 +375,7 @@ void CaptureHubScreen::replaceEyeFromGallery(bool isRightEye) {
             return;
         const QString path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("gallery"), isRightEye,
                                           currentTimeStampMs());
+        noteExaminationPicture(path);
         copyFileBytesInBackground(*picked, path, this, [this, path, isRightEye](const QString& error) {
             if (!error.isEmpty()) {
                 showReplacementError(error);
@@ -431,12 +432,14 @@ void CaptureHubScreen::pushAnalysisScreen(const AnalysisRequest& request) {
 
 void goHomeForNewScan() {
     savedRightEyePath.reset();
+    removeExaminationPictures();
     clearToHome();
 }
 
 void goHomeClearingSession() {
     savedRightEyePath.reset();
     currentPerson.reset();
+    removeExaminationPictures();
     clearToHome();
 }
 

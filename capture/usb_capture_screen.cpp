@@ -428,6 +428,7 @@ void UsbCaptureScreen::captureUsbImage() {
             try {
                 path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("usb"), isRightEye_,
                                     currentTimeStampMs());
+                noteExaminationPicture(path);
                 copyFileBytes(picture, path);
             } catch (const std::exception& e) {
                 discardCameraPicture(picture);

@@ -50,6 +50,10 @@ QString AppLocalizations::errorLoadingImages(const QString& error) const {
     return format(MessageKey::errorLoadingImages, {error});
 }
 
+QString AppLocalizations::unreadableScans(const QString& count) const {
+    return format(MessageKey::unreadableScans, {count});
+}
+
 QString AppLocalizations::jsonSaved(const QString& path) const {
     return format(MessageKey::jsonSaved, {path});
 }

@@ -285,7 +285,7 @@
     X(anwAsymmetryDetected)                                                                                  \
     X(anwSymmetryNormal)
 
-// 121 messages: capture, analysis, history and export screens.
+// 124 messages: capture, analysis, history and export screens.
 #define ORAVEL_MESSAGES_SCREENS(X)                                                                           \
     X(enterPersonDetails)                                                                                    \
     X(personInformation)                                                                                     \
@@ -398,6 +398,9 @@
     X(deleteScanQuestion)                                                                                    \
     X(deleteLabel)                                                                                           \
     X(scanDeleted)                                                                                           \
+    X(scanNoLongerInHistory)                                                                                 \
+    X(unreadableScans)                                                                                       \
+    X(historyReadOnly)                                                                                       \
     X(dateLabel)                                                                                             \
     X(eye)                                                                                                   \
     X(jsonSaved)                                                                                             \
@@ -409,14 +412,14 @@
     X(unknown)                                                                                               \
     X(usb)
 
-// All 387 keys, in catalogue order.
+// All 390 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
     ORAVEL_MESSAGES_FINDINGS(X)                                                                              \
     ORAVEL_MESSAGES_SCREENS(X)
 
-// The eleven messages that take arguments, with their argument count. Every other key expands
+// The twelve messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
 // second key list.
 #define ORAVEL_L10N_ARGS_failed ~, 1
@@ -429,6 +432,7 @@
 #define ORAVEL_L10N_ARGS_group ~, 1
 #define ORAVEL_L10N_ARGS_cameraWithNumber ~, 1
 #define ORAVEL_L10N_ARGS_versionNumber ~, 1
+#define ORAVEL_L10N_ARGS_unreadableScans ~, 1
 #define ORAVEL_L10N_ARGS_deleteScanQuestion ~, 2
 
 #define ORAVEL_L10N_SECOND(a, b, ...) b
@@ -490,13 +494,13 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 387);
+static_assert(kMessageCount == 390);
 static_assert(
     [] {
         int withArguments = 0;
         for (const int count : detail::kArgumentCounts)
             withArguments += count > 0 ? 1 : 0;
-        return withArguments == 11;
+        return withArguments == 12;
     }(),
     "an argument probe names a key that is not in the list");
 

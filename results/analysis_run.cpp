@@ -277,11 +277,16 @@ void AnalysisRun::compareAndStore() {
                                         state_.leftResult, state_.anisocoria, state_.ageNorm);
     ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
     // Pictures in the temporary folder are copied beside the database first: the row must outlive
-    // that folder's next cleaning.
+    // that folder's next cleaning. A history that can only be read says so in the run's language,
+    // before any picture is copied.
     await(queueOnPool(worker(),
-                      [database, record = std::move(record),
-                       temporary = temporaryDirectory().toStdString()]() mutable {
-                          return storeScanKeepingPictures(*database, std::move(record), temporary);
+                      [database, record = std::move(record), temporary = temporaryDirectory().toStdString(),
+                       readOnly = texts().historyReadOnly().toStdString()]() mutable {
+                          try {
+                              return storeScanKeepingPictures(*database, std::move(record), temporary);
+                          } catch (const ReadOnlyHistoryError&) {
+                              throw std::runtime_error(readOnly);
+                          }
                       }),
           [this](std::int64_t) { finish(); });
 }

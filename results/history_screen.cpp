@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -65,6 +67,50 @@ bool fileExists(const std::optional<std::string>& path) {
     return path && QFileInfo(QString::fromStdString(*path)).isFile();
 }
 
+// The round close button at the end of a sheet's title row.
+Button* makeSheetCloseButton(QWidget* parent) {
+    ButtonStyle style = textButtonStyle();
+    style.foreground = theme::whiteAt(0.7);
+    style.padding = QMargins(8, 8, 8, 8);
+    style.radius = 20;
+    style.iconPx = 22;
+    return new Button(icons::close, QString(), style, parent);
+}
+
+// Red text on red at 15 %: the deleting actions and the count of rows that could not be read.
+ButtonStyle redOnRedStyle(const QMargins& padding, int textPx) {
+    ButtonStyle style = textButtonStyle();
+    style.fill = theme::withOpacity(theme::error, 0.15);
+    style.foreground = theme::error;
+    style.padding = padding;
+    style.text = {textPx, theme::bold, theme::error};
+    return style;
+}
+
+// A bottom sheet's outline: the top corners rounded.
+QPainterPath bottomSheetShape(const QRectF& area) {
+    const double r = theme::bottomSheetRadius;
+    QPainterPath shape;
+    shape.moveTo(area.bottomLeft());
+    shape.lineTo(area.left(), area.top() + r);
+    shape.quadTo(area.topLeft(), QPointF(area.left() + r, area.top()));
+    shape.lineTo(area.right() - r, area.top());
+    shape.quadTo(area.topRight(), QPointF(area.right(), area.top() + r));
+    shape.lineTo(area.bottomRight());
+    shape.closeSubpath();
+    return shape;
+}
+
+QString readText(const std::optional<std::string>& text, const l10n::AppLocalizations& texts) {
+    return text ? QString::fromStdString(*text) : texts.unknown();
+}
+
+// "#17 · Anna · yesterday": the id, the name and the stored date text, as far as they could be read.
+QString unreadableScanTitle(const UnreadableScan& scan, const l10n::AppLocalizations& texts) {
+    return QStringLiteral("#") + QString::number(scan.id) + QStringLiteral(" · ") +
+           readText(scan.patient_name, texts) + QStringLiteral(" · ") + readText(scan.scan_date, texts);
+}
+
 // Releasing ten thousand rows with their result texts takes a while; the interface does not wait.
 void releaseElsewhere(std::vector<ScanRecord> rows) {
     if (rows.size() > 1000)
@@ -78,14 +124,20 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
     source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
         return QtConcurrent::run(
             [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+                auto rows = std::make_shared<HistoryRows>();
                 if (stillWanted && !stillWanted())
-                    return std::make_shared<std::vector<ScanRecord>>();
-                return std::make_shared<std::vector<ScanRecord>>(
-                    query.empty() ? database.getAllScanSummaries() : database.searchScanSummaries(query));
+                    return rows;
+                // A row that cannot be read is counted apart; it never hides the others.
+                rows->scans = query.empty() ? database.getAllScanSummaries(&rows->unreadable)
+                                            : database.searchScanSummaries(query, &rows->unreadable);
+                return rows;
             });
     };
-    source.deleteScan = [&database](std::int64_t id) {
-        return QtConcurrent::run([&database, id] { return deleteScanWithOwnPictures(database, id); });
+    source.deleteScan = [&database](const ScanRecord& shown) {
+        return QtConcurrent::run([&database, shown] { return deleteScanWithOwnPictures(database, shown); });
+    };
+    source.deleteUnreadableScan = [&database](const UnreadableScan& shown) {
+        return QtConcurrent::run([&database, shown] { return deleteScanWithOwnPictures(database, shown); });
     };
     source.loadScan = [&database](std::int64_t id) {
         return QtConcurrent::run([&database, id] { return database.getScan(id); });
@@ -96,8 +148,11 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
 // --- the delete confirmation ---
 
 DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
-    : DialogFrame(parent), name_(QString::fromStdString(scan.patient_name)),
-      date_(formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern)) {
+    : DeleteScanDialog(QString::fromStdString(scan.patient_name),
+                       formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern), parent) {}
+
+DeleteScanDialog::DeleteScanDialog(QString name, QString date, QWidget* parent)
+    : DialogFrame(parent), name_(std::move(name)), date_(std::move(date)) {
     setObjectName(QStringLiteral("deleteScanDialog"));
     setTitleStyle({20, theme::bold, theme::white});
     auto* content = new QWidget(this);
@@ -151,12 +206,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     name_->setObjectName(QStringLiteral("detailsName"));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(name_, 1);
-    ButtonStyle closeStyle = textButtonStyle();
-    closeStyle.foreground = theme::whiteAt(0.7);
-    closeStyle.padding = QMargins(8, 8, 8, 8);
-    closeStyle.radius = 20;
-    closeStyle.iconPx = 22;
-    close_ = new Button(icons::close, QString(), closeStyle, this);
+    close_ = makeSheetCloseButton(this);
     close_->setObjectName(QStringLiteral("closeSheet"));
     title->addWidget(close_);
     column->addLayout(title);
@@ -186,12 +236,7 @@ ScanDetailsSheet::ScanDetailsSheet(const ScanRecord& scan, std::function<void()>
     viewStyle.text = {15, theme::bold, theme::onAccent};
     viewResults_ = new Button(icons::visibility, QString(), viewStyle, this);
     viewResults_->setObjectName(QStringLiteral("viewResults"));
-    ButtonStyle deleteStyle = textButtonStyle();
-    deleteStyle.fill = theme::withOpacity(theme::error, 0.15);
-    deleteStyle.foreground = theme::error;
-    deleteStyle.padding = QMargins(16, 12, 16, 12);
-    deleteStyle.text = {15, theme::bold, theme::error};
-    delete_ = new Button(icons::deleteForever, QString(), deleteStyle, this);
+    delete_ = new Button(icons::deleteForever, QString(), redOnRedStyle(QMargins(16, 12, 16, 12), 15), this);
     delete_->setObjectName(QStringLiteral("deleteFromSheet"));
     for (Button* button : {viewResults_, delete_}) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -242,17 +287,97 @@ void ScanDetailsSheet::retranslate() {
 void ScanDetailsSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double r = theme::bottomSheetRadius;
-    QPainterPath shape;
-    const QRectF area = rect();
-    shape.moveTo(area.bottomLeft());
-    shape.lineTo(area.left(), area.top() + r);
-    shape.quadTo(area.topLeft(), QPointF(area.left() + r, area.top()));
-    shape.lineTo(area.right() - r, area.top());
-    shape.quadTo(area.topRight(), QPointF(area.right(), area.top() + r));
-    shape.lineTo(area.bottomRight());
-    shape.closeSubpath();
-    painter.fillPath(shape, theme::surface);
+    painter.fillPath(bottomSheetShape(rect()), theme::surface);
+}
+
+// --- the sheet of unreadable rows ---
+
+UnreadableScansSheet::UnreadableScansSheet(std::vector<UnreadableScan> scans,
+                                           std::function<void(const UnreadableScan&)> onDelete,
+                                           QWidget* parent)
+    : LocalizedWidget(parent), scans_(std::move(scans)) {
+    setObjectName(QStringLiteral("unreadableScansSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(0);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(12);
+    title->addWidget(new IconLabel(icons::error, 28, theme::error, this));
+    title_ = makeLabel(QString(), {18, theme::bold, theme::white}, this, true);
+    title->addWidget(title_, 1);
+    close_ = makeSheetCloseButton(this);
+    close_->setObjectName(QStringLiteral("closeUnreadableSheet"));
+    title->addWidget(close_);
+    column->addLayout(title);
+    column->addSpacing(8);
+    column->addWidget(makeDivider(theme::whiteAt(0.12), 17, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 8, 0, 0);
+    rows->setSpacing(8);
+    const ButtonStyle deleteStyle = redOnRedStyle(QMargins(12, 8, 12, 8), 14);
+    for (std::size_t i = 0; i < scans_.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        QLabel* text = makeLabel(QString(), {14, theme::regular, theme::white}, list, true);
+        text->setTextFormat(Qt::PlainText);
+        auto* remove = new Button(icons::deleteForever, QString(), deleteStyle, list);
+        remove->setObjectName(QStringLiteral("deleteUnreadable"));
+        row->addWidget(text, 1);
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+        rows->addLayout(row);
+        rows_ << text;
+        deleteButtons_ << remove;
+        // The sheet is gone before the question is asked, so the action cannot reach it any more.
+        connect(remove, &QAbstractButton::clicked, this, [this, scan = scans_[i], onDelete] {
+            popRoute(this);
+            if (onDelete)
+                onDelete(scan);
+        });
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    if (!deleteButtons_.isEmpty())
+        Navigator::setInitialFocus(this, deleteButtons_.front());
+    connect(close_, &QAbstractButton::clicked, this, [this] { popRoute(this); });
+    retranslate();
+}
+
+QStringList UnreadableScansSheet::rowTexts() const {
+    QStringList texts;
+    for (const QLabel* row : rows_)
+        texts << row->text();
+    return texts;
+}
+
+void UnreadableScansSheet::retranslate() {
+    const auto& texts = localizationsOf(this);
+    title_->setText(texts.unreadableScans(QString::number(scans_.size())));
+    close_->setAccessibleName(texts.close());
+    close_->setToolTip(texts.close());
+    for (int i = 0; i < rows_.size(); ++i) {
+        const UnreadableScan& scan = scans_[std::size_t(i)];
+        const QString title = unreadableScanTitle(scan, texts);
+        // Why it cannot be read is the engine's own text, as in every failure notice.
+        rows_[i]->setText(title + QLatin1Char('\n') + QString::fromStdString(scan.reason));
+        deleteButtons_[i]->setText(texts.deleteLabel());
+        deleteButtons_[i]->setAccessibleName(texts.deleteLabel() + QStringLiteral(": ") + title);
+    }
+}
+
+void UnreadableScansSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(bottomSheetShape(rect()), theme::surface);
 }
 
 // --- the screen ---
@@ -312,6 +437,13 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     countValues_[2]->setObjectName(QStringLiteral("patientsCount"));
     column->addWidget(stats);
 
+    // Rows that cannot be read are one line here, not a failure of the whole list.
+    unreadableButton_ =
+        new Button(icons::error, QString(), redOnRedStyle(QMargins(16, 10, 16, 10), 14), body);
+    unreadableButton_->setObjectName(QStringLiteral("unreadableScans"));
+    unreadableButton_->setVisible(false);
+    column->addWidget(unreadableButton_);
+
     auto* area = new QWidget(body);
     area_ = new QStackedLayout(area);
 
@@ -357,6 +489,7 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     page->addWidget(body, 1);
 
     connect(refresh_, &QAbstractButton::clicked, this, &HistoryScreen::loadScans);
+    connect(unreadableButton_, &QAbstractButton::clicked, this, &HistoryScreen::showUnreadableScans);
     connect(search_, &TextField::textChanged, this, &HistoryScreen::onSearchChanged);
     connect(clear_, &QAction::triggered, this, [this] { search_->setText(QString()); });
     connect(delegate_, &HistoryCardDelegate::detailsRequested, this, [this](int row) {
@@ -406,6 +539,7 @@ void HistoryScreen::retranslate() {
     for (int i = 0; i < 3; ++i)
         countValues_[i]->setAccessibleDescription(countLabels_[i]->text());
     list_->setAccessibleName(texts.scanHistory());
+    unreadableButton_->setText(texts.unreadableScans(QString::number(unreadable_.size())));
     emptyTitle_->setText(texts.noScansYet());
     emptyText_->setText(texts.completedScansAppearHere());
     list_->viewport()->update();
@@ -434,7 +568,11 @@ void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
     if (!failure) {
         const ScanRows rows = done.result();
         const int scrolled = list_->verticalScrollBar()->value();
-        releaseElsewhere(model_->setScans(rows ? std::move(*rows) : std::vector<ScanRecord>{}));
+        releaseElsewhere(model_->setScans(rows ? std::move(rows->scans) : std::vector<ScanRecord>{}));
+        unreadable_ = rows ? std::move(rows->unreadable) : std::vector<UnreadableScan>{};
+        unreadableButton_->setText(
+            localizationsOf(this).unreadableScans(QString::number(unreadable_.size())));
+        unreadableButton_->setVisible(!unreadable_.empty());
         // A reload after a deletion keeps the place in the list; a new search starts at its top.
         if (searchQuery_ == shownQuery_)
             list_->verticalScrollBar()->setValue(scrolled);
@@ -483,16 +621,44 @@ void HistoryScreen::showScanDetails(const ScanRecord& scan) {
 
 void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
     QPointer<HistoryScreen> self(this);
-    showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, id = scan.id](const QVariant& answer) {
+    showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, scan](const QVariant& answer) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
-        if (!id) {
+        if (!scan.id) {
             self->finishDelete(QtFuture::makeReadyFuture(0));
             return;
         }
-        self->source_.deleteScan(*id).then(
+        // The row as the question named it: when the file changed meanwhile, nothing else goes.
+        self->source_.deleteScan(scan).then(
             self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
     });
+}
+
+void HistoryScreen::confirmDeleteUnreadableScan(const UnreadableScan& scan) {
+    const auto& texts = localizationsOf(this);
+    QPointer<HistoryScreen> self(this);
+    auto* dialog = new DeleteScanDialog(readText(scan.patient_name, texts), readText(scan.scan_date, texts));
+    showDialogFrom(this, dialog, {}, [self, scan](const QVariant& answer) {
+        if (!self || !answer.isValid() || !answer.toBool())
+            return;
+        if (!self->source_.deleteUnreadableScan) {
+            self->finishDelete(QtFuture::makeReadyFuture(0));
+            return;
+        }
+        self->source_.deleteUnreadableScan(scan).then(
+            self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+    });
+}
+
+void HistoryScreen::showUnreadableScans() {
+    if (unreadable_.empty())
+        return;
+    QPointer<HistoryScreen> self(this);
+    auto* sheet = new UnreadableScansSheet(unreadable_, [self](const UnreadableScan& scan) {
+        if (self)
+            self->confirmDeleteUnreadableScan(scan);
+    });
+    showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
 }
 
 void HistoryScreen::finishDelete(QFuture<int> done) {
@@ -502,6 +668,10 @@ void HistoryScreen::finishDelete(QFuture<int> done) {
     if (failure)
         showPageNotice(this,
                        {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
+    else if (done.result() == 0)
+        // The row the question named is gone (or the file was replaced): nothing was deleted.
+        showPageNotice(
+            this, {texts.scanNoLongerInHistory(), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
     else
         showPageNotice(this,
                        {texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt});

@@ -2,6 +2,7 @@
 
 #include "engine/scan_record.h"
 #include "results/history_logic.h"
+#include "storage/scan_database.h"
 #include "ui/dialog_frame.h"
 #include "ui/localizations.h"
 
@@ -28,9 +29,16 @@ class HistoryListModel;
 class ScanDatabase;
 class TextField;
 
+// One loaded list: the rows that could be read, and those that could not (they are counted and can be
+// deleted, but never hide the others).
+struct HistoryRows {
+    std::vector<ScanRecord> scans;
+    std::vector<UnreadableScan> unreadable;
+};
+
 // A loaded list, shared so that the screen can take the rows out of the finished future without
 // copying them.
-using ScanRows = std::shared_ptr<std::vector<ScanRecord>>;
+using ScanRows = std::shared_ptr<HistoryRows>;
 
 // Where the history reads and deletes its rows. Both calls return at once: the work runs off the
 // interface thread and its result, or its failure as the future's exception, arrives later.
@@ -38,8 +46,10 @@ struct HistorySource {
     // Rows for the query, newest first (every row for ""). `stillWanted` turns false once a newer
     // load has started; the source may then skip the work.
     std::function<QFuture<ScanRows>(const QString& query, std::function<bool()> stillWanted)> loadScans;
-    // The number of rows deleted.
-    std::function<QFuture<int>(std::int64_t id)> deleteScan;
+    // Deletes the row shown to the user (its id, name and date must still match); the number of rows
+    // deleted, 0 when no such row exists any more.
+    std::function<QFuture<int>(const ScanRecord& shown)> deleteScan;
+    std::function<QFuture<int>(const UnreadableScan& shown)> deleteUnreadableScan;
     // One whole row with its result texts; nothing when it is gone. The list may hold rows without
     // their result texts (they are not drawn on a card); the stored results need them.
     std::function<QFuture<std::optional<ScanRecord>>(std::int64_t id)> loadScan;
@@ -55,6 +65,8 @@ class DeleteScanDialog : public DialogFrame {
     Q_OBJECT
 public:
     explicit DeleteScanDialog(const ScanRecord& scan, QWidget* parent = nullptr);
+    // A row that could not be read: its name and its stored date text as far as they could be read.
+    DeleteScanDialog(QString name, QString date, QWidget* parent = nullptr);
 
     Button* cancelButton() const { return cancel_; }
     Button* deleteButton() const { return delete_; }
@@ -98,6 +110,31 @@ private:
     Button* delete_;
 };
 
+// The rows of the history that could not be read, each with its id, what could be read of it, why it
+// could not be read, and a button that asks to delete it.
+class UnreadableScansSheet : public LocalizedWidget {
+    Q_OBJECT
+public:
+    UnreadableScansSheet(std::vector<UnreadableScan> scans,
+                         std::function<void(const UnreadableScan&)> onDelete, QWidget* parent = nullptr);
+
+    Button* closeButton() const { return close_; }
+    const QList<Button*>& deleteButtons() const { return deleteButtons_; }
+    // The text shown for each row.
+    QStringList rowTexts() const;
+
+protected:
+    void retranslate() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<UnreadableScan> scans_;
+    QLabel* title_;
+    Button* close_;
+    QList<QLabel*> rows_;
+    QList<Button*> deleteButtons_;
+};
+
 // Every stored examination as a card, newest first, with search, three counts, a details sheet,
 // the stored results and deletion after confirmation. Only the newest of overlapping loads may
 // change the list; the reads run off the interface thread.
@@ -112,11 +149,15 @@ public:
     void loadScans();
     void showScanDetails(const ScanRecord& scan);
     void confirmDeleteScan(const ScanRecord& scan);
+    void confirmDeleteUnreadableScan(const UnreadableScan& scan);
     void openScanResults(const ScanRecord& scan);
+    void showUnreadableScans();
 
     bool isLoading() const { return isLoading_; }
     const QString& searchQuery() const { return searchQuery_; }
     const std::vector<ScanRecord>& scans() const;
+    // The rows of the last load that could not be read.
+    const std::vector<UnreadableScan>& unreadableScans() const { return unreadable_; }
     // The counts as the statistics panel shows them.
     const HistoryCounts& counts() const { return counts_; }
 
@@ -128,6 +169,8 @@ public:
     HistoryCardDelegate* cardDelegate() const { return delegate_; }
     QWidget* emptyState() const { return empty_; }
     QWidget* progressIndicator() const { return progress_; }
+    // The one line that counts the unreadable rows and opens their sheet; hidden when there are none.
+    Button* unreadableButton() const { return unreadableButton_; }
 
 signals:
     // The list area changed what it shows (a load ended or started).
@@ -150,6 +193,7 @@ private:
     QString searchQuery_;
     QString shownQuery_; // the search text of the list on screen
     HistoryCounts counts_;
+    std::vector<UnreadableScan> unreadable_;
 
     AppBar* appBar_;
     Button* refresh_;
@@ -157,6 +201,7 @@ private:
     QAction* clear_;
     QList<QLabel*> countValues_;
     QList<QLabel*> countLabels_;
+    Button* unreadableButton_;
     QStackedLayout* area_;
     QWidget* progress_;
     QListView* list_;

@@ -170,6 +170,7 @@ void HomeScreen::viewDisclaimer() {
 void HomeScreen::beginNewScan() {
     savedRightEyePath.reset();
     currentPerson.reset();
+    removeExaminationPictures();
     pushPage(personFormRoute());
 }
 

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "capture/capture_slots.h"
+#include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 #include "platform/window_manager.h"
@@ -11,10 +13,13 @@
 #include "shell/root_app.h"
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
+#include "storage/eye_image_store.h"
+#include "storage/scan_database.h"
 #include "ui/navigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -54,11 +59,33 @@ void keepToolkitSettingsIn(const QString& folder) {
 RunningApplication::~RunningApplication() {
     if (registeredLanguageController() == controller_.get())
         registerLanguageController(nullptr);
+    // Leaving the program leaves the examination: its pictures in the temporary folder go, and the
+    // history file is closed with nothing of it anywhere else.
+    removeExaminationPictures();
+    housekeeping_.waitForFinished();
+    ScanDatabase::instance().close();
 }
 
 void setApplicationIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Oravel"));
 }
+
+namespace {
+
+// Only a history that exists is opened: the start creates no file of its own.
+void removeOrphanPicturesBesideTheHistory() {
+    try {
+        ScanDatabase& history = ScanDatabase::instance();
+        if (!QFileInfo::exists(QString::fromStdString(history.path())))
+            return;
+        if (const int removed = removeOrphanPictureCopies(history))
+            consoleLog("Removed " + std::to_string(removed) + " picture copies no stored scan names");
+    } catch (const std::exception& e) {
+        consoleLog(std::string("Could not clean the EyeImages folder: ") + e.what());
+    }
+}
+
+} // namespace
 
 std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options) {
     const std::function<void()> initEngine =
@@ -103,8 +130,12 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
                          [preload] { QTimer::singleShot(0, preload); });
     }
 
-    // Off the interface thread: the splash's first frame does not wait for the reports folder.
-    running->housekeeping_ = QtConcurrent::run([] { removeStaleReportTemporaries(); });
+    // Off the interface thread: the splash's first frame does not wait for the reports folder or the
+    // pictures a store killed halfway left beside the history.
+    running->housekeeping_ = QtConcurrent::run([] {
+        removeStaleReportTemporaries();
+        removeOrphanPicturesBesideTheHistory();
+    });
     return running;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/file_reading.h"
 #include "platform/atomic_file.h"
+#include "platform/console_log.h"
 #include "storage/scan_database.h"
 
 #include <QUuid>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -20,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Absolute, without ".", ".." or symbolic links as far as the path exists.
-fs::path normalised(const std::string& path) {
+fs::path normalised(const fs::path& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
     if (error)
@@ -79,7 +81,7 @@ std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
                                       const std::string& temporaryFolder) {
     // Said before any copy is made: with a read-only file no row can be stored.
     if (database.isReadOnly())
-        throw DatabaseError("attempt to write a readonly database");
+        throw ReadOnlyHistoryError();
     std::vector<std::string> copies;
     try {
         std::optional<std::string> folder;
@@ -108,11 +110,12 @@ std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
     }
 }
 
-int deleteScanWithOwnPictures(ScanDatabase& database, std::int64_t id) {
-    const std::optional<ScanRecord> row = database.getScan(id);
-    const int deleted = database.deleteScan(id);
-    if (!row || deleted == 0)
-        return deleted;
+namespace {
+
+// Removes the program's copies the deleted row held that no other row stores.
+int removeOwnPicturesOf(ScanDatabase& database, const std::optional<DeletedScan>& row) {
+    if (!row)
+        return 0;
     const std::string folder = eyeImagesFolderBeside(database.path());
     std::string failures;
     for (const std::optional<std::string>& path : {row->right_eye_path, row->left_eye_path}) {
@@ -125,7 +128,49 @@ int deleteScanWithOwnPictures(ScanDatabase& database, std::int64_t id) {
     }
     if (!failures.empty())
         throw std::runtime_error(failures);
-    return deleted;
+    return 1;
+}
+
+} // namespace
+
+int deleteScanWithOwnPictures(ScanDatabase& database, const ScanRecord& shown) {
+    return removeOwnPicturesOf(database, database.deleteShownScan(shown));
+}
+
+int deleteScanWithOwnPictures(ScanDatabase& database, const UnreadableScan& shown) {
+    return removeOwnPicturesOf(database, database.deleteShownScan(shown));
+}
+
+int removeOrphanPictureCopies(ScanDatabase& database, std::chrono::seconds olderThan) {
+    // Nothing is removed from a history that cannot be changed or whose rows cannot all be read out.
+    if (database.isReadOnly())
+        return 0;
+    const std::vector<std::string> stored = database.storedPicturePaths();
+    std::set<fs::path> named;
+    for (const std::string& path : stored)
+        named.insert(normalised(path));
+    const std::string folder = eyeImagesFolderBeside(database.path());
+    const auto limit = fs::file_time_type::clock::now() - olderThan;
+    int removed = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+            continue;
+        const std::string name = entry.path().filename().string();
+        const bool temporary = isAtomicWriterTemporaryName(name);
+        if (!temporary &&
+            (!isOwnCopy(entry.path().string(), folder) || named.contains(normalised(entry.path()))))
+            continue;
+        // A store of another running instance may be between its copies and its row.
+        if (entry.last_write_time(ignored) >= limit)
+            continue;
+        if (fs::remove(entry.path(), ignored))
+            ++removed;
+        else
+            consoleLog("Could not delete " + entry.path().string() + ": " + ignored.message());
+    }
+    return removed;
 }
 
 } // namespace oravel

@@ -7,9 +7,14 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
+
+#include <unistd.h>
 
 namespace oravel {
 
@@ -157,6 +162,92 @@ RowMap readRow(sqlite3_stmt* statement) {
     return row;
 }
 
+std::optional<std::string> textColumn(sqlite3_stmt* statement, int i) {
+    if (sqlite3_column_type(statement, i) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+}
+
+// What can be read of the statement's current row, which fromMap refused for `reason`.
+UnreadableScan unreadableRow(sqlite3_stmt* statement, std::string reason) {
+    UnreadableScan row;
+    row.reason = std::move(reason);
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i) {
+        const std::string_view name = sqlite3_column_name(statement, i);
+        if (name == "id")
+            row.id = sqlite3_column_int64(statement, i);
+        else if (name == "patient_name")
+            row.patient_name = textColumn(statement, i);
+        else if (name == "patient_sex")
+            row.patient_sex = textColumn(statement, i);
+        else if (name == "patient_age" && sqlite3_column_type(statement, i) == SQLITE_INTEGER)
+            row.patient_age = sqlite3_column_int64(statement, i);
+        else if (name == "scan_date")
+            row.scan_date = textColumn(statement, i);
+        else if (name == "right_eye_path")
+            row.right_eye_path = textColumn(statement, i);
+        else if (name == "left_eye_path")
+            row.left_eye_path = textColumn(statement, i);
+    }
+    return row;
+}
+
+// A summary leaves the result texts out, but a result column of the wrong storage class (a blob from
+// another tool) makes the row unreadable all the same: it could never be opened. The column says why
+// for the first such result column, or is null.
+#define ORAVEL_BAD_RESULT(column)                                                                            \
+    "WHEN typeof(" column ") NOT IN ('text', 'null') "                                                       \
+    "THEN '" column ": expected text, found ' || typeof(" column ") "
+constexpr const char* kBadResultColumn =
+    "CASE " ORAVEL_BAD_RESULT("right_eye_json") ORAVEL_BAD_RESULT("left_eye_json")
+        ORAVEL_BAD_RESULT("anisocoria_json") ORAVEL_BAD_RESULT("age_norm_json") "END AS bad_result_column";
+#undef ORAVEL_BAD_RESULT
+constexpr std::string_view kBadResultColumnName = "bad_result_column";
+
+// Whether the process may create and change files at `path`: the file (when it exists), its folder
+// and its file system all writable. A journal goes beside the file, so a read-only folder makes a
+// writable file read-only too.
+bool mayWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool exists = fs::exists(path, error);
+    if (exists && ::access(path.c_str(), W_OK) != 0)
+        return false;
+    const fs::path folder = fs::path(path).parent_path();
+    const std::string folderText = folder.empty() ? std::string(".") : folder.string();
+    // A folder that is missing is created by the opening; a failure then is the opening's to report.
+    return !exists || ::access(folderText.c_str(), W_OK) == 0;
+}
+
+// A write-ahead log beside a file in rollback-journal mode cannot be that file's: the file leaves
+// its log mode only after writing the log back and removing it. It is another file's (the one this
+// file replaced), and the engine would apply it over this one, so it is put aside, renamed, before
+// the file is opened; nothing is deleted.
+void setAsideForeignLog(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(path + "-wal", error))
+        return;
+    std::ifstream file(path, std::ios::binary);
+    char header[20] = {};
+    if (!file.read(header, sizeof header) ||
+        std::string_view(header, 16) != std::string_view("SQLite format 3\0", 16))
+        return;
+    constexpr char kRollbackMode = 1;
+    if (header[18] != kRollbackMode || header[19] != kRollbackMode)
+        return;
+    const std::string aside = path + "-wal.not-of-this-file-" + std::to_string(::time(nullptr));
+    fs::rename(path + "-wal", aside, error);
+    if (error) {
+        consoleLog("⚠️ Could not put aside " + path + "-wal: " + error.message());
+        throw DatabaseError("a write-ahead log of another file lies beside " + path);
+    }
+    fs::remove(path + "-shm", error);
+    consoleLog("⚠️ Put aside a write-ahead log of a file that is no longer at the path: " + aside);
+}
+
 } // namespace
 
 ScanDatabase& ScanDatabase::instance() {
@@ -204,8 +295,13 @@ sqlite3* ScanDatabase::database() {
     const std::string path = databasePath_();
     consoleLog("Opening/creating database at: " + path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // Opened for writing, a file in a read-only folder or file system could not even be listed: the
+    // engine would try to create its journal or shared-memory file beside it.
+    const bool writable = mayWrite(path);
+    const int mode = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (writable)
+        setAsideForeignLog(path);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -221,12 +317,24 @@ sqlite3* ScanDatabase::database() {
         // reading: the settings below would write to it. A write then fails with the engine's
         // "attempt to write a readonly database".
         if (sqlite3_db_readonly(db, "main") != 1) {
+            // The rollback journal exists only while a write runs, so the file alone is the whole
+            // history between operations; a write-ahead log would hold the recent rows beside it,
+            // where a backup of the one file misses them and a file put in its place takes them over.
+            // Leaving that mode (as an earlier version left the file) first writes the log into the
+            // file and removes it. Full synchronisation: a row the results screen reports as stored
+            // survives a power cut. One examination writes one row, so neither costs anything felt.
             // Rows carry kilobytes of result JSON; pages this large keep a whole row on one page
-            // instead of an overflow chain. Only a new, empty file takes the setting, and only
-            // before WAL mode.
+            // instead of an overflow chain. Only a new, empty file takes the setting.
             execute(db, "PRAGMA page_size = 16384");
-            execute(db, "PRAGMA journal_mode = WAL");
-            execute(db, "PRAGMA synchronous = NORMAL");
+            try {
+                execute(db, "PRAGMA journal_mode = DELETE");
+            } catch (const DatabaseError& e) {
+                // Another process still has the file open in its log mode; the rows are all read
+                // through the log, and the next opening converts the file.
+                consoleLog(std::string("⚠️ The scan database stays in its write-ahead log for now: ") +
+                           e.what());
+            }
+            execute(db, "PRAGMA synchronous = FULL");
         }
         migrate(db);
     } catch (...) {
@@ -255,8 +363,8 @@ std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
     return sqlite3_last_insert_rowid(db);
 }
 
-std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql,
-                                                  const std::vector<std::string>& arguments) {
+std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments,
+                                                  std::vector<UnreadableScan>* unreadable) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();
     const Statement statement = prepare(db, sql);
@@ -266,47 +374,62 @@ std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql,
     // Collected in chunks first: growing one vector of records would move every record each time it
     // doubles, which dominated listing a large history.
     std::deque<ScanRecord> rows;
+    const int columns = sqlite3_column_count(statement.get());
+    const bool checksResults =
+        columns > 0 && sqlite3_column_name(statement.get(), columns - 1) == kBadResultColumnName;
     int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        rows.push_back(fromMap(readRow(statement.get())));
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        try {
+            if (checksResults && sqlite3_column_type(statement.get(), columns - 1) == SQLITE_TEXT)
+                throw RecordReadError(*textColumn(statement.get(), columns - 1));
+            rows.push_back(fromMap(readRow(statement.get())));
+        } catch (const RecordReadError& e) {
+            if (!unreadable)
+                throw;
+            unreadable->push_back(unreadableRow(statement.get(), e.what()));
+        }
+    }
     if (rc != SQLITE_DONE)
         fail(db);
     return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
 }
 
-std::vector<ScanRecord> ScanDatabase::getAllScans() {
-    return selectScans("SELECT * FROM scans ORDER BY scan_date DESC", {});
+std::vector<ScanRecord> ScanDatabase::getAllScans(std::vector<UnreadableScan>* unreadable) {
+    return selectScans("SELECT * FROM scans ORDER BY scan_date DESC", {}, unreadable);
 }
 
-std::vector<ScanRecord> ScanDatabase::searchScans(std::string_view query) {
+std::vector<ScanRecord> ScanDatabase::searchScans(std::string_view query,
+                                                  std::vector<UnreadableScan>* unreadable) {
     const std::string pattern = "%" + std::string(query) + "%";
     return selectScans(
         "SELECT * FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC",
-        {pattern, pattern});
+        {pattern, pattern}, unreadable);
 }
 
 namespace {
-constexpr const char* kSummaryColumns = "id, patient_name, patient_sex, patient_age, complaints, scan_date, "
-                                        "right_eye_path, left_eye_path, is_synced";
+const std::string kSummaryColumns = std::string("id, patient_name, patient_sex, patient_age, complaints, "
+                                                "scan_date, right_eye_path, left_eye_path, is_synced, ") +
+                                    kBadResultColumn;
 }
 
-std::vector<ScanRecord> ScanDatabase::getAllScanSummaries() {
-    const std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM scans ORDER BY scan_date DESC";
-    return selectScans(sql.c_str(), {});
+std::vector<ScanRecord> ScanDatabase::getAllScanSummaries(std::vector<UnreadableScan>* unreadable) {
+    const std::string sql = "SELECT " + kSummaryColumns + " FROM scans ORDER BY scan_date DESC";
+    return selectScans(sql.c_str(), {}, unreadable);
 }
 
-std::vector<ScanRecord> ScanDatabase::searchScanSummaries(std::string_view query) {
+std::vector<ScanRecord> ScanDatabase::searchScanSummaries(std::string_view query,
+                                                          std::vector<UnreadableScan>* unreadable) {
     const std::string pattern = "%" + std::string(query) + "%";
     const std::string sql =
-        std::string("SELECT ") + kSummaryColumns +
+        "SELECT " + kSummaryColumns +
         " FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC";
-    return selectScans(sql.c_str(), {pattern, pattern});
+    return selectScans(sql.c_str(), {pattern, pattern}, unreadable);
 }
 
 std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {
     // An integer, so it can stand in the statement itself.
     const std::string sql = "SELECT * FROM scans WHERE id = " + std::to_string(id);
-    std::vector<ScanRecord> rows = selectScans(sql.c_str(), {});
+    std::vector<ScanRecord> rows = selectScans(sql.c_str(), {}, nullptr);
     if (rows.empty())
         return std::nullopt;
     return std::move(rows.front());
@@ -328,6 +451,72 @@ bool ScanDatabase::refersToPicture(const std::string& picturePath) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(db);
     return rc == SQLITE_ROW;
+}
+
+std::vector<std::string> ScanDatabase::storedPicturePaths() {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const Statement statement =
+        prepare(db, "SELECT right_eye_path FROM scans WHERE typeof(right_eye_path) = 'text' "
+                    "UNION SELECT left_eye_path FROM scans WHERE typeof(left_eye_path) = 'text'");
+    std::vector<std::string> paths;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        paths.push_back(*textColumn(statement.get(), 0));
+    if (rc != SQLITE_DONE)
+        fail(db);
+    return paths;
+}
+
+void ScanDatabase::close() {
+    const std::lock_guard lock(mutex_);
+    if (handle_)
+        sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+}
+
+std::optional<DeletedScan> ScanDatabase::deleteIf(std::int64_t id, const RowCheck& isShownRow) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    // One transaction: no other process can change the row between the check and the deletion.
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        const Statement select = prepare(
+            db, "SELECT patient_name, scan_date, right_eye_path, left_eye_path FROM scans WHERE id = ?");
+        bindValue(db, select.get(), 1, RowValue(id));
+        const int rc = sqlite3_step(select.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(db);
+        std::optional<DeletedScan> deleted;
+        if (rc == SQLITE_ROW && isShownRow(textColumn(select.get(), 0), textColumn(select.get(), 1))) {
+            deleted = DeletedScan{textColumn(select.get(), 2), textColumn(select.get(), 3)};
+            const Statement remove = prepare(db, "DELETE FROM scans WHERE id = ?");
+            bindValue(db, remove.get(), 1, RowValue(id));
+            run(db, remove.get());
+        }
+        execute(db, "COMMIT");
+        return deleted;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<DeletedScan> ScanDatabase::deleteShownScan(const ScanRecord& shown) {
+    if (!shown.id)
+        return std::nullopt;
+    return deleteIf(
+        *shown.id, [&](const std::optional<std::string>& name, const std::optional<std::string>& date) {
+            // The date as a moment: another writer's text form of the same time is the same row.
+            return name == shown.patient_name && date && parseIsoLocalText(*date) == shown.scan_date;
+        });
+}
+
+std::optional<DeletedScan> ScanDatabase::deleteShownScan(const UnreadableScan& shown) {
+    return deleteIf(shown.id,
+                    [&](const std::optional<std::string>& name, const std::optional<std::string>& date) {
+                        return name == shown.patient_name && date == shown.scan_date;
+                    });
 }
 
 int ScanDatabase::deleteScan(std::int64_t id) {

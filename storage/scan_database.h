@@ -21,12 +21,49 @@ public:
     explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A write refused before it began because the history can only be read (the file, its folder or its
+// file system read-only).
+class ReadOnlyHistoryError : public DatabaseError {
+public:
+    ReadOnlyHistoryError() : DatabaseError("attempt to write a readonly database") {}
+};
+
+// A row that cannot be read as a ScanRecord (a date in another format, a value of the wrong type, a
+// blob written by another tool): whatever of it could be read, so it can be shown and deleted.
+struct UnreadableScan {
+    std::int64_t id = 0;
+    std::optional<std::string> patient_name; // each present when the column holds text (an integer)
+    std::optional<std::string> patient_sex;
+    std::optional<std::int64_t> patient_age;
+    std::optional<std::string> scan_date; // the stored text, unparsed
+    std::optional<std::string> right_eye_path;
+    std::optional<std::string> left_eye_path;
+    std::string reason; // why it cannot be read, e.g. "scan_date: not an ISO-8601 date and time: ..."
+
+    bool operator==(const UnreadableScan&) const = default;
+};
+
+// The picture paths a deleted row held.
+struct DeletedScan {
+    std::optional<std::string> right_eye_path;
+    std::optional<std::string> left_eye_path;
+};
+
 // The scan history: one SQLite file with the table `scans`. The file is opened on the first operation
-// and the handle is kept; a failed opening is tried again by the next call. Each operation first
-// checks that the open file is still the one at the path: when it was deleted or replaced while
-// the program ran, the file at the path is opened (or created) again, so no row goes into a file
-// that no longer exists. A file the program may only read is opened for reading: it lists its rows,
-// and a write fails with the engine's "attempt to write a readonly database".
+// and the handle is kept until close(); a failed opening is tried again by the next call.
+//
+// The file alone always holds every stored row: it is kept in SQLite's rollback-journal mode with
+// full synchronisation, so once an insert or a delete returns its change is on the disk, in that
+// file, and no journal is left beside it (a copy of the one file is a whole backup). A file an
+// earlier version left in write-ahead-log mode is read whole, its log included, and converted on its
+// first writable opening.
+//
+// Each operation first checks that the open file is still the one at the path: when it was deleted
+// or replaced while the program ran, the file at the path is opened (or created) again, so no row
+// goes into a file that no longer exists and nothing of the old file is applied to the new one. A
+// file the program may only read (the file, its folder or its file system read-only) is opened for
+// reading: it lists its rows, and a write fails with the engine's "attempt to write a readonly
+// database".
 // Each operation may be called from any thread; they run one at a time.
 class ScanDatabase {
 public:
@@ -44,19 +81,30 @@ public:
 
     // Returns the new row's id.
     std::int64_t insertScan(const ScanRecord& record);
-    // Every row, newest scan_date first. A row that cannot be read fails the whole list.
-    std::vector<ScanRecord> getAllScans();
+    // Every row, newest scan_date first. A row that cannot be read fails the whole list, unless
+    // `unreadable` is given: then the readable rows are returned and the others are put there.
+    std::vector<ScanRecord> getAllScans(std::vector<UnreadableScan>* unreadable = nullptr);
     // Rows whose name or complaints contain the query (SQLite LIKE: ASCII letters without regard to
     // case, "%" and "_" in the query act as wildcards), newest first.
-    std::vector<ScanRecord> searchScans(std::string_view query);
+    std::vector<ScanRecord> searchScans(std::string_view query,
+                                        std::vector<UnreadableScan>* unreadable = nullptr);
     // The number of rows deleted, 0 or 1.
     int deleteScan(std::int64_t id);
+
+    // Deletes the row the user was shown and confirmed: its id, its patient_name and its scan_date
+    // must still be those of `shown` (the file may have been replaced meanwhile, and another person's
+    // row may have the same id there). Returns what the deleted row held, or nothing when no such row
+    // exists; then nothing is deleted.
+    std::optional<DeletedScan> deleteShownScan(const ScanRecord& shown);
+    // The same for an unreadable row: its id and the name and date texts that could be read.
+    std::optional<DeletedScan> deleteShownScan(const UnreadableScan& shown);
 
     // getAllScans and searchScans without the result texts (right_eye_json, left_eye_json,
     // anisocoria_json and age_norm_json stay absent): what a list of scans shows, read in a fraction of
     // the time once the history holds thousands of rows.
-    std::vector<ScanRecord> getAllScanSummaries();
-    std::vector<ScanRecord> searchScanSummaries(std::string_view query);
+    std::vector<ScanRecord> getAllScanSummaries(std::vector<UnreadableScan>* unreadable = nullptr);
+    std::vector<ScanRecord> searchScanSummaries(std::string_view query,
+                                                std::vector<UnreadableScan>* unreadable = nullptr);
     // One whole row; nothing when no row has the id.
     std::optional<ScanRecord> getScan(std::int64_t id);
 
@@ -65,6 +113,11 @@ public:
 
     // Whether any row stores `picturePath` as its right or its left eye's picture.
     bool refersToPicture(const std::string& picturePath);
+    // Every picture path the rows store as text, readable rows or not.
+    std::vector<std::string> storedPicturePaths();
+
+    // Closes the file; the next operation opens it again. The application ends with it.
+    void close();
 
     // The path of the file, its folder created when missing.
     std::string path() const { return databasePath_(); }
@@ -74,7 +127,11 @@ public:
 
 private:
     sqlite3* database();
-    std::vector<ScanRecord> selectScans(const char* sql, const std::vector<std::string>& arguments);
+    std::vector<ScanRecord> selectScans(const char* sql, const std::vector<std::string>& arguments,
+                                        std::vector<UnreadableScan>* unreadable);
+    using RowCheck =
+        std::function<bool(const std::optional<std::string>& name, const std::optional<std::string>& date)>;
+    std::optional<DeletedScan> deleteIf(std::int64_t id, const RowCheck& isShownRow);
 
     std::function<std::string()> databasePath_;
     sqlite3* handle_ = nullptr;

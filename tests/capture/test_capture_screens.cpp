@@ -932,6 +932,40 @@ TEST_F(CaptureScreensTest, AnalyseChecksTheRightImageFirstThenThePerson) {
     screenshots(QStringLiteral("capture_hub_no_person"));
 }
 
+// The camera pictures of an examination are photographs of a named person's eyes in a folder other
+// users may read: leaving the examination any way removes them.
+TEST_F(CaptureScreensTest, LeavingAnExaminationRemovesItsCameraPicturesFromTheTemporaryFolder) {
+    cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
+    const struct {
+        const char* name;
+        void (*leave)();
+    } ways[] = {
+        {"finish", &goHomeClearingSession},
+        {"new scan", &goHomeForNewScan},
+        {"the program ends", &removeExaminationPictures},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto* right = open(new UsbCaptureScreen(true));
+        click(right->captureButton());
+        auto* review = top<RightEyeReviewScreen>();
+        ASSERT_NE(review, nullptr);
+        click(review->continueButton());
+        click(top<UsbCaptureScreen>()->captureButton());
+        auto* hub = top<CaptureHubScreen>();
+        ASSERT_NE(hub, nullptr);
+        const QString pictures[] = {*hub->rightImagePath(), *hub->leftImagePath()};
+        for (const QString& picture : pictures)
+            ASSERT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
+        way.leave();
+        pump();
+        for (const QString& picture : pictures)
+            EXPECT_FALSE(QFileInfo::exists(picture)) << picture.toStdString();
+        goHomeClearingSession();
+        pump();
+    }
+}
+
 TEST_F(CaptureScreensTest, HomeCallbacksClearTheStackAndTheRightSlots) {
     currentPerson = Person{"Ada", Sex::male, 40, std::nullopt};
     savedRightEyePath = QStringLiteral("/tmp/r.jpg");

@@ -408,9 +408,9 @@ FakeCamera namedCamera(const QString& name) {
 HistorySource fixedHistory(std::vector<ScanRecord> rows) {
     HistorySource source;
     source.loadScans = [rows](const QString&, std::function<bool()>) {
-        return QtFuture::makeReadyFuture(std::make_shared<std::vector<ScanRecord>>(rows));
+        return QtFuture::makeReadyFuture(std::make_shared<HistoryRows>(HistoryRows{rows, {}}));
     };
-    source.deleteScan = [](std::int64_t) { return QtFuture::makeReadyFuture(1); };
+    source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
     source.loadScan = [rows](std::int64_t id) {
         for (const ScanRecord& row : rows)
             if (row.id == id)

@@ -4,8 +4,10 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
+#include "tests/support/immutable_flag.h"
 #include "tests/support/wait_until.h"
 
+#include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
 #include "capture/eye_image_validator.h"
 #include "engine/eye_analysis.h"
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 
 using namespace oravel;
@@ -301,6 +304,23 @@ TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredRes
     goHome();
 }
 
+TEST_F(AnalysisScreenTest, AfterAStoredCameraExaminationNoPictureOfItIsLeftInTheTemporaryFolder) {
+    // As the capture screens note their pictures.
+    noteExaminationPicture(right_);
+    noteExaminationPicture(left_);
+    AnalysisScreen* screen = open();
+    waitForEnd(screen);
+    ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
+    const std::vector<ScanRecord> stored = database_->getAllScans();
+    ASSERT_EQ(stored.size(), 1u);
+    goHomeClearingSession(); // the analysis screen's finish, as the hub gives it
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(right_));
+    EXPECT_FALSE(QFileInfo::exists(left_));
+    for (const auto& path : {stored[0].right_eye_path, stored[0].left_eye_path})
+        EXPECT_TRUE(path && QFileInfo::exists(QString::fromStdString(*path))) << "the stored scan's own copy";
+}
+
 // A disk that is full: every write fails as the system's write does then.
 long fullDiskWrite(int, const void*, std::size_t) {
     errno = ENOSPC;
@@ -418,6 +438,42 @@ TEST_F(AnalysisScreenTest, AFailingDatabaseEndsInTheErrorViewWithoutResults) {
     EXPECT_EQ(screen->resultsContent(), nullptr);
     EXPECT_EQ(screen->exportButton("savePdfButton"), nullptr);
     EXPECT_EQ(rows(), 0u);
+    navigator().pop();
+    settle();
+}
+
+TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
+    const std::string path = images_->filePath(QStringLiteral("backup/kestrin_scans.db")).toStdString();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    {
+        ScanDatabase writer([path] { return path; });
+        writer.getAllScans();
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const bool immutable = ::access(path.c_str(), W_OK) == 0 && oravel::setImmutableFlag(path, true);
+    struct Restore {
+        std::string path;
+        bool immutable;
+        ~Restore() {
+            if (immutable)
+                oravel::setImmutableFlag(path, false);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+        }
+    } restore{path, immutable};
+    if (::access(path.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this process can write to any file";
+
+    ScanDatabase readOnly([path] { return path; });
+    AnalysisServices s = services();
+    s.database = &readOnly;
+    AnalysisScreen* screen = open(false, {}, std::nullopt, testPerson(), s);
+    waitForEnd(screen);
+    EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
+    EXPECT_EQ(screen->state().errorMessage,
+              QStringLiteral("Analysis failed: The scan history is read-only; the results were not stored."));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() / "EyeImages"));
+    EXPECT_TRUE(readOnly.getAllScans().empty());
     navigator().pop();
     settle();
 }

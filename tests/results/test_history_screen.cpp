@@ -69,11 +69,11 @@ struct HeldLoads {
             loads.push_back({query, promise});
             return promise->future();
         };
-        source.deleteScan = [](std::int64_t) { return QtFuture::makeReadyFuture(1); };
+        source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
         return source;
     }
     void finish(std::size_t index, std::vector<ScanRecord> rows) {
-        loads[index].promise->addResult(std::make_shared<std::vector<ScanRecord>>(std::move(rows)));
+        loads[index].promise->addResult(std::make_shared<HistoryRows>(HistoryRows{std::move(rows), {}}));
         loads[index].promise->finish();
         QApplication::processEvents();
     }
@@ -342,7 +342,7 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
         ++loads;
         return load(query, std::move(wanted));
     };
-    source.deleteScan = [](std::int64_t) {
+    source.deleteScan = [](const ScanRecord&) {
         return QtConcurrent::run([]() -> int { throw DatabaseError("database disk image is malformed"); });
     };
     HistoryScreen* screen = open(source);
@@ -410,12 +410,10 @@ TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeep
     HistoryScreen* screen = openOverDatabase();
     ASSERT_EQ(screen->scans().size(), 3u);
 
-    // A row another program damaged: the whole list cannot be read.
+    // Another program took the table away: the list cannot be read at all.
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(databasePath().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET patient_age = x'00' WHERE patient_name = 'Dana'", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE scans", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
 
     click(screen->refreshButton());
@@ -673,4 +671,95 @@ TEST_F(HistoryScreenTest, TheCardReachedByTabIsRingedAndEnterOpensIt) {
     QTest::keyClick(list, Qt::Key_Return);
     settle();
     EXPECT_NE(navigator().topRouteAs<ScanDetailsSheet>(), nullptr);
+}
+
+namespace {
+
+void runSql(const std::string& path, const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+}
+
+} // namespace
+
+// Rows another tool or a damaged disk left: the others are listed, one line counts the unreadable
+// ones, and each of them can be deleted from its sheet.
+TEST_F(HistoryScreenTest, UnreadableRowsAreCountedOnOneLineAndEachCanBeDeleted) {
+    insertAnnaDanaOtto();
+    ScanRecord damagedJson = storedScan("Erik", march(8));
+    damagedJson.right_eye_json = "{not json";
+    insert(damagedJson);
+    runSql(databasePath(), "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                           "VALUES ('Bad date', 'Male', 30, '16.12.2026')");
+    runSql(databasePath(),
+           "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
+           "VALUES ('Blob eye', 'Male', 30, '2026-03-09T10:00:00.000', x'00ff')");
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Erik", "Otto", "Dana", "Anna"}));
+    EXPECT_EQ(shownCounts(screen).totalScans, 4);
+    EXPECT_EQ(notice(), nullptr) << "nothing failed";
+    ASSERT_TRUE(screen->unreadableButton()->isVisible());
+    EXPECT_EQ(screen->unreadableButton()->text(), QStringLiteral("Scans that could not be read: 2"));
+
+    for (int left = 2; left > 0; --left) {
+        SCOPED_TRACE(left);
+        click(screen->unreadableButton());
+        auto* sheet = navigator().topRouteAs<UnreadableScansSheet>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->deleteButtons().size(), left);
+        if (left == 2) {
+            QStringList rows = sheet->rowTexts();
+            rows.sort();
+            EXPECT_TRUE(rows[0].contains(QStringLiteral("Bad date · 16.12.2026\nscan_date: not an ISO-8601")))
+                << rows[0].toStdString();
+            EXPECT_TRUE(rows[1].contains(QStringLiteral("Blob eye · 2026-03-09T10:00:00.000\n"
+                                                        "right_eye_json: expected text, found blob")))
+                << rows[1].toStdString();
+            screenshot(QStringLiteral("history_unreadable_sheet_en"));
+        }
+        click(sheet->deleteButtons().front());
+        auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->deleteButton());
+        ASSERT_EVENTUALLY(notice() != nullptr, 5000);
+        EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
+        waitUntilLoaded(screen);
+        clearNotices();
+        EXPECT_EQ(screen->unreadableScans().size(), std::size_t(left - 1));
+    }
+    EXPECT_FALSE(screen->unreadableButton()->isVisible());
+    EXPECT_EQ(screen->scans().size(), 4u);
+    EXPECT_EQ(database().getAllScans().size(), 4u);
+}
+
+// The question named JOANNA; meanwhile another file with the same id for someone else was put in
+// place of the history. Nothing is deleted, and the user is told so.
+TEST_F(HistoryScreenTest, ADeletionOfARowThatIsNoLongerThereDeletesNothingAndSaysSo) {
+    insert(storedScan("JOANNA", march(16)));
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(namesOf(screen->scans()), std::vector<std::string>{"JOANNA"});
+
+    const std::string other = homePath().toStdString() + "/other.db";
+    {
+        ScanDatabase b([other] { return other; });
+        ASSERT_EQ(b.insertScan(storedScan("Other Person B", march(16))), *screen->scans().front().id);
+    }
+    ASSERT_EQ(std::rename(other.c_str(), databasePath().c_str()), 0);
+
+    clickCard(screen, 0, true);
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->questionText(), QStringLiteral("Delete scan for JOANNA from Mar 16, 2026?"));
+    click(dialog->deleteButton());
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
+    EXPECT_EQ(notice()->messageText(),
+              QStringLiteral("This scan is no longer in the history. Nothing was deleted."));
+    EXPECT_EQ(notice()->background(), theme::error);
+    waitUntilLoaded(screen);
+    EXPECT_EQ(namesOf(screen->scans()), std::vector<std::string>{"Other Person B"});
+    EXPECT_EQ(namesOf(database().getAllScans()), std::vector<std::string>{"Other Person B"});
 }

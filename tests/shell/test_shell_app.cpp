@@ -22,6 +22,8 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
 #include "shell/title_bar.h"
+#include "storage/eye_image_store.h"
+#include "storage/scan_database.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -145,6 +147,46 @@ TEST_F(ShellAppTest, TheStartRemovesReportSavesKilledHalfwayOnceTheyAreAnHourOld
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     for (const QString& path : kept)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+// A store killed after its picture copies, before or during its row: the next start removes what no
+// row names and the writer's temporaries, and keeps every copy a row names.
+TEST_F(ShellAppTest, TheStartRemovesPictureCopiesNoStoredScanNamesAndKeepsTheOthers) {
+    const QString support = applicationSupportDirectory();
+    const QString pictures = support + QStringLiteral("/EyeImages");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const auto make = [&](const QString& name) {
+        QFile file(pictures + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("picture");
+        file.close();
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        return file.fileName();
+    };
+    const QString named =
+        make(QStringLiteral("usb_right_1700000000000_0123456789abcdef0123456789abcdef.jpg"));
+    const QString orphan =
+        make(QStringLiteral("usb_left_1700000000000_fedcba9876543210fedcba9876543210.jpg"));
+    const QString temporary =
+        make(QStringLiteral("usb_left_1700000000001_00112233445566778899aabbccddeeff.jpg.tmp-4242-0"));
+    const QString usersOwn = make(QStringLiteral("my_eye.jpg"));
+    {
+        ScanDatabase history([] { return ScanDatabase::defaultDatabasePath(); });
+        ScanRecord row;
+        row.patient_name = "Ada";
+        row.patient_sex = "Female";
+        row.patient_age = 40;
+        row.right_eye_path = named.toStdString();
+        history.insertScan(row);
+    }
+    start();
+    app().housekeeping().waitForFinished();
+    EXPECT_TRUE(QFile::exists(named));
+    EXPECT_TRUE(QFile::exists(usersOwn));
+    EXPECT_FALSE(QFile::exists(orphan));
+    EXPECT_FALSE(QFile::exists(temporary));
 }
 
 TEST_F(ShellAppTest, AFailedDatabaseEngineIsLoggedAsAFailureAndTheProgramStillStarts) {

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -171,15 +173,16 @@ TEST_F(EyeImageStoreTest, DeletingARowRemovesOnlyTheProgramsCopiesNoOtherRowStor
     const std::string usersOwn = eyeImages + "/my_eye.jpg";
     writeFile(usersOwn, "mine");
     const std::int64_t second = db.insertScan(scanOf(stored.right_eye_path, usersOwn));
+    const ScanRecord secondRow = *db.getScan(second);
 
-    EXPECT_EQ(deleteScanWithOwnPictures(db, first), 1);
+    EXPECT_EQ(deleteScanWithOwnPictures(db, stored), 1);
     EXPECT_TRUE(fs::exists(*stored.right_eye_path)) << "the second row still stores it";
     EXPECT_TRUE(fs::exists(gallery));
 
-    EXPECT_EQ(deleteScanWithOwnPictures(db, second), 1);
+    EXPECT_EQ(deleteScanWithOwnPictures(db, secondRow), 1);
     EXPECT_FALSE(fs::exists(*stored.right_eye_path));
     EXPECT_TRUE(fs::exists(usersOwn)) << "not a copy the program made";
-    EXPECT_EQ(deleteScanWithOwnPictures(db, second), 0);
+    EXPECT_EQ(deleteScanWithOwnPictures(db, secondRow), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(rows().empty());
 }
@@ -192,7 +195,7 @@ TEST_F(EyeImageStoreTest, ACopyThatCannotBeRemovedFailsTheDeletionButTheRowStays
     fs::remove(*stored.right_eye_path);
     writeFile(*stored.right_eye_path + "/inside", "x");
     try {
-        deleteScanWithOwnPictures(db, id);
+        deleteScanWithOwnPictures(db, stored);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(std::string(e.what()).starts_with("Could not delete " + *stored.right_eye_path + ": "))
@@ -201,4 +204,49 @@ TEST_F(EyeImageStoreTest, ACopyThatCannotBeRemovedFailsTheDeletionButTheRowStays
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(fs::exists(*stored.left_eye_path)) << "the other copy still goes";
+}
+
+namespace {
+
+void ageBy(const std::string& path, std::chrono::minutes age) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+} // namespace
+
+// A store killed after its copies, before or during its row: the next start removes what no row
+// names and the writer's temporaries, and keeps every copy a row names, readable or not.
+TEST_F(EyeImageStoreTest, TheCleaningRemovesCopiesNoRowNamesAndWriterTemporariesOnly) {
+    testing::internal::CaptureStderr();
+    const std::int64_t id = storeScanKeepingPictures(db, scanOf(rightInTemp, leftInTemp), temporary);
+    const ScanRecord stored = *db.getScan(id);
+    const std::string orphan = eyeImages + "/usb_right_1700000000009_0123456789abcdef0123456789abcdef.jpg";
+    const std::string temporaryCopy =
+        eyeImages + "/usb_left_1700000000009_0123456789abcdef0123456789abcdef.jpg.tmp-4242-0";
+    const std::string namedByBadRow =
+        eyeImages + "/usb_left_1700000000010_fedcba9876543210fedcba9876543210.jpg";
+    const std::string usersOwn = eyeImages + "/my_eye.jpg";
+    const std::string recent = eyeImages + "/usb_right_1700000000011_00112233445566778899aabbccddeeff.jpg";
+    for (const std::string& file : {orphan, temporaryCopy, namedByBadRow, usersOwn, recent})
+        writeFile(file, "bytes");
+    // A row the history cannot read (its date) still names its picture.
+    ScanRecord bad = scanOf(std::nullopt, namedByBadRow);
+    db.insertScan(bad);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((support + "/kestrin_scans.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET scan_date = 'yesterday' WHERE right_eye_path IS NULL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    for (const std::string& file :
+         {orphan, temporaryCopy, namedByBadRow, usersOwn, *stored.right_eye_path, *stored.left_eye_path})
+        ageBy(file, std::chrono::minutes(30));
+
+    EXPECT_EQ(removeOrphanPictureCopies(db), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_FALSE(fs::exists(temporaryCopy));
+    for (const std::string& kept :
+         {namedByBadRow, usersOwn, recent, *stored.right_eye_path, *stored.left_eye_path})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
 }

@@ -1,5 +1,6 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "tests/support/immutable_flag.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+
+#include <csignal>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -148,7 +154,7 @@ TEST_F(ScanDatabaseTest, SearchFollowsLikeWithBoundArguments) {
     EXPECT_EQ(db.getAllScans().size(), 6u);
 }
 
-TEST_F(ScanDatabaseTest, AnUnreadableRowFailsTheWholeList) {
+TEST_F(ScanDatabaseTest, AnUnreadableRowFailsTheWholeListUnlessTheCallerTakesTheUnreadableRows) {
     db.insertScan(scan("Good", std::nullopt, day(1)));
     tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
                  "VALUES ('Bad', 'Male', 30, 'yesterday')");
@@ -159,6 +165,95 @@ TEST_F(ScanDatabaseTest, AnUnreadableRowFailsTheWholeList) {
     EXPECT_THROW(db.getAllScans(), RecordReadError);
     tamper(path, "DELETE FROM scans WHERE patient_name = 'Bad'");
     EXPECT_EQ(db.getAllScans().size(), 1u);
+}
+
+// Rows another tool or a damaged disk left: every readable row is listed, the others are handed
+// over with what can be read of them, and each can be deleted as it was shown.
+TEST_F(ScanDatabaseTest, UnreadableRowsAreHandedOverBesideTheReadableOnesAndCanBeDeleted) {
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    ScanRecord damagedJson = scan("Dana", std::nullopt, day(2));
+    damagedJson.right_eye_json = "{not json";
+    db.insertScan(damagedJson);
+    db.insertScan(scan("Otto", "headaches", day(3)));
+    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                 "VALUES ('Bad date', 'Male', 30, 'yesterday')");
+    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
+                 "VALUES ('Blob eye', 'Male', 30, '2024-05-04T09:00:00.000', x'00ff')");
+    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, left_eye_path) "
+                 "VALUES (x'41', 'Male', 30, '2024-05-05T09:00:00.000', 7)");
+
+    const struct {
+        const char* name;
+        std::function<std::vector<ScanRecord>(std::vector<UnreadableScan>*)> list;
+        std::vector<std::string> readable;
+        std::size_t unreadable;
+    } lists[] = {
+        {"whole rows", [&](auto* bad) { return db.getAllScans(bad); }, {"Otto", "Dana", "Anna"}, 3},
+        {"summaries", [&](auto* bad) { return db.getAllScanSummaries(bad); }, {"Otto", "Dana", "Anna"}, 3},
+        {"search", [&](auto* bad) { return db.searchScans("a", bad); }, {"Otto", "Dana", "Anna"}, 1},
+        {"search summaries",
+         [&](auto* bad) { return db.searchScanSummaries("a", bad); },
+         {"Otto", "Dana", "Anna"},
+         1},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        std::vector<UnreadableScan> unreadable;
+        EXPECT_EQ(names(list.list(&unreadable)), list.readable);
+        EXPECT_EQ(unreadable.size(), list.unreadable);
+    }
+
+    std::vector<UnreadableScan> unreadable;
+    db.getAllScanSummaries(&unreadable);
+    ASSERT_EQ(unreadable.size(), 3u);
+    std::map<std::string, UnreadableScan> byReason;
+    for (const UnreadableScan& row : unreadable)
+        byReason[row.reason] = row;
+    const UnreadableScan& badDate = byReason.at("scan_date: not an ISO-8601 date and time: \"yesterday\"");
+    EXPECT_EQ(badDate.patient_name, "Bad date");
+    EXPECT_EQ(badDate.scan_date, "yesterday");
+    EXPECT_EQ(badDate.patient_age, 30);
+    const UnreadableScan& blobEye = byReason.at("right_eye_json: expected text, found blob");
+    EXPECT_EQ(blobEye.patient_name, "Blob eye");
+    const UnreadableScan& blobName = byReason.at("patient_name: expected text or a number, found a blob");
+    EXPECT_EQ(blobName.patient_name, std::nullopt);
+    EXPECT_EQ(blobName.scan_date, "2024-05-05T09:00:00.000");
+
+    // Each is deleted as shown; a second time nothing is left to delete.
+    for (const UnreadableScan& row : unreadable) {
+        SCOPED_TRACE(row.reason);
+        EXPECT_TRUE(db.deleteShownScan(row).has_value());
+        EXPECT_FALSE(db.deleteShownScan(row).has_value());
+    }
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"Otto", "Dana", "Anna"}));
+}
+
+// The confirmation named a person and a date; the deletion removes that row or nothing.
+TEST_F(ScanDatabaseTest, ADeletionRemovesOnlyTheRowThatWasShown) {
+    const std::int64_t id = db.insertScan(scan("JOANNA", std::nullopt, day(16)));
+    ScanRecord shown = *db.getScan(id);
+    const struct {
+        const char* name;
+        void (*change)(ScanRecord& shown);
+    } others[] = {
+        {"another name", [](ScanRecord& s) { s.patient_name = "Other Person B"; }},
+        {"another date", [](ScanRecord& s) { s.scan_date = day(17); }},
+        {"another id", [](ScanRecord& s) { s.id = *s.id + 1; }},
+        {"no id", [](ScanRecord& s) { s.id.reset(); }},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        ScanRecord changed = shown;
+        other.change(changed);
+        EXPECT_EQ(db.deleteShownScan(changed).has_value(), false);
+        EXPECT_EQ(db.getAllScans().size(), 1u);
+    }
+    // Another writer's text for the same moment is the same row.
+    tamper(path, "UPDATE scans SET scan_date = '2024-05-16 09:00:00'");
+    const std::optional<DeletedScan> deleted = db.deleteShownScan(shown);
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_EQ(deleted->right_eye_path, "/tmp/usb_right_1.jpg");
+    EXPECT_TRUE(db.getAllScans().empty());
 }
 
 TEST_F(ScanDatabaseTest, AFileThatIsNotADatabaseFailsEveryOperationAndStaysUntouched) {
@@ -305,16 +400,19 @@ namespace {
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::group_read |
-                                                std::filesystem::perms::others_read);
+        using std::filesystem::perms;
+        folder_ = std::filesystem::is_directory(path_);
+        const perms search =
+            folder_ ? perms::owner_exec | perms::group_exec | perms::others_exec : perms::none;
+        std::filesystem::permissions(path_,
+                                     perms::owner_read | perms::group_read | perms::others_read | search);
         if (::access(path_.c_str(), W_OK) != 0) {
             readOnly_ = true;
             return;
         }
         immutable_ = setImmutable(true);
         readOnly_ = immutable_ && ::access(path_.c_str(), W_OK) != 0;
-        if (immutable_ && !readOnly_) {
+        if (immutable_ && !readOnly_ && !folder_) {
             // The flag took but writing is still allowed; check by opening for writing.
             const int fd = ::open(path_.c_str(), O_WRONLY);
             readOnly_ = fd < 0;
@@ -325,27 +423,17 @@ public:
     ~ReadOnlyFile() {
         if (immutable_)
             setImmutable(false);
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_write);
+        std::filesystem::permissions(path_, folder_ ? std::filesystem::perms::owner_all
+                                                    : std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
     }
     bool isReadOnly() const { return readOnly_; }
 
 private:
-    bool setImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return oravel::setImmutableFlag(path_, on); }
 
     std::string path_;
+    bool folder_ = false;
     bool immutable_ = false;
     bool readOnly_ = false;
 };
@@ -402,4 +490,238 @@ TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(readFile(path), before);
     }
+}
+
+namespace {
+
+// The file as the SQLite engine knows nothing else: a copy of it alone in a folder of its own.
+std::string copyAlone(const std::string& path, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const std::string copy = folder + "/kestrin_scans.db";
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
+std::vector<std::string> besideTheFile(const std::string& path) {
+    std::vector<std::string> found;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (std::filesystem::exists(path + suffix))
+            found.push_back(suffix);
+    return found;
+}
+
+std::vector<std::string> namesIn(const std::string& path) {
+    ScanDatabase reader([path] { return path; });
+    return names(reader.getAllScans());
+}
+
+} // namespace
+
+// A backup, a move to another computer or a sync tool copies the one file.
+TEST_F(ScanDatabaseTest, TheFileAloneHoldsEveryRowAfterEachInsertAndDelete) {
+    testing::internal::CaptureStderr();
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> expected;
+    for (unsigned i = 1; i <= 6; ++i) {
+        ids.push_back(db.insertScan(scan("Person " + std::to_string(i), std::nullopt, day(i))));
+        expected.insert(expected.begin(), "Person " + std::to_string(i));
+        EXPECT_EQ(besideTheFile(path), std::vector<std::string>{}) << "after insert " << i;
+        EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())), expected);
+    }
+    for (const std::int64_t id : {ids[1], ids[4]}) {
+        ASSERT_TRUE(db.deleteShownScan(*db.getScan(id)));
+        std::erase(expected, "Person " + std::to_string(id == ids[1] ? 2 : 5));
+        EXPECT_EQ(besideTheFile(path), std::vector<std::string>{}) << "after delete " << id;
+        EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())), expected);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+// A process killed right after the insert returned (a power cut is the same for the file: nothing
+// the process still held is written) leaves the row in the file.
+TEST_F(ScanDatabaseTest, ARowIsInTheFileOnceTheInsertReturnsEvenWhenTheProcessIsKilledThen) {
+    testing::internal::CaptureStderr();
+    db.getAllScans(); // the file exists, as before any examination
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScanDatabase writer([this] { return path; });
+        writer.insertScan(scan("Stored", std::nullopt, day(2)));
+        const char done = 'x';
+        (void)!::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())),
+              std::vector<std::string>{"Stored"});
+    EXPECT_EQ(namesIn(path), std::vector<std::string>{"Stored"});
+    testing::internal::GetCapturedStderr();
+}
+
+namespace {
+
+std::string databaseText(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return text;
+}
+
+// A history as earlier versions left it: write-ahead log, 16 KB pages, the recent rows still in the
+// log beside the file (they never closed the file, so it was never written back).
+void writeTheOldWay(const std::string& path, const std::vector<std::string>& people) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    const std::string schema =
+        "PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+        "PRAGMA wal_autocheckpoint = 0;"
+        "CREATE TABLE scans (id INTEGER PRIMARY KEY AUTOINCREMENT, patient_name TEXT NOT NULL, "
+        "patient_sex TEXT NOT NULL, patient_age INTEGER NOT NULL, complaints TEXT, scan_date TEXT NOT NULL, "
+        "right_eye_path TEXT, left_eye_path TEXT, right_eye_json TEXT, left_eye_json TEXT, "
+        "anisocoria_json TEXT, age_norm_json TEXT, is_synced INTEGER DEFAULT 0);"
+        "CREATE INDEX idx_patient_name ON scans(patient_name);"
+        "CREATE INDEX idx_scan_date ON scans(scan_date); PRAGMA user_version = 1;";
+    ASSERT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const std::string insert = "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                                   "VALUES ('" +
+                                   people[i] + "', 'Female', 40, '2024-05-0" + std::to_string(i + 1) +
+                                   "T09:00:00.000')";
+        ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST_F(ScanDatabaseTest, AHistoryWrittenTheOldWayIsReadWholeAndConvertedOnFirstOpening) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeTheOldWay(path, {"Anna", "Bob", "Carl"});
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    ASSERT_EQ(databaseText(path, "PRAGMA page_size"), "16384");
+    // Before the conversion the file alone holds nothing of the log's rows.
+    std::filesystem::remove(path + "-shm");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"Carl", "Bob", "Anna"}));
+    db.insertScan(scan("Dora", std::nullopt, day(9)));
+    EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
+    EXPECT_EQ(databaseText(path, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())),
+              (std::vector<std::string>{"Dora", "Carl", "Bob", "Anna"}));
+    testing::internal::GetCapturedStderr();
+}
+
+// Finding: a file put in place of the open one, while the old one's log lay beside it.
+TEST_F(ScanDatabaseTest, AFileReplacedWhileOpenIsReadAsItIsAndNothingOfTheOldFileReachesIt) {
+    testing::internal::CaptureStderr();
+    db.insertScan(scan("A one", std::nullopt, day(1)));
+    const std::int64_t second = db.insertScan(scan("A two", std::nullopt, day(2)));
+    ASSERT_TRUE(db.deleteShownScan(*db.getScan(second)));
+
+    const std::string other = dir.filePath("other/kestrin_scans.db").toStdString();
+    {
+        ScanDatabase b([other] {
+            std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+            return other;
+        });
+        unsigned date = 3;
+        for (const char* person : {"B one", "B two", "B three"})
+            b.insertScan(scan(person, std::nullopt, day(date++)));
+    }
+    const std::string b = readFile(other);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::filesystem::copy_file(other, folder + "/b.tmp");
+    std::filesystem::rename(folder + "/b.tmp", path);
+
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"B three", "B two", "B one"}));
+    db.close();
+    EXPECT_EQ(readFile(path), b) << "the program changed nothing in B";
+    EXPECT_EQ(namesIn(path), (std::vector<std::string>{"B three", "B two", "B one"}));
+    testing::internal::GetCapturedStderr();
+}
+
+// Finding: the question named JOANNA, the file at the path was replaced meanwhile, and its row with
+// the same id belongs to someone else.
+TEST_F(ScanDatabaseTest, ADeletionAfterTheFileWasReplacedDeletesNothing) {
+    testing::internal::CaptureStderr();
+    const std::int64_t id = db.insertScan(scan("JOANNA", std::nullopt, day(16)));
+    const ScanRecord shown = *db.getScan(id);
+    const std::string other = dir.filePath("other/kestrin_scans.db").toStdString();
+    {
+        ScanDatabase b([other] {
+            std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+            return other;
+        });
+        ASSERT_EQ(b.insertScan(scan("Other Person B", std::nullopt, day(16))), id);
+    }
+    std::filesystem::rename(other, path);
+    EXPECT_FALSE(db.deleteShownScan(shown).has_value());
+    EXPECT_EQ(names(db.getAllScans()), std::vector<std::string>{"Other Person B"});
+    testing::internal::GetCapturedStderr();
+}
+
+// A backup on a read-only medium, a locked-down profile: the folder (or the file system) refuses
+// the journal the engine would put beside the file.
+TEST_F(ScanDatabaseTest, ADatabaseInAReadOnlyFolderListsItsRowsAndRefusesWrites) {
+    testing::internal::CaptureStderr();
+    db.insertScan(scan("Anna", std::nullopt, day(1)));
+    db.insertScan(scan("Bob", std::nullopt, day(2)));
+    db.close();
+    testing::internal::GetCapturedStderr();
+    const std::string before = readFile(path);
+    const ReadOnlyFile readOnly(std::filesystem::path(path).parent_path().string());
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "this process can write into any folder";
+    ScanDatabase reader([this] { return path; });
+    testing::internal::CaptureStderr();
+    try {
+        EXPECT_EQ(names(reader.getAllScans()), (std::vector<std::string>{"Bob", "Anna"}));
+        EXPECT_TRUE(reader.isReadOnly());
+        const ScanRecord bob = reader.getAllScans().front();
+        EXPECT_THROW(reader.deleteShownScan(bob), DatabaseError);
+        EXPECT_EQ(names(reader.getAllScans()), (std::vector<std::string>{"Bob", "Anna"}));
+    } catch (const DatabaseError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), before);
+}
+
+// A backup put in place of a history an earlier version still had its log beside: the log is not
+// this file's and never reaches it.
+TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
+    const std::string old = dir.filePath("old/kestrin_scans.db").toStdString();
+    std::filesystem::create_directories(std::filesystem::path(old).parent_path());
+    writeTheOldWay(old, {"A one", "A two"});
+    testing::internal::CaptureStderr();
+    unsigned date = 3;
+    for (const char* person : {"B one", "B two", "B three"})
+        db.insertScan(scan(person, std::nullopt, day(date++)));
+    db.close();
+    const std::string b = readFile(path);
+    std::filesystem::copy_file(old + "-wal", path + "-wal");
+
+    EXPECT_EQ(names(db.getAllScans()), (std::vector<std::string>{"B three", "B two", "B one"}));
+    db.close();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), b);
+    EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
 }
