@@ -409,12 +409,32 @@
     X(unknown)                                                                                               \
     X(usb)
 
-// All 387 keys, in catalogue order.
+// 16 messages: the names screen readers give controls that show an icon or a number only.
+#define ORAVEL_MESSAGES_CONTROL_NAMES(X)                                                                     \
+    X(languageButton)                                                                                        \
+    X(reportsFolderButton)                                                                                   \
+    X(cameraSettingsButton)                                                                                  \
+    X(helpButton)                                                                                            \
+    X(aboutButton)                                                                                           \
+    X(minimizeWindow)                                                                                        \
+    X(maximizeWindow)                                                                                        \
+    X(closeButton)                                                                                           \
+    X(backButton)                                                                                            \
+    X(exitButton)                                                                                            \
+    X(connectedCameras)                                                                                      \
+    X(analysisResults)                                                                                       \
+    X(clearSearch)                                                                                           \
+    X(switchCameraButton)                                                                                    \
+    X(soundButton)                                                                                           \
+    X(zoomLevel)
+
+// All 403 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
     ORAVEL_MESSAGES_FINDINGS(X)                                                                              \
-    ORAVEL_MESSAGES_SCREENS(X)
+    ORAVEL_MESSAGES_SCREENS(X)                                                                               \
+    ORAVEL_MESSAGES_CONTROL_NAMES(X)
 
 // The eleven messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
@@ -490,7 +510,7 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 387);
+static_assert(kMessageCount == 403);
 static_assert(
     [] {
         int withArguments = 0;

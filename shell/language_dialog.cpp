@@ -3,6 +3,7 @@
 #include "platform/window_manager.h"
 #include "shell/flag_painter.h"
 #include "shell/language_tables.h"
+#include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -93,8 +94,7 @@ LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     closeStyle.iconPx = 20;
     auto* close = new Button(icons::close, QString(), closeStyle, this);
     close->setObjectName(QStringLiteral("languageDialogClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAccessibleName(QStringLiteral("Close"));
+    nameInInterfaceLanguage(close, &l10n::AppLocalizations::closeButton, true);
     close_ = close;
     header->addWidget(close);
     column->addLayout(header);
