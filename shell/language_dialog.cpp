@@ -75,6 +75,8 @@ void LanguageListTile::paintEvent(QPaintEvent*) {
 
 LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("languageDialog"));
+    // Named by its header, the same words in every language.
+    setAccessibleName(QStringLiteral("Select Language"));
     controller_ = &languageController();
     selectedCode_ = controller_->currentLocale().languageCode();
 

@@ -22,17 +22,23 @@ namespace {
 
 constexpr const char* kModalDialogProperty = "oravelModalDialog";
 constexpr const char* kAlertProperty = "oravelAlert";
+constexpr const char* kReadingAreaProperty = "oravelReadingArea";
 
-// A dialog or a bottom sheet: the dialog role, modal, named by its title.
+// A dialog or a bottom sheet: the dialog role, modal, named by its title (a sheet without one by
+// its first line, its heading).
 class ModalDialogAccessible : public QAccessibleWidget {
 public:
     explicit ModalDialogAccessible(QWidget* content) : QAccessibleWidget(content, QAccessible::Dialog) {}
 
     QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty())
-            if (const auto* frame = qobject_cast<const DialogFrame*>(widget()))
-                text = frame->titleText();
+        if (t != QAccessible::Name || !text.isEmpty())
+            return text;
+        if (const auto* frame = qobject_cast<const DialogFrame*>(widget()); frame && !frame->titleText().isEmpty())
+            return frame->titleText();
+        for (const QLabel* label : widget()->findChildren<QLabel*>())
+            if (label->isVisibleTo(widget()) && !label->text().trimmed().isEmpty())
+                return withoutZeroWidthSpaces(label->text());
         return text;
     }
 
@@ -247,13 +253,26 @@ private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 };
 
-enum class KitKind { none, modalDialog, alert, pageTabList, spokenSlider, labelledCombo };
+// A scrolling area: while Tab stops on it (a text to read and scroll with the arrow keys), a
+// document; otherwise a plain container of the controls it holds.
+class ReadingAreaAccessible : public QAccessibleWidget {
+public:
+    explicit ReadingAreaAccessible(QWidget* area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+    QAccessible::Role role() const override {
+        return widget()->focusPolicy() & Qt::TabFocus ? QAccessible::Document : QAccessible::Client;
+    }
+};
+
+enum class KitKind { none, modalDialog, alert, pageTabList, spokenSlider, labelledCombo, readingArea };
 
 KitKind kitKindOf(QWidget* widget) {
     if (widget->property(kModalDialogProperty).toBool())
         return KitKind::modalDialog;
     if (widget->property(kAlertProperty).toBool())
         return KitKind::alert;
+    if (widget->property(kReadingAreaProperty).toBool())
+        return KitKind::readingArea;
     if (qobject_cast<TabRow*>(widget))
         return KitKind::pageTabList;
     if (auto* slider = qobject_cast<Slider*>(widget); slider && slider->hasSpokenValue())
@@ -269,6 +288,8 @@ KitKind kitKindOf(QAccessibleInterface* iface) {
         return KitKind::modalDialog;
     if (dynamic_cast<AlertAccessible*>(iface))
         return KitKind::alert;
+    if (dynamic_cast<ReadingAreaAccessible*>(iface))
+        return KitKind::readingArea;
     if (dynamic_cast<PageTabListAccessible*>(iface))
         return KitKind::pageTabList;
     if (dynamic_cast<SpokenSliderAccessible*>(iface))
@@ -292,6 +313,8 @@ QAccessibleInterface* kitAccessible(const QString& className, QObject* object) {
         return new PageTabListAccessible(static_cast<TabRow*>(widget));
     case KitKind::spokenSlider:
         return new SpokenSliderAccessible(static_cast<Slider*>(widget));
+    case KitKind::readingArea:
+        return new ReadingAreaAccessible(widget);
     case KitKind::labelledCombo:
         return new LabelledComboAccessible(static_cast<QComboBox*>(widget));
     case KitKind::none:
@@ -337,6 +360,11 @@ void refreshAccessibleInterface(QWidget* widget) {
 void markAsModalDialog(QWidget* content) {
     content->setProperty(kModalDialogProperty, true);
     refreshAccessibleInterface(content);
+}
+
+void markAsReadingArea(QWidget* area) {
+    area->setProperty(kReadingAreaProperty, true);
+    refreshAccessibleInterface(area);
 }
 
 bool isMarkedModalDialog(const QWidget* widget) {

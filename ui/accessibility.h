@@ -22,6 +22,9 @@ void refreshAccessibleInterface(QWidget* widget);
 void markAsModalDialog(QWidget* content);
 bool isMarkedModalDialog(const QWidget* widget);
 
+// Marks a scroll area of text as a document to read.
+void markAsReadingArea(QWidget* area);
+
 // Marks `notice` as an alert, read out by screen readers as soon as it is shown.
 void markAsAlert(QWidget* notice);
 

@@ -689,6 +689,7 @@ QScrollArea* makeVerticalScrollArea(QWidget* parent) {
     // it has a name to be read by; a click in it leaves the focus where it is. An area of controls
     // needs no stop of its own: the focus moving onto a control scrolls it into view.
     scroll->setFocusPolicy(Qt::NoFocus);
+    markAsReadingArea(scroll);
     QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
                      [scroll](int min, int max) {
                          scroll->setFocusPolicy(
