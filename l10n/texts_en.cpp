@@ -413,7 +413,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::connectedCameras, "Cameras"},
     {MessageKey::analysisResults, "Analysis results"},
     {MessageKey::clearSearch, "Clear search"},
-    {MessageKey::switchCameraButton, "Switch camera"},
+    {MessageKey::switchCameraButton, "Switch Camera"},
     {MessageKey::soundButton, "Sound"},
     {MessageKey::zoomLevel, "Zoom level"},
 });

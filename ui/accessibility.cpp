@@ -34,7 +34,8 @@ public:
         QString text = QAccessibleWidget::text(t);
         if (t != QAccessible::Name || !text.isEmpty())
             return text;
-        if (const auto* frame = qobject_cast<const DialogFrame*>(widget()); frame && !frame->titleText().isEmpty())
+        if (const auto* frame = qobject_cast<const DialogFrame*>(widget());
+            frame && !frame->titleText().isEmpty())
             return frame->titleText();
         for (const QLabel* label : widget()->findChildren<QLabel*>())
             if (label->isVisibleTo(widget()) && !label->text().trimmed().isEmpty())

@@ -41,12 +41,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QMetaEnum>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMetaEnum>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -281,8 +281,7 @@ QString roleName(QAccessible::Role role) {
 
 // The roles that tell a screen reader nothing about what a control does.
 bool isEmptyRole(QAccessible::Role role) {
-    return role == QAccessible::NoRole || role == QAccessible::Client ||
-           role == QAccessible::Pane;
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane;
 }
 
 // English catalogue texts that `code` writes otherwise, case-folded: a name among them was left in
@@ -307,8 +306,8 @@ QString describe(QAccessibleInterface* iface) {
     QString what = roleName(iface->role()) + QStringLiteral(" \"") + iface->text(QAccessible::Name) +
                    QStringLiteral("\"");
     if (auto* widget = qobject_cast<QWidget*>(iface->object()))
-        what += QStringLiteral(" (%1 %2)").arg(QString::fromLatin1(widget->metaObject()->className()),
-                                               widget->objectName());
+        what += QStringLiteral(" (%1 %2)")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
     return what;
 }
 
@@ -333,8 +332,9 @@ QStringList accessibilityProblems(QWidget* window, Navigator& navigator, const s
         // label shows what the screen shows (stored texts as stored); a description that is the
         // tooltip is one of the fixed English tooltips.
         const QAccessible::Role role = iface->role();
-        const bool announced = state.focusable || role == QAccessible::Dialog || role == QAccessible::AlertMessage ||
-                               role == QAccessible::PageTab || role == QAccessible::PageTabList;
+        const bool announced = state.focusable || role == QAccessible::Dialog ||
+                               role == QAccessible::AlertMessage || role == QAccessible::PageTab ||
+                               role == QAccessible::PageTabList;
         auto* widget = qobject_cast<QWidget*>(iface->object());
         QStringList spoken{name};
         if (const QString description = iface->text(QAccessible::Description);
