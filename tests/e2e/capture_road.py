@@ -855,9 +855,10 @@ def do_action(step, node, what):
     action = node.queryAction()
     if action.nActions < 1:
         raise StepFailed(f"{step}: {node.getRoleName()} {node.name!r} offers no action")
+    name = node.name
     action.doAction(0)
     time.sleep(0.3)
-    log(f"{step}: {what} {node.name!r}")
+    log(f"{step}: {what} {name!r}")
 
 
 def road_japanese(ui, build_dir, home):
@@ -890,13 +891,14 @@ def road_japanese(ui, build_dir, home):
     ui.press(step, ja["startNewAnalysis"])
     ui.wait_for(step, ja["personInformation"], ("label",))
     ui.press(step, ja["continueToCapture"])
+    field = ui.wait_for(step, ja["enterPersonName"], ("text", "entry"))
     deadline = time.monotonic() + STEP_TIMEOUT_S
-    field = focused_node(ui)
-    while (field is None or field.name != ja["enterPersonName"]) and time.monotonic() < deadline:
+    while not field.getState().contains(ui.at.STATE_FOCUSED) and time.monotonic() < deadline:
         time.sleep(0.2)
-        field = focused_node(ui)
-    if field is None or field.name != ja["enterPersonName"]:
-        raise StepFailed(f"{step}: an empty form put the focus on {field.name if field else 'nothing'!r}")
+    if not field.getState().contains(ui.at.STATE_FOCUSED):
+        other = focused_node(ui)
+        what = f"{other.getRoleName()} {other.name!r}" if other is not None else "nothing"
+        raise StepFailed(f"{step}: an empty form put the focus on {what}, not on the name field")
     if not field.description or field.description == ja["enterPersonName"] or field.description.isascii():
         raise StepFailed(f"{step}: the name field's description is {field.description!r}, not its error")
     log(f"{step}: the focused name field reads its error {field.description!r}")

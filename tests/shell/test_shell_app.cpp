@@ -100,6 +100,15 @@ protected:
     }
 
     void screenshot(const QString& name) { saveScreenshot(&app().window(), name); }
+
+    // A started program, past the accepted disclaimer, on the person form.
+    PersonFormScreen* startAtThePersonForm() {
+        acceptDisclaimerBeforehand();
+        start();
+        goHome();
+        click(top<HomeScreen>()->startButton());
+        return top<PersonFormScreen>();
+    }
 };
 
 TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
@@ -668,11 +677,7 @@ QString spokenName(QWidget* widget) {
 }
 
 TEST_F(ShellAppTest, ScreenReadersHearTheInterfaceLanguageAndFollowAChangeAtOnce) {
-    acceptDisclaimerBeforehand();
-    start();
-    goHome();
-    click(top<HomeScreen>()->startButton());
-    auto* form = top<PersonFormScreen>();
+    auto* form = startAtThePersonForm();
     ASSERT_NE(form, nullptr);
     Button* back = form->findChild<AppBar*>()->backButton();
     struct Named {
@@ -797,11 +802,7 @@ TEST_F(ShellAppTest, NoticesAreAlertsReadWithoutTheBreaksOfAPath) {
 }
 
 TEST_F(ShellAppTest, AFormErrorIsReadWithTheFieldThatTheFocusGoesTo) {
-    acceptDisclaimerBeforehand();
-    start();
-    goHome();
-    click(top<HomeScreen>()->startButton());
-    auto* form = top<PersonFormScreen>();
+    auto* form = startAtThePersonForm();
     ASSERT_NE(form, nullptr);
     click(form->submitButton());
     settle();
