@@ -101,11 +101,16 @@ protected:
 
     void screenshot(const QString& name) { saveScreenshot(&app().window(), name); }
 
-    // A started program, past the accepted disclaimer, on the person form.
-    PersonFormScreen* startAtThePersonForm() {
+    // A started program past the accepted disclaimer, at home.
+    void startAtHome() {
         acceptDisclaimerBeforehand();
         start();
         goHome();
+    }
+
+    // The same, on the person form.
+    PersonFormScreen* startAtThePersonForm() {
+        startAtHome();
         click(top<HomeScreen>()->startButton());
         return top<PersonFormScreen>();
     }
@@ -714,9 +719,7 @@ TEST_F(ShellAppTest, ScreenReadersHearTheInterfaceLanguageAndFollowAChangeAtOnce
 }
 
 TEST_F(ShellAppTest, CameraSettingsAreReadByTheirLabelsAndTheZoomAsItIsShown) {
-    acceptDisclaimerBeforehand();
-    start();
-    goHome();
+    startAtHome();
     click(titleBar().cameraSettingsButton());
     auto* dialog = top<CameraSettingsDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -753,9 +756,7 @@ TEST_F(ShellAppTest, CameraSettingsAreReadByTheirLabelsAndTheZoomAsItIsShown) {
 }
 
 TEST_F(ShellAppTest, HelpTabsArePageTabsAndDialogsAreModal) {
-    acceptDisclaimerBeforehand();
-    start();
-    goHome();
+    startAtHome();
     click(titleBar().helpButton());
     auto* help = top<HelpDialog>();
     ASSERT_NE(help, nullptr);
@@ -785,9 +786,7 @@ TEST_F(ShellAppTest, HelpTabsArePageTabsAndDialogsAreModal) {
 // (That the alert is announced when it appears needs a running screen-reader bus: the e2e road
 // listens for it.)
 TEST_F(ShellAppTest, NoticesAreAlertsReadWithoutTheBreaksOfAPath) {
-    acceptDisclaimerBeforehand();
-    start();
-    goHome();
+    startAtHome();
     const QString path = QStringLiteral("/tmp/reports/Ada_Lovelace_report.pdf");
     showPageNotice(top<HomeScreen>(), PageNotice{path, std::nullopt, theme::white, 0, std::nullopt});
     ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
