@@ -130,13 +130,13 @@ AutoCaptureLiveView::AutoCaptureLiveView(AutoCaptureScreenState& state, QWidget*
                         roundIconStyle(theme::white, 24, theme::withOpacity(theme::black, 0.54)), this);
     sound_->setObjectName(QStringLiteral("soundButton"));
     // Icons only; the tooltips name them for screen readers too.
-    sound_->setToolTip(QStringLiteral("Sound"));
+    nameInInterfaceLanguage(sound_, &l10n::AppLocalizations::soundButton, true);
     // Tab reaches every control; a click leaves the focus on the screen, so Space keeps capturing.
     sound_->setFocusPolicy(Qt::TabFocus);
     zoom_ = new QSlider(Qt::Vertical, this);
     zoom_->setObjectName(QStringLiteral("zoomSlider"));
     zoom_->setRange(0, kSliderSteps);
-    zoom_->setAccessibleName(QStringLiteral("Zoom"));
+    nameInInterfaceLanguage(zoom_, &l10n::AppLocalizations::zoomLevel);
     zoom_->setFocusPolicy(Qt::TabFocus);
     connect(sound_, &QAbstractButton::clicked, this, [this] { state_.toggleSound(); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
@@ -459,7 +459,7 @@ void AutoCaptureLiveView::paintChip(QPainter& painter, const QRectF& preview) {
 
 CaptureButton::CaptureButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("captureButton"));
-    setAccessibleName(QStringLiteral("Capture"));
+    nameInInterfaceLanguage(this, &l10n::AppLocalizations::captureImage);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     animation_ = new QVariantAnimation(this);
@@ -525,7 +525,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     topRow->setContentsMargins(8, 8, 8, 8);
     close_ = new Button(icons::close, QString(), roundIconStyle(theme::white, 26), top);
     close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setToolTip(QStringLiteral("Close"));
+    nameInInterfaceLanguage(close_, &l10n::AppLocalizations::closeButton, true);
     close_->setFocusPolicy(Qt::TabFocus);
     auto* titles = new QWidget(top);
     auto* titleColumn = columnIn(titles, 2);
@@ -546,7 +546,7 @@ AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
     titleColumn->addWidget(direction);
     switch_ = new Button(icons::switchCamera, QString(), roundIconStyle(theme::whiteAt(0.7), 26), top);
     switch_->setObjectName(QStringLiteral("switchCameraButton"));
-    switch_->setToolTip(QStringLiteral("Switch camera"));
+    nameInInterfaceLanguage(switch_, &l10n::AppLocalizations::switchCameraButton, true);
     switch_->setFocusPolicy(Qt::TabFocus);
     topRow->addWidget(close_);
     topRow->addWidget(titles, 1);

@@ -1,5 +1,6 @@
 #include "capture/capture_widgets.h"
 
+#include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -73,7 +74,7 @@ ScreenHeaderBar::ScreenHeaderBar(const QString& title, QWidget* parent) : QWidge
     box_ = new Button(icons::arrowBack, QString(), style, this);
     box_->setObjectName(QStringLiteral("headerExitBox"));
     // The box looks like a back arrow but ends the program, so that is what it is called.
-    box_->setToolTip(QStringLiteral("Exit"));
+    nameInInterfaceLanguage(box_, &l10n::AppLocalizations::exitButton, true);
     // Between the box and a space as wide as it, so the title stays centred; a title too long for
     // one line goes onto two instead of running under the box.
     title_ = makeLabel(title, {22, theme::bold, theme::captureTeal, 0.0, false, true}, this, true);

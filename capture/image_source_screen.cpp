@@ -262,7 +262,8 @@ ImageSourceScreen::ImageSourceScreen(QWidget* parent) : LocalizedWidget(parent) 
 
     auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);
-    camerasAction_ = appBar_->addAction(icons::cameraAlt, QStringLiteral("Detected Cameras"));
+    camerasAction_ = appBar_->addAction(icons::cameraAlt, QStringLiteral("Detected Cameras"),
+                                        &l10n::AppLocalizations::detectedCameras);
     camerasAction_->setObjectName(QStringLiteral("detectedCamerasAction"));
     badge_ = new Badge(camerasAction_);
     badge_->move(30, 8);

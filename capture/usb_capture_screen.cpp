@@ -99,7 +99,8 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     appBar_ = new AppBar(QString(), this);
     switchAction_ = appBar_->addAction(icons::switchCamera, QString());
     switchAction_->setObjectName(QStringLiteral("switchCameraAction"));
-    refreshAction_ = appBar_->addAction(icons::refresh, QStringLiteral("Refresh Cameras"));
+    refreshAction_ = appBar_->addAction(icons::refresh, QStringLiteral("Refresh Cameras"),
+                                        &l10n::AppLocalizations::refresh);
     refreshAction_->setObjectName(QStringLiteral("refreshCamerasAction"));
     connect(switchAction_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchUsbCamera);
     connect(refreshAction_, &QAbstractButton::clicked, this, &UsbCaptureScreen::loadCameras);
@@ -220,7 +221,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     connect(otherEye_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchEye);
     capture_ = new ShutterButton(eyeColor(isRightEye_), controls);
     capture_->setObjectName(QStringLiteral("captureButton"));
-    capture_->setToolTip(QStringLiteral("Capture"));
+    nameInInterfaceLanguage(capture_, &l10n::AppLocalizations::captureImage, true);
     Navigator::setInitialFocus(this, capture_);
     connect(capture_, &QAbstractButton::clicked, this, &UsbCaptureScreen::captureUsbImage);
     ButtonStyle countStyle = sideStyle;
@@ -252,6 +253,18 @@ void UsbCaptureScreen::retranslate() {
     const auto& texts = localizationsOf(this);
     appBar_->setTitle(isRightEye_ ? texts.rightEyeOd() : texts.leftEyeOs());
     bannerText_->setText(texts.usbIriscopeMode());
+    redrawNames();
+}
+
+void UsbCaptureScreen::redrawNames() {
+    const auto& texts = localizationsOf(this);
+    // The tooltip is the fixed English one; a screen reader reads the interface language.
+    switchAction_->setToolTip(QStringLiteral("Switch Camera (") + selectedDisplayName() +
+                              QStringLiteral(")"));
+    switchAction_->setAccessibleName(texts.switchCameraButton() + QStringLiteral(" (") +
+                                     selectedDisplayName() + QStringLiteral(")"));
+    count_->setAccessibleName(texts.connectedCameras() + QStringLiteral(": ") +
+                              QString::number(cameras_.size()));
 }
 
 QString UsbCaptureScreen::selectedDisplayName() const {
@@ -273,8 +286,6 @@ QString UsbCaptureScreen::previewAreaState() const {
 void UsbCaptureScreen::redraw() {
     const int count = int(cameras_.size());
     switchAction_->setVisible(count >= 2);
-    switchAction_->setToolTip(QStringLiteral("Switch Camera (") + selectedDisplayName() +
-                              QStringLiteral(")"));
 
     strip_->setVisible(isInitialized_ && count > 0);
     if (count > 0 && selectedCameraIndex_ < count) {
@@ -306,7 +317,7 @@ void UsbCaptureScreen::redraw() {
     static_cast<ShutterButton*>(capture_)->setState(isInitialized_, isCapturing_);
     count_->setText(QString::number(count));
     count_->setEnabled(count >= 2);
-    count_->setAccessibleName(QStringLiteral("Cameras: %1").arg(count));
+    redrawNames();
 }
 
 void UsbCaptureScreen::releaseController() {

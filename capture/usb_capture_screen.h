@@ -70,6 +70,8 @@ protected:
 
 private:
     void redraw();
+    // The switch and count buttons' names, which hold the camera name and count.
+    void redrawNames();
     void onUsbImageCaptured(const QString& path);
     void releaseController();
     QString selectedDisplayName() const;

@@ -412,12 +412,32 @@
     X(unknown)                                                                                               \
     X(usb)
 
-// All 390 keys, in catalogue order.
+// 16 messages: the names screen readers give controls that show an icon or a number only.
+#define ORAVEL_MESSAGES_CONTROL_NAMES(X)                                                                     \
+    X(languageButton)                                                                                        \
+    X(reportsFolderButton)                                                                                   \
+    X(cameraSettingsButton)                                                                                  \
+    X(helpButton)                                                                                            \
+    X(aboutButton)                                                                                           \
+    X(minimizeWindow)                                                                                        \
+    X(maximizeWindow)                                                                                        \
+    X(closeButton)                                                                                           \
+    X(backButton)                                                                                            \
+    X(exitButton)                                                                                            \
+    X(connectedCameras)                                                                                      \
+    X(analysisResults)                                                                                       \
+    X(clearSearch)                                                                                           \
+    X(switchCameraButton)                                                                                    \
+    X(soundButton)                                                                                           \
+    X(zoomLevel)
+
+// All 406 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
     ORAVEL_MESSAGES_FINDINGS(X)                                                                              \
-    ORAVEL_MESSAGES_SCREENS(X)
+    ORAVEL_MESSAGES_SCREENS(X)                                                                               \
+    ORAVEL_MESSAGES_CONTROL_NAMES(X)
 
 // The twelve messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
@@ -494,7 +514,7 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 390);
+static_assert(kMessageCount == 406);
 static_assert(
     [] {
         int withArguments = 0;

@@ -156,7 +156,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pupilSizeDifferenceDetected, "Pupillengrößenunterschied erkannt"},
     {MessageKey::sympathotonic, "Sympathikoton"},
     {MessageKey::parasympathotonic, "Parasympathikoton"},
-    {MessageKey::atonicLabel, "Aton"},
+    {MessageKey::atonicLabel, "Atonisch"},
     {MessageKey::spasticLabel, "Spastisch"},
     {MessageKey::regularLabel, "Regelmäßig"},
     {MessageKey::drawnInLabel, "Eingezogen"},
@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Fehlgeschlagen: {0}"},
     {MessageKey::unknown, "Unbekannt"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Sprache"},
+    {MessageKey::reportsFolderButton, "Berichtsordner"},
+    {MessageKey::cameraSettingsButton, "Kameraeinstellungen"},
+    {MessageKey::helpButton, "Hilfe"},
+    {MessageKey::aboutButton, "Über Oravel"},
+    {MessageKey::minimizeWindow, "Minimieren"},
+    {MessageKey::maximizeWindow, "Maximieren"},
+    {MessageKey::closeButton, "Schließen"},
+    {MessageKey::backButton, "Zurück"},
+    {MessageKey::exitButton, "Beenden"},
+    {MessageKey::connectedCameras, "Kameras"},
+    {MessageKey::analysisResults, "Analyseergebnisse"},
+    {MessageKey::clearSearch, "Suche löschen"},
+    {MessageKey::switchCameraButton, "Kamera wechseln"},
+    {MessageKey::soundButton, "Ton"},
+    {MessageKey::zoomLevel, "Zoomstufe"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "German catalogue incomplete");

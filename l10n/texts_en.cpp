@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Failed: {0}"},
     {MessageKey::unknown, "Unknown"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Language"},
+    {MessageKey::reportsFolderButton, "Reports folder"},
+    {MessageKey::cameraSettingsButton, "Camera settings"},
+    {MessageKey::helpButton, "Help"},
+    {MessageKey::aboutButton, "About"},
+    {MessageKey::minimizeWindow, "Minimize"},
+    {MessageKey::maximizeWindow, "Maximize"},
+    {MessageKey::closeButton, "Close"},
+    {MessageKey::backButton, "Back"},
+    {MessageKey::exitButton, "Exit"},
+    {MessageKey::connectedCameras, "Cameras"},
+    {MessageKey::analysisResults, "Analysis results"},
+    {MessageKey::clearSearch, "Clear search"},
+    {MessageKey::switchCameraButton, "Switch Camera"},
+    {MessageKey::soundButton, "Sound"},
+    {MessageKey::zoomLevel, "Zoom level"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "English catalogue incomplete");

@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Fallido: {0}"},
     {MessageKey::unknown, "Desconocido"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Idioma"},
+    {MessageKey::reportsFolderButton, "Carpeta de informes"},
+    {MessageKey::cameraSettingsButton, "Configuración de la cámara"},
+    {MessageKey::helpButton, "Ayuda"},
+    {MessageKey::aboutButton, "Acerca de"},
+    {MessageKey::minimizeWindow, "Minimizar"},
+    {MessageKey::maximizeWindow, "Maximizar"},
+    {MessageKey::closeButton, "Cerrar"},
+    {MessageKey::backButton, "Atrás"},
+    {MessageKey::exitButton, "Salir"},
+    {MessageKey::connectedCameras, "Cámaras"},
+    {MessageKey::analysisResults, "Resultados del análisis"},
+    {MessageKey::clearSearch, "Borrar búsqueda"},
+    {MessageKey::switchCameraButton, "Cambiar cámara"},
+    {MessageKey::soundButton, "Sonido"},
+    {MessageKey::zoomLevel, "Nivel de zoom"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Spanish catalogue incomplete");

@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Échoué : {0}"},
     {MessageKey::unknown, "Inconnu"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Langue"},
+    {MessageKey::reportsFolderButton, "Dossier des rapports"},
+    {MessageKey::cameraSettingsButton, "Paramètres de la caméra"},
+    {MessageKey::helpButton, "Aide"},
+    {MessageKey::aboutButton, "À propos"},
+    {MessageKey::minimizeWindow, "Réduire"},
+    {MessageKey::maximizeWindow, "Agrandir"},
+    {MessageKey::closeButton, "Fermer"},
+    {MessageKey::backButton, "Retour"},
+    {MessageKey::exitButton, "Quitter"},
+    {MessageKey::connectedCameras, "Caméras"},
+    {MessageKey::analysisResults, "Résultats de l'analyse"},
+    {MessageKey::clearSearch, "Effacer la recherche"},
+    {MessageKey::switchCameraButton, "Changer de caméra"},
+    {MessageKey::soundButton, "Son"},
+    {MessageKey::zoomLevel, "Niveau de zoom"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "French catalogue incomplete");

@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Fallito: {0}"},
     {MessageKey::unknown, "Sconosciuto"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Lingua"},
+    {MessageKey::reportsFolderButton, "Cartella dei report"},
+    {MessageKey::cameraSettingsButton, "Impostazioni della fotocamera"},
+    {MessageKey::helpButton, "Guida"},
+    {MessageKey::aboutButton, "Informazioni"},
+    {MessageKey::minimizeWindow, "Riduci a icona"},
+    {MessageKey::maximizeWindow, "Ingrandisci"},
+    {MessageKey::closeButton, "Chiudi"},
+    {MessageKey::backButton, "Indietro"},
+    {MessageKey::exitButton, "Esci"},
+    {MessageKey::connectedCameras, "Fotocamere"},
+    {MessageKey::analysisResults, "Risultati dell'analisi"},
+    {MessageKey::clearSearch, "Cancella ricerca"},
+    {MessageKey::switchCameraButton, "Cambia fotocamera"},
+    {MessageKey::soundButton, "Suono"},
+    {MessageKey::zoomLevel, "Livello di zoom"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Italian catalogue incomplete");

@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF失敗: {0}"},
     {MessageKey::unknown, "不明"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "言語"},
+    {MessageKey::reportsFolderButton, "レポートフォルダー"},
+    {MessageKey::cameraSettingsButton, "カメラ設定"},
+    {MessageKey::helpButton, "ヘルプ"},
+    {MessageKey::aboutButton, "アプリについて"},
+    {MessageKey::minimizeWindow, "最小化"},
+    {MessageKey::maximizeWindow, "最大化"},
+    {MessageKey::closeButton, "閉じる"},
+    {MessageKey::backButton, "戻る"},
+    {MessageKey::exitButton, "終了"},
+    {MessageKey::connectedCameras, "カメラ"},
+    {MessageKey::analysisResults, "分析結果"},
+    {MessageKey::clearSearch, "検索をクリア"},
+    {MessageKey::switchCameraButton, "カメラを切り替え"},
+    {MessageKey::soundButton, "サウンド"},
+    {MessageKey::zoomLevel, "ズーム倍率"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Japanese catalogue incomplete");

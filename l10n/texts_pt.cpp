@@ -402,6 +402,23 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::pdfFailed, "PDF Falhou: {0}"},
     {MessageKey::unknown, "Desconhecido"},
     {MessageKey::usb, "USB"},
+    // Names of controls that show an icon or a number only
+    {MessageKey::languageButton, "Idioma"},
+    {MessageKey::reportsFolderButton, "Pasta de relatórios"},
+    {MessageKey::cameraSettingsButton, "Configurações da câmera"},
+    {MessageKey::helpButton, "Ajuda"},
+    {MessageKey::aboutButton, "Sobre"},
+    {MessageKey::minimizeWindow, "Minimizar"},
+    {MessageKey::maximizeWindow, "Maximizar"},
+    {MessageKey::closeButton, "Fechar"},
+    {MessageKey::backButton, "Voltar"},
+    {MessageKey::exitButton, "Sair"},
+    {MessageKey::connectedCameras, "Câmeras"},
+    {MessageKey::analysisResults, "Resultados da análise"},
+    {MessageKey::clearSearch, "Limpar pesquisa"},
+    {MessageKey::switchCameraButton, "Trocar câmera"},
+    {MessageKey::soundButton, "Som"},
+    {MessageKey::zoomLevel, "Nível de zoom"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Portuguese catalogue incomplete");

@@ -170,8 +170,6 @@ AnalysisScreen::AnalysisScreen(QString leftImage, QString rightImage, std::funct
 
     auto* page = columnIn(this);
     appBar_ = new AppBar(QString(), this);
-    appBar_->backButton()->setAccessibleName(QStringLiteral("Back"));
-    appBar_->backButton()->setToolTip(QStringLiteral("Back"));
     page->addWidget(appBar_);
     views_ = new QStackedWidget(this);
     page->addWidget(views_, 1);
@@ -180,7 +178,7 @@ AnalysisScreen::AnalysisScreen(QString leftImage, QString rightImage, std::funct
     views_->addWidget(buildErrorView());
     results_ = makeVerticalScrollArea(views_);
     results_->setObjectName(QStringLiteral("analysisResults"));
-    results_->setAccessibleName(QStringLiteral("Analysis results"));
+    nameInInterfaceLanguage(results_, &l10n::AppLocalizations::analysisResults);
     views_->addWidget(results_);
 
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -408,6 +409,13 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
                                             QLineEdit::TrailingPosition);
     clear_->setObjectName(QStringLiteral("clearSearch"));
     clear_->setVisible(false);
+    // The field draws the action as a small button of its own, which Qt leaves out of Tab.
+    for (QObject* shown : clear_->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(shown)) {
+            clearButton_ = button;
+            button->setObjectName(QStringLiteral("clearSearchButton"));
+            button->setFocusPolicy(Qt::TabFocus);
+        }
     column->addWidget(search_);
 
     BoxStyle panel;
@@ -530,8 +538,10 @@ void HistoryScreen::retranslate() {
     refresh_->setAccessibleName(texts.refresh());
     search_->setPlaceholderText(texts.searchByNameOrComplaints());
     search_->lineEdit()->setAccessibleName(texts.searchByNameOrComplaints());
-    clear_->setText(texts.close());
-    clear_->setToolTip(texts.close());
+    clear_->setText(texts.clearSearch());
+    clear_->setToolTip(texts.clearSearch());
+    if (clearButton_)
+        clearButton_->setAccessibleName(texts.clearSearch());
     countLabels_[0]->setText(texts.totalScans());
     countLabels_[1]->setText(texts.thisWeek());
     countLabels_[2]->setText(texts.patients());

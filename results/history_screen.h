@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QListView;
 class QStackedLayout;
+class QToolButton;
 
 namespace oravel {
 
@@ -165,6 +166,7 @@ public:
     Button* refreshButton() const { return refresh_; }
     TextField* searchField() const { return search_; }
     QAction* clearAction() const { return clear_; }
+    QToolButton* clearButton() const { return clearButton_; }
     QListView* listView() const { return list_; }
     HistoryCardDelegate* cardDelegate() const { return delegate_; }
     QWidget* emptyState() const { return empty_; }
@@ -199,6 +201,7 @@ private:
     Button* refresh_;
     TextField* search_;
     QAction* clear_;
+    QToolButton* clearButton_ = nullptr;
     QList<QLabel*> countValues_;
     QList<QLabel*> countLabels_;
     Button* unreadableButton_;

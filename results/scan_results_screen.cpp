@@ -220,6 +220,7 @@ ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRig
     appBar_ = new AppBar(QString::fromStdString(scan_.patient_name), this);
     page->addWidget(appBar_);
     scroll_ = makeVerticalScrollArea(this);
+    nameInInterfaceLanguage(scroll_, &l10n::AppLocalizations::analysisResults);
     page->addWidget(scroll_, 1);
 
     // Shown only until the stored texts are read, which happens before the first frame.

@@ -11,6 +11,8 @@ namespace oravel {
 
 AboutAppDialog::AboutAppDialog(QWidget* parent) : DialogFrame(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
+    // It shows no title of its own; screen readers read what the title bar's button calls it.
+    nameInInterfaceLanguage(this, &l10n::AppLocalizations::aboutButton);
     auto* content = new QWidget(this);
     auto* column = columnIn(content);
 

@@ -1,6 +1,7 @@
 #include "shell/camera_settings_dialog.h"
 
 #include "platform/preference_store.h"
+#include "ui/accessibility.h"
 #include "ui/navigation.h"
 #include "ui/notices.h"
 
@@ -80,6 +81,9 @@ CameraSettingsDialog::CameraSettingsDialog(QWidget* parent) : DialogFrame(parent
     zoom_->setRange(0, sliderPosition(kMaxMagnification));
     zoom_->setPageStep(1);
     zoom_->setMinimumHeight(32);
+    // Read as the zoom it stands for ("1.0x"), not as the step number.
+    zoom_->setSpokenValue(magnificationAt,
+                          [](int position) { return magnificationLabel(magnificationAt(position)); });
     zoomRow->addWidget(zoom_, 1);
     zoomValue_ = makeLabel(QString(), {12, theme::regular, theme::white}, content);
     zoomValue_->setObjectName(QStringLiteral("zoomValue"));
@@ -176,11 +180,15 @@ void CameraSettingsDialog::retranslate() {
     setTitleText(texts.settings());
     cameraSection_->setText(texts.cameraIriscope());
     preferredCamera_->setText(texts.preferredCamera());
+    preferredCamera_->setBuddy(camera_);
+    camera_->setSpokenName(withoutTrailingColon(texts.preferredCamera()));
     // The first entry is the product's name in every language.
     camera_->setItemText(0, QStringLiteral("Dino-Lite"));
     camera_->setItemText(1, texts.usbCamera());
     camera_->setItemText(2, texts.autoDetect());
     defaultZoom_->setText(texts.defaultZoom());
+    defaultZoom_->setBuddy(zoom_);
+    zoom_->setAccessibleName(withoutTrailingColon(texts.defaultZoom()));
     analysisSection_->setText(texts.analysis());
     exportSection_->setText(texts.exportAndReports());
     switchLabels_[autoSavePdf]->setText(texts.autoSavePdf());
@@ -188,6 +196,11 @@ void CameraSettingsDialog::retranslate() {
     switchLabels_[showMlComparison]->setText(texts.showMlComparison());
     switchLabels_[showZoneOverlay]->setText(texts.showZoneOverlay());
     switchLabels_[autoDetectPupil]->setText(texts.autoDetectPupil());
+    // A switch is read by the words of its row.
+    for (int i = 0; i < 5; ++i) {
+        switchLabels_[i]->setBuddy(switches_[i]);
+        switches_[i]->setAccessibleName(switchLabels_[i]->text());
+    }
     cancel_->setText(texts.cancel());
     submit_->setText(texts.submit());
 }

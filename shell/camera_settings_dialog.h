@@ -43,9 +43,9 @@ private:
     CameraSettings settings_;
     QLabel* cameraSection_;
     QLabel* preferredCamera_;
-    QComboBox* camera_;
+    ComboBox* camera_;
     QLabel* defaultZoom_;
-    QSlider* zoom_;
+    Slider* zoom_;
     QLabel* zoomValue_;
     QLabel* analysisSection_;
     QLabel* exportSection_;

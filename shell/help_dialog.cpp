@@ -284,6 +284,9 @@ void HelpDialog::retranslate() {
     tabs_->setTabText(1, texts.protocolAnalysis());
     tabs_->setTabText(2, texts.shortcuts());
     tabs_->setTabText(3, texts.troubleshooting());
+    // Each page scrolls on its own and is a stop of Tab, read by its tab's name.
+    for (int i = 0; i < pages_->count() && i < tabs_->count(); ++i)
+        pages_->widget(i)->setAccessibleName(tabs_->tabText(i));
     for (const auto& [label, text] : texts_)
         label->setText(text(texts));
     contact_->setText(texts.contactSupport());

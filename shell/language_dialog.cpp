@@ -3,6 +3,7 @@
 #include "platform/window_manager.h"
 #include "shell/flag_painter.h"
 #include "shell/language_tables.h"
+#include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -74,6 +75,8 @@ void LanguageListTile::paintEvent(QPaintEvent*) {
 
 LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("languageDialog"));
+    // Named by its header, the same words in every language.
+    setAccessibleName(QStringLiteral("Select Language"));
     controller_ = &languageController();
     selectedCode_ = controller_->currentLocale().languageCode();
 
@@ -93,8 +96,7 @@ LanguageDialog::LanguageDialog(QWidget* parent) : QWidget(parent) {
     closeStyle.iconPx = 20;
     auto* close = new Button(icons::close, QString(), closeStyle, this);
     close->setObjectName(QStringLiteral("languageDialogClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAccessibleName(QStringLiteral("Close"));
+    nameInInterfaceLanguage(close, &l10n::AppLocalizations::closeButton, true);
     close_ = close;
     header->addWidget(close);
     column->addLayout(header);

@@ -1,6 +1,7 @@
 #include "shell/root_app.h"
 
 #include "l10n/localization_scope.h"
+#include "platform/qt_translations.h"
 #include "platform/window_manager.h"
 #include "reports/report_files.h"
 #include "shell/about_dialog.h"
@@ -81,10 +82,13 @@ RootApp::~RootApp() {
 
 void RootApp::applyLocale(const l10n::Locale& locale) {
     l10n::LocalizationScope::current().setLocale(resolveInterfaceLocale(locale));
+    // Qt's own dialogs (the gallery's file dialog) speak the interface language too.
+    useQtTranslationsFor(QString::fromStdString(locale.toString()));
     titleBar_->setTitle(appTitleForLanguage(locale.languageCode()));
     // Every screen on the stack, dialogs and covered pages included, reads its texts again.
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(navigator_, &change);
+    QCoreApplication::sendEvent(titleBar_, &change);
 }
 
 void RootApp::openLanguageDialog() {

@@ -1,5 +1,6 @@
 #include "shell/title_bar.h"
 
+#include "ui/localizations.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -141,15 +142,7 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent) {
     minimize_->setObjectName(QStringLiteral("minimizeButton"));
     maximize_->setObjectName(QStringLiteral("maximizeButton"));
     close_->setObjectName(QStringLiteral("closeButton"));
-    // The buttons show icons only; screen readers and desktop test tools read these names.
-    language_->setAccessibleName(QStringLiteral("Language"));
-    reportsFolder_->setAccessibleName(QStringLiteral("Reports folder"));
-    cameraSettings_->setAccessibleName(QStringLiteral("Camera settings"));
-    help_->setAccessibleName(QStringLiteral("Help"));
-    about_->setAccessibleName(QStringLiteral("About"));
-    minimize_->setAccessibleName(QStringLiteral("Minimize"));
-    maximize_->setAccessibleName(QStringLiteral("Maximize"));
-    close_->setAccessibleName(QStringLiteral("Close"));
+    retranslate();
     for (WindowControlButton* button : {minimize_, maximize_, close_})
         row->addWidget(button, 0, Qt::AlignVCenter);
 
@@ -164,6 +157,25 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent) {
     connect(minimize_, &TapArea::tapped, this, &TitleBar::minimizeWindow);
     connect(maximize_, &TapArea::tapped, this, &TitleBar::toggleMaximizeWindow);
     connect(close_, &TapArea::tapped, this, &TitleBar::closeWindow);
+}
+
+void TitleBar::retranslate() {
+    // The buttons show icons only; screen readers and desktop test tools read these names.
+    const auto& texts = localizationsOf(this);
+    language_->setAccessibleName(texts.languageButton());
+    reportsFolder_->setAccessibleName(texts.reportsFolderButton());
+    cameraSettings_->setAccessibleName(texts.cameraSettingsButton());
+    help_->setAccessibleName(texts.helpButton());
+    about_->setAccessibleName(texts.aboutButton());
+    minimize_->setAccessibleName(texts.minimizeWindow());
+    maximize_->setAccessibleName(texts.maximizeWindow());
+    close_->setAccessibleName(texts.closeButton());
+}
+
+void TitleBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void TitleBar::setTitle(const QString& title) {

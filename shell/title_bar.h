@@ -66,6 +66,9 @@ public:
     WindowControlButton* maximizeButton() const { return maximize_; }
     WindowControlButton* closeButton() const { return close_; }
 
+    // The buttons' names in the interface language; again on every language change.
+    void retranslate();
+
     // The window actions of the controls.
     void minimizeWindow();
     void toggleMaximizeWindow();
@@ -81,6 +84,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

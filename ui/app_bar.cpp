@@ -1,6 +1,7 @@
 #include "ui/app_bar.h"
 
 #include "ui/elided_label.h"
+#include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -28,8 +29,7 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setFocusPolicy(Qt::TabFocus);
     // The arrow has no text; screen readers and tests find it by this name.
-    back_->setToolTip(QStringLiteral("Back"));
-    back_->setAccessibleName(QStringLiteral("Back"));
+    nameInInterfaceLanguage(back_, &l10n::AppLocalizations::backButton, true);
     // A title too long for the room between the arrow and the actions ends in "…".
     title_ = new ElidedLabel(title, this);
     theme::applyTextStyle(title_, theme::appBarTitle());
@@ -61,6 +61,15 @@ Button* AppBar::addAction(icons::Glyph glyph, const QString& tooltip) {
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     actions_->addWidget(button);
+    return button;
+}
+
+Button* AppBar::addAction(icons::Glyph glyph, const QString& tooltip, ControlNameMessage name) {
+    Button* button = addAction(glyph, tooltip);
+    // The tooltip stays as given; screen readers get the name in the interface language.
+    followInterfaceLanguage(button, [button, name](const l10n::AppLocalizations& texts) {
+        button->setAccessibleName((texts.*name)());
+    });
     return button;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/icons.h"
+#include "ui/localizations.h"
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     // An icon button at the trailing edge, after those added before; `tooltip` also names it for
     // screen readers.
     Button* addAction(icons::Glyph glyph, const QString& tooltip);
+    // The same with a fixed tooltip and a name that follows the interface language.
+    Button* addAction(icons::Glyph glyph, const QString& tooltip, ControlNameMessage name);
     void setBackClosesPage(bool closes) { backClosesPage_ = closes; }
 
 signals:

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <functional>
+
 namespace oravel {
 
 // The catalogue of the interface language for a screen: every text a screen, dialog or notice shows
@@ -28,5 +30,15 @@ protected:
 
     void changeEvent(QEvent* event) override;
 };
+
+// Runs `apply` with the interface language's catalogue now and again after every language change,
+// for as long as `widget` lives: for a widget that has no retranslate() of its own.
+void followInterfaceLanguage(QWidget* widget, std::function<void(const l10n::AppLocalizations&)> apply);
+
+// The name screen readers read for `widget` (an icon-only button, a value), a message of the
+// interface language that follows every language change. With `alsoToolTip` the mouse's tooltip
+// says the same.
+using ControlNameMessage = QString (l10n::AppLocalizations::*)() const;
+void nameInInterfaceLanguage(QWidget* widget, ControlNameMessage message, bool alsoToolTip = false);
 
 } // namespace oravel

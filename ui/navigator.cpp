@@ -1,5 +1,6 @@
 #include "ui/navigator.h"
 
+#include "ui/accessibility.h"
 #include "ui/focus_ring.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
@@ -37,6 +38,7 @@ public:
     ModalBarrier(QWidget* content, RouteKind kind, ModalOptions options, Navigator* navigator)
         : QWidget(navigator), content_(content), kind_(kind), options_(options), navigator_(navigator) {
         content->setParent(this);
+        markAsModalDialog(content);
         content->installEventFilter(this);
         content->show();
     }

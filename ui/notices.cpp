@@ -1,5 +1,6 @@
 #include "ui/notices.h"
 
+#include "ui/accessibility.h"
 #include "ui/navigator.h"
 #include "ui/widgets.h"
 
@@ -228,6 +229,7 @@ NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
 void NoticeWidget::build(const QString& title, const QString& message, const theme::TextStyle& titleStyle,
                          const theme::TextStyle& messageStyle, int padding,
                          const std::optional<NoticeAction>& action) {
+    markAsAlert(this);
     setAttribute(Qt::WA_StyledBackground, false);
     auto* row = new QHBoxLayout(this);
     if (padding > 0)
@@ -244,6 +246,8 @@ void NoticeWidget::build(const QString& title, const QString& message, const the
     messageText_ = message;
     message_ = makeLabel(breakableAtSeparators(message), messageStyle, this, true);
     message_->setObjectName(QStringLiteral("noticeMessage"));
+    // Read as it is written, without the break opportunities of a path.
+    message_->setAccessibleName(message);
     column->addWidget(message_);
     row->addLayout(column, 1);
     if (action) {

@@ -1,12 +1,17 @@
 #include "ui/tab_row.h"
 
+#include "ui/accessibility.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
+
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +126,8 @@ TabRow::TabRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(policy);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    // Screen readers see the tabs one by one, as page tabs.
+    installKitAccessibility();
 }
 
 int TabRow::addTab(const QString& text) {
@@ -152,6 +159,7 @@ void TabRow::setCurrentIndex(int index) {
     current_ = index;
     setAccessibleName(texts_[std::size_t(index)]);
     update();
+    announceCurrentTab();
     emit currentChanged(index);
 }
 
@@ -368,6 +376,20 @@ void TabRow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+}
+
+void TabRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // After the focus event Qt sends for the row itself, so the selected tab is what gets read.
+    QTimer::singleShot(0, this, &TabRow::announceCurrentTab);
+}
+
+void TabRow::announceCurrentTab() {
+    if (!hasFocus() || current_ < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current_);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void TabRow::resizeEvent(QResizeEvent* event) {

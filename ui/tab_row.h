@@ -53,6 +53,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -70,6 +71,8 @@ private:
     Arrangement arrange(int width) const;
     int indexAt(QPoint pos) const;
     void textsChanged();
+    // Tells screen readers that the focus is on the selected tab.
+    void announceCurrentTab();
 
     std::vector<QString> texts_;
     int current_ = -1;

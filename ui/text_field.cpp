@@ -154,6 +154,8 @@ void TextField::setErrorText(const std::optional<QString>& message) {
     error_->setText(message.value_or(QString()));
     error_->setVisible(message.has_value());
     box_->setError(message.has_value());
+    // Read with the field's name whenever the focus comes to it, so the error is heard where it is.
+    editor()->setAccessibleDescription(message.value_or(QString()));
 }
 
 std::optional<QString> TextField::errorText() const {

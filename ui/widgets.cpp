@@ -1,5 +1,7 @@
 #include "ui/widgets.h"
 
+#include "ui/accessibility.h"
+
 #include "ui/app_fonts.h"
 
 #include <QAbstractItemView>
@@ -591,6 +593,11 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     view()->installEventFilter(this);
 }
 
+void ComboBox::setSpokenName(const QString& name) {
+    setAccessibleName(name);
+    refreshAccessibleInterface(this);
+}
+
 bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
     // The list closes itself on the Esc that is offered to the shortcuts first, but leaves that Esc
     // to them, and the window's Esc then goes back (closing the dialog). Taking the Esc here closes
@@ -617,6 +624,12 @@ void ComboBox::wheelEvent(QWheelEvent* event) {
 
 Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void Slider::setSpokenValue(std::function<double(int)> value, std::function<QString(int)> text) {
+    spokenValue_ = std::move(value);
+    spokenText_ = std::move(text);
+    refreshAccessibleInterface(this);
 }
 
 int Slider::valueAt(int x) const {
@@ -672,12 +685,16 @@ QScrollArea* makeVerticalScrollArea(QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A stop of Tab (for the arrow keys to scroll it) only while there is something to scroll; a
-    // click in it leaves the focus where it is.
+    // A stop of Tab (for the arrow keys to scroll it) only while there is something to scroll and
+    // it has a name to be read by; a click in it leaves the focus where it is. An area of controls
+    // needs no stop of its own: the focus moving onto a control scrolls it into view.
     scroll->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(
-        scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
-        [scroll](int min, int max) { scroll->setFocusPolicy(max > min ? Qt::TabFocus : Qt::NoFocus); });
+    markAsReadingArea(scroll);
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [scroll](int min, int max) {
+                         scroll->setFocusPolicy(
+                             max > min && !scroll->accessibleName().isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+                     });
     return scroll;
 }
 

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 class QVariantAnimation;
 
@@ -210,6 +212,9 @@ class ComboBox : public QComboBox {
 public:
     explicit ComboBox(QWidget* parent = nullptr);
 
+    // The name screen readers give it (its label's words), its entry being its value.
+    void setSpokenName(const QString& name);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -223,6 +228,13 @@ class Slider : public QSlider {
 public:
     explicit Slider(QWidget* parent = nullptr);
 
+    // What a step stands for, as a number and as the screen shows it (step 2 is 1.0 and "1.0x"):
+    // screen readers get these instead of the step number.
+    void setSpokenValue(std::function<double(int)> value, std::function<QString(int)> text);
+    bool hasSpokenValue() const { return bool(spokenValue_); }
+    double spokenValue(int step) const { return spokenValue_ ? spokenValue_(step) : double(step); }
+    QString spokenText(int step) const { return spokenText_ ? spokenText_(step) : QString::number(step); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -230,6 +242,9 @@ protected:
 private:
     // The value a press at `x` (in the slider's coordinates) goes to.
     int valueAt(int x) const;
+
+    std::function<double(int)> spokenValue_;
+    std::function<QString(int)> spokenText_;
 };
 
 // A column or row layout on `widget` with no margins, `spacing` apart.
@@ -237,7 +252,8 @@ QVBoxLayout* columnIn(QWidget* widget, int spacing = 0);
 QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
 // A frameless scroll area that resizes its widget to its width and scrolls only up and down. Tab
-// stops on it only while its content is taller than it is.
+// stops on it only while its content is taller than it is and it has an accessible name (an area of
+// text to read); set the name before it is shown.
 QScrollArea* makeVerticalScrollArea(QWidget* parent);
 
 // Lets every layout that waits for the event loop settle now, so what is measured or drawn next is

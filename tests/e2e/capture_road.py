@@ -20,6 +20,10 @@ synthetic eyes from oravel-synth, and drives it through the accessibility tree (
   road 5: a USB examination in a fresh home deleted in the history: its kept pictures go with it
   road 6: the database file replaced by a file that is no database (fails for root too): the
           error view with "Analysis failed: ", no row, the program still running
+  road 7: a first start on a Japanese desktop, pressed through by Japanese names alone (the
+          catalogue of oravel-inspect messages --locale ja): the title bar's buttons, the help
+          dialog as a dialog with page tabs, the form's error read on its field, the USB capture,
+          the analysis and a saved PDF whose notice is an alert
 
 Every control is found and pressed through the tree, with no coordinates (only the notices are
 swiped away with the pointer, as a person would); keys go to whatever has the focus. Every wait is
@@ -252,7 +256,7 @@ def walk(node):
 # The roads
 
 
-def start_program(build_dir, home, cameras_dir, output):
+def start_program(build_dir, home, cameras_dir, output, lang="en_US.UTF-8"):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_CONFIG", "XDG_DATA", "XDG_CACHE"))}
     env.update(
         HOME=home,
@@ -262,8 +266,8 @@ def start_program(build_dir, home, cameras_dir, output):
         QT_QPA_PLATFORM="xcb",
         QT_ACCESSIBILITY="1",
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-        LANG="en_US.UTF-8",
-        LC_ALL="en_US.UTF-8",
+        LANG=lang,
+        LC_ALL=lang,
     )
     env.pop("QT_QPA_PLATFORMTHEME", None)
     return subprocess.Popen([os.path.join(build_dir, "bin", "oravel")], env=env, stdout=output, stderr=output)
@@ -365,7 +369,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     step = "USB capture of the right eye"
     ui.wait_for(step, "Right Eye (OD)", ("label",))
     ui.wait_for(step, "USB Iriscope Mode", ("label",))
-    ui.press(step, "Capture")
+    ui.press(step, "Capture image")
     step = "right-eye review"
     ui.wait_for(step, "Right Eye Photo", ("label",))
     ui.wait_for(step, "Step 1 of 2", ("label",))
@@ -373,7 +377,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     ui.press(step, "Continue to Left Eye")
     step = "USB capture of the left eye"
     ui.wait_for(step, "Left Eye (OS)", ("label",))
-    ui.press(step, "Capture")
+    ui.press(step, "Capture image")
     step = "capture hub"
     ui.wait_for(step, "Left Eye Photo", ("label",))
     ui.wait_for(step, "Analyze Both Eyes", ("push button",))
@@ -825,6 +829,114 @@ def write_grey_png(path, width, height):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+# --------------------------------------------------------------------------------------------
+# The road in Japanese: every name pressed or looked for comes from the Japanese catalogue
+
+
+def catalogue(build_dir, code):
+    result = subprocess.run([os.path.join(build_dir, "bin", "oravel-inspect"), "messages", "--locale", code],
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise StepFailed(f"catalogue: oravel-inspect messages --locale {code} failed: {result.stderr.strip()}")
+    return json.loads(result.stdout)
+
+
+def in_subtree(ui, step, root, name, roles):
+    for node in walk(root):
+        try:
+            if node.name == name and node.getRoleName() in roles and node.getState().contains(ui.at.STATE_SHOWING):
+                return node
+        except Exception:
+            continue
+    raise StepFailed(f"{step}: no {'/'.join(roles)} named {name!r} inside {root.getRoleName()} {root.name!r}")
+
+
+def do_action(step, node, what):
+    action = node.queryAction()
+    if action.nActions < 1:
+        raise StepFailed(f"{step}: {node.getRoleName()} {node.name!r} offers no action")
+    name = node.name
+    action.doAction(0)
+    time.sleep(0.3)
+    log(f"{step}: {what} {name!r}")
+
+
+def road_japanese(ui, build_dir, home):
+    ja = catalogue(build_dir, "ja")
+    en = catalogue(build_dir, "en")
+    step = "Japanese disclaimer"
+    ui.press(step, ja["iUnderstand"], timeout=30)
+
+    step = "Japanese title bar"
+    for key in ("languageButton", "reportsFolderButton", "cameraSettingsButton", "helpButton", "aboutButton",
+                "minimizeWindow", "maximizeWindow", "closeButton"):
+        ui.wait_for(step, ja[key], ("push button",))
+    if ui.find(en["helpButton"], ("push button",)) is not None:
+        raise StepFailed(f"{step}: a button is still named {en['helpButton']!r}")
+
+    step = "Japanese help dialog"
+    ui.press(step, ja["helpButton"])
+    dialog = ui.wait_for(step, ja["helpAndUserGuide"], ("dialog",))
+    if not dialog.getState().contains(ui.at.STATE_MODAL):
+        raise StepFailed(f"{step}: the dialog {dialog.name!r} is not modal")
+    tabs = [in_subtree(ui, step, dialog, ja[key], ("page tab",))
+            for key in ("quickStart", "protocolAnalysis", "shortcuts", "troubleshooting")]
+    if tabs[0].parent is None or tabs[0].parent.getRoleName() != "page tab list":
+        raise StepFailed(f"{step}: the tabs are not in a page tab list")
+    do_action(step, tabs[2], "pressed the tab")
+    ui.wait_for(step, ja["keyboardShortcuts"], ("label",))
+    do_action(step, in_subtree(ui, step, dialog, ja["close"], ("push button",)), "pressed")
+
+    step = "Japanese person form"
+    ui.press(step, ja["startNewAnalysis"])
+    ui.wait_for(step, ja["personInformation"], ("label",))
+    ui.press(step, ja["continueToCapture"])
+    field = ui.wait_for(step, ja["enterPersonName"], ("text", "entry"))
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    while not field.getState().contains(ui.at.STATE_FOCUSED) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if not field.getState().contains(ui.at.STATE_FOCUSED):
+        other = focused_node(ui)
+        what = f"{other.getRoleName()} {other.name!r}" if other is not None else "nothing"
+        raise StepFailed(f"{step}: an empty form put the focus on {what}, not on the name field")
+    if not field.description or field.description == ja["enterPersonName"] or field.description.isascii():
+        raise StepFailed(f"{step}: the name field's description is {field.description!r}, not its error")
+    log(f"{step}: the focused name field reads its error {field.description!r}")
+    ui.type_into(step, ja["enterPersonName"], "Ada Lovelace")
+    ui.type_into(step, ja["enterAge"], "36")
+    ui.press(step, ja["continueToCapture"])
+
+    step = "Japanese USB capture"
+    ui.wait_for(step, ja["selectCameraMode"], ("label",))
+    ui.press(step, ja["iriscopeExternal"])
+    ui.wait_for(step, ja["rightEyeOd"], ("label",))
+    ui.wait_for(step, f"{ja['connectedCameras']}: 1", ("push button",))
+    ui.press(step, ja["captureImage"])
+    ui.wait_for(step, ja["rightEyePhoto"], ("label",))
+    ui.press(step, ja["continueToLeftEye"])
+    ui.wait_for(step, ja["leftEyeOs"], ("label",))
+    ui.press(step, ja["captureImage"])
+
+    step = "Japanese analysis"
+    ui.press(step, ja["analyzeBothEyes"])
+    ui.wait_for(step, ja["savePdf"], ("push button",), timeout=ANALYSIS_TIMEOUT_S)
+    ui.wait_for(step, ja["backButton"], ("push button",))
+    ui.press(step, ja["savePdf"])
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    alert = None
+    while alert is None and time.monotonic() < deadline:
+        alert = next((n for n in ui.nodes() if n.getRoleName() == "alert"
+                      and (n.name or "").startswith(ja["pdfSaved"])), None)
+        time.sleep(0.2)
+    if alert is None:
+        raise StepFailed(f"{step}: no alert starting with {ja['pdfSaved']!r}")
+    spoken = " ".join(n.name or "" for n in walk(alert))
+    if "\u200b" in spoken:
+        raise StepFailed(f"{step}: the saved notice reads zero-width spaces: {spoken!r}")
+    ui.wait_for(step, ja["open"], ("push button",))
+    log(f"{step}: the saved report's notice is an alert: {alert.name!r}")
+
+
 def run_inside(build_dir):
     pyatspi = import_pyatspi()
     work = tempfile.mkdtemp(prefix="oravel-e2e-")
@@ -910,6 +1022,14 @@ def run_inside(build_dir):
             wait_for_application(ui, step, program)
             road_usb(ui, broken_home, "Bob Broken", "60")
             road_database_broken(ui, program, broken, content)
+            stop_program(program)
+
+            step = "start (a Japanese desktop)"
+            japanese_home, _ = fresh_home(work, "japanese")
+            program = start_program(build_dir, japanese_home, cameras, output, lang="ja_JP.UTF-8")
+            ui = Ui(pyatspi, program.pid)
+            wait_for_application(ui, step, program)
+            road_japanese(ui, build_dir, japanese_home)
     except StepFailed as e:
         failed = str(e)
     except Exception as e:  # an AT-SPI call that broke, a program that died
@@ -931,7 +1051,8 @@ def run_inside(build_dir):
             return DISPLAY_UNREACHABLE
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    log("passed: capture, analysis, reports, history, kept pictures, rejected picture and unusable database")
+    log("passed: capture, analysis, reports, history, kept pictures, rejected picture, unusable database "
+        "and the road in Japanese")
     return 0
 
 

@@ -322,6 +322,34 @@ TEST(Catalogue, GivenTranslationsAreExact) {
     }
 }
 
+// The tonic-state words stand alone on the cards and in the PDF ("ANW: 38%, >35% Atonisch"), so
+// each is a word of its language in the form of its neighbours (German adjectives: "Spastisch",
+// "Atonisch"; Korean and Japanese tonic types ending in 형 / 型), as a speaker's eye checked them.
+TEST(Catalogue, TonicStateWordsAreWordsOfTheirLanguage) {
+    struct Words {
+        std::string_view code;
+        std::array<std::string_view, 5> texts; // spastic, normal, atonic, sympathotonic, parasympathotonic
+    };
+    const Words table[] = {
+        {"de", {"Spastisch", "normal", "Atonisch", "Sympathikoton", "Parasympathikoton"}},
+        {"en", {"Spastic", "normal", "Atonic", "Sympathotonic", "Parasympathotonic"}},
+        {"es", {"Espástico", "normal", "Atónico", "Simpaticotónico", "Parasimpaticotónico"}},
+        {"fr", {"Spastique", "normal", "Atonique", "Sympathicotonique", "Parasympathicotonique"}},
+        {"it", {"Spastico", "normale", "Atonico", "Simpaticotonico", "Parasimpaticotonico"}},
+        {"ja", {"痙性", "正常", "無緊張性", "交感神経緊張型", "副交感神経緊張型"}},
+        {"ko", {"경직성", "정상", "무긴장성", "교감신경 긴장형", "부교감신경 긴장형"}},
+        {"pt", {"Espástico", "normal", "Atônico", "Simpaticotônico", "Parassimpaticotônico"}},
+    };
+    const MessageKey keys[] = {MessageKey::spasticLabel, MessageKey::normalLabel, MessageKey::atonicLabel,
+                               MessageKey::sympathotonic, MessageKey::parasympathotonic};
+    for (const Words& words : table) {
+        const auto localizations = lookupAppLocalizations(Locale(words.code));
+        for (std::size_t i = 0; i < std::size(keys); ++i)
+            EXPECT_EQ(localizations->text(keys[i]), words.texts[i])
+                << words.code << " " << messageKeyName(keys[i]);
+    }
+}
+
 TEST(Catalogue, FairAndRegularShareAWordInSpanishAndPortuguese) {
     for (const auto& localizations :
          {lookupAppLocalizations(Locale("es")), lookupAppLocalizations(Locale("pt"))}) {

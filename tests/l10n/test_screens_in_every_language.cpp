@@ -1,6 +1,8 @@
 // Every screen, dialog and sheet in each interface language, at the window's minimum size and at its
-// start size: pictures for a translator's eye in build/screenshots/, and a check that no label or
-// button text is cut off and that nothing reaches past the window's or its parent's right edge.
+// start size: pictures for a translator's eye in build/screenshots/, a check that no label or
+// button text is cut off and that nothing reaches past the window's or its parent's right edge, and
+// a walk through what a screen reader meets: every control named in the interface language with a
+// role, every dialog and sheet a modal dialog, no stop of Tab without a name.
 
 #include "tests/reports/report_fixtures.h"
 #include "tests/results/analysis_fixture.h"
@@ -16,6 +18,7 @@
 #include "capture/usb_capture_screen.h"
 #include "capture/validation_failed_dialog.h"
 #include "engine/scan_record.h"
+#include "l10n/app_localizations.h"
 #include "results/analysis_screen.h"
 #include "results/history_list.h"
 #include "results/history_logic.h"
@@ -37,11 +40,13 @@
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMetaEnum>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -50,7 +55,9 @@
 #include <QTextLayout>
 
 #include <QTextDocument>
+
 #include <cmath>
+#include <set>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -267,6 +274,106 @@ QStringList cutHistoryCards(QWidget* root) {
     return cut;
 }
 
+QString roleName(QAccessible::Role role) {
+    const char* key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+    return key ? QString::fromLatin1(key) : QString::number(int(role));
+}
+
+// The roles that tell a screen reader nothing about what a control does.
+bool isEmptyRole(QAccessible::Role role) {
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane;
+}
+
+// English catalogue texts that `code` writes otherwise, case-folded: a name among them was left in
+// English.
+std::set<QString> englishOnlyTexts(const std::string& code) {
+    std::set<QString> texts;
+    if (code == "en")
+        return texts;
+    const l10n::AppLocalizationsEn english;
+    const auto local = l10n::lookupAppLocalizations(l10n::Locale::parse(code));
+    for (const l10n::MessageKey key : l10n::allMessageKeys()) {
+        if (l10n::argumentCount(key) > 0)
+            continue;
+        const QString en = english.format(key);
+        if (en != local->format(key))
+            texts.insert(en.trimmed().toCaseFolded());
+    }
+    return texts;
+}
+
+QString describe(QAccessibleInterface* iface) {
+    QString what = roleName(iface->role()) + QStringLiteral(" \"") + iface->text(QAccessible::Name) +
+                   QStringLiteral("\"");
+    if (auto* widget = qobject_cast<QWidget*>(iface->object()))
+        what += QStringLiteral(" (%1 %2)")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    return what;
+}
+
+// What a screen reader meets on `window` in the language `code`: focusable objects without a name
+// or with a role that says nothing, names and descriptions left in English, dialogs and sheets
+// that are no modal dialog, stops of Tab without a name.
+QStringList accessibilityProblems(QWidget* window, Navigator& navigator, const std::string& code) {
+    QStringList problems;
+    const std::set<QString> english = englishOnlyTexts(code);
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+        if (!iface || !iface->isValid() || iface->state().invisible)
+            return;
+        const QAccessible::State state = iface->state();
+        const QString name = iface->text(QAccessible::Name);
+        if (state.focusable && !state.disabled) {
+            if (name.trimmed().isEmpty())
+                problems << QStringLiteral("focusable without a name: ") + describe(iface);
+            if (isEmptyRole(iface->role()))
+                problems << QStringLiteral("focusable without a role: ") + describe(iface);
+        }
+        // The names of what a screen reader announces as something to use or to hear at once. A
+        // label shows what the screen shows (stored texts as stored); a description that is the
+        // tooltip is one of the fixed English tooltips.
+        const QAccessible::Role role = iface->role();
+        const bool announced = state.focusable || role == QAccessible::Dialog ||
+                               role == QAccessible::AlertMessage || role == QAccessible::PageTab ||
+                               role == QAccessible::PageTabList;
+        auto* widget = qobject_cast<QWidget*>(iface->object());
+        QStringList spoken{name};
+        if (const QString description = iface->text(QAccessible::Description);
+            !widget || description != widget->toolTip())
+            spoken << description;
+        for (const QString& text : spoken)
+            if (announced && !text.isEmpty() && english.contains(text.trimmed().toCaseFolded()))
+                problems << QStringLiteral("English \"%1\" on ").arg(text) + describe(iface);
+        if (name.contains(QChar(0x200B)))
+            problems << QStringLiteral("zero-width space read aloud: ") + describe(iface);
+        for (int i = 0; i < iface->childCount(); ++i)
+            walk(iface->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+
+    // Pages are the navigator's own children; dialogs and sheets sit in a barrier over them.
+    for (int i = 0; i < navigator.depth(); ++i) {
+        QWidget* route = navigator.routeAt(i);
+        if (!route || route->parentWidget() == &navigator)
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(route);
+        if (iface->role() != QAccessible::Dialog || !iface->state().modal)
+            problems << QStringLiteral("a dialog or sheet that is no modal dialog: ") + describe(iface);
+        else if (iface->text(QAccessible::Name).trimmed().isEmpty())
+            problems << QStringLiteral("a dialog without a name: ") + describe(iface);
+    }
+
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty() || isEmptyRole(iface->role()))
+            problems << QStringLiteral("a stop of Tab without a name or role: ") +
+                            (iface ? describe(iface) : QString::fromLatin1(w->metaObject()->className()));
+    }
+    problems.removeDuplicates();
+    return problems;
+}
+
 class ScreensInEveryLanguage : public GuiTest, public ::testing::WithParamInterface<const char*> {
 protected:
     Navigator& navigator() { return *app().root().navigator(); }
@@ -294,7 +401,8 @@ protected:
     void check(const QString& screen, QSize size) {
         QWidget& window = app().window();
         QStringList problems = cutTexts(&window);
-        problems << overflowingWidgets(&window) << badTabLines(&window) << cutHistoryCards(&window);
+        problems << overflowingWidgets(&window) << badTabLines(&window) << cutHistoryCards(&window)
+                 << accessibilityProblems(&window, navigator(), GetParam());
         // At the start size a smaller text keeps every tab's words whole.
         if (size == QSize(500, 650))
             for (TabRow* row : window.findChildren<TabRow*>())

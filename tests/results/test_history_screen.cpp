@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
+#include <QTest>
+#include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -562,6 +564,24 @@ TEST_F(HistoryScreenTest, TheHomeButtonAndCtrlHOpenTheHistoryOfTheProgramsDataba
     settle();
     EXPECT_EQ(navigator().depth(), 2);
     waitUntilLoaded(screen);
+}
+
+TEST_F(HistoryScreenTest, TheSearchsClearButtonIsNamedAndReachedByTabFromTheField) {
+    insertAnnaDanaOtto();
+    HistoryScreen* screen = openOverDatabase();
+    type(screen, QStringLiteral("an"));
+    QToolButton* clear = screen->clearButton();
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
+              QStringLiteral("Clear search"));
+    screen->searchField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), clear);
+    QTest::keyClick(clear, Qt::Key_Space);
+    waitUntilLoaded(screen);
+    EXPECT_EQ(screen->searchQuery(), QString());
+    EXPECT_EQ(screen->scans().size(), 3u);
 }
 
 TEST_F(HistoryScreenTest, EveryControlHasAnAccessibleNameAndRowsReadAsTheirCards) {

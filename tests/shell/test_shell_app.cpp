@@ -102,6 +102,20 @@ protected:
     }
 
     void screenshot(const QString& name) { saveScreenshot(&app().window(), name); }
+
+    // A started program past the accepted disclaimer, at home.
+    void startAtHome() {
+        acceptDisclaimerBeforehand();
+        start();
+        goHome();
+    }
+
+    // The same, on the person form.
+    PersonFormScreen* startAtThePersonForm() {
+        startAtHome();
+        click(top<HomeScreen>()->startButton());
+        return top<PersonFormScreen>();
+    }
 };
 
 TEST_F(ShellAppTest, StartupLogListsTheStepsInOrderAndTheSecondStartAppends) {
@@ -697,6 +711,157 @@ TEST_F(ShellAppTest, ScreensAndDialogsInJapanese) {
     const auto ja = catalogue("ja");
     EXPECT_EQ(help->tabs()->tabText(0), ja->quickStart());
     closeDialog();
+}
+
+} // namespace
+
+namespace {
+
+// --- what screen readers hear ------------------------------------------------------------------------
+
+QString spokenName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+TEST_F(ShellAppTest, ScreenReadersHearTheInterfaceLanguageAndFollowAChangeAtOnce) {
+    auto* form = startAtThePersonForm();
+    ASSERT_NE(form, nullptr);
+    Button* back = form->findChild<AppBar*>()->backButton();
+    struct Named {
+        QWidget* widget;
+        QString (l10n::AppLocalizations::*message)() const;
+    };
+    const Named named[] = {
+        {titleBar().languageButton(), &l10n::AppLocalizations::languageButton},
+        {titleBar().reportsFolderButton(), &l10n::AppLocalizations::reportsFolderButton},
+        {titleBar().cameraSettingsButton(), &l10n::AppLocalizations::cameraSettingsButton},
+        {titleBar().helpButton(), &l10n::AppLocalizations::helpButton},
+        {titleBar().aboutButton(), &l10n::AppLocalizations::aboutButton},
+        {titleBar().minimizeButton(), &l10n::AppLocalizations::minimizeWindow},
+        {titleBar().maximizeButton(), &l10n::AppLocalizations::maximizeWindow},
+        {titleBar().closeButton(), &l10n::AppLocalizations::closeButton},
+        {back, &l10n::AppLocalizations::backButton},
+    };
+    // Qt's own file dialog speaks the language too.
+    const auto fileDialogLookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    EXPECT_EQ(fileDialogLookIn(), QStringLiteral("Look in:"));
+    for (const char* code : {"en", "ja", "de", "en"}) {
+        app().languageController().changeLanguage(l10n::Locale(code));
+        ASSERT_EVENTUALLY_EQ(app().languageController().currentLocale(), l10n::Locale(code), 5000);
+        const auto texts = catalogue(code);
+        for (const Named& control : named)
+            EXPECT_EQ(spokenName(control.widget), ((*texts).*control.message)())
+                << code << " " << control.widget->objectName().toStdString();
+        if (std::string_view(code) == "en")
+            EXPECT_EQ(fileDialogLookIn(), QStringLiteral("Look in:"));
+        else
+            EXPECT_NE(fileDialogLookIn(), QStringLiteral("Look in:")) << code;
+    }
+    EXPECT_EQ(spokenName(titleBar().closeButton()), QStringLiteral("Close"));
+}
+
+TEST_F(ShellAppTest, CameraSettingsAreReadByTheirLabelsAndTheZoomAsItIsShown) {
+    startAtHome();
+    click(titleBar().cameraSettingsButton());
+    auto* dialog = top<CameraSettingsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    const auto texts = catalogue("en");
+    const std::pair<QWidget*, QString> switches[] = {
+        {dialog->autoSavePdfSwitch(), texts->autoSavePdf()},
+        {dialog->includeImagesSwitch(), texts->includeImages()},
+        {dialog->showMlComparisonSwitch(), texts->showMlComparison()},
+        {dialog->showZoneOverlaySwitch(), texts->showZoneOverlay()},
+        {dialog->autoDetectPupilSwitch(), texts->autoDetectPupil()},
+    };
+    for (const auto& [control, label] : switches) {
+        EXPECT_EQ(spokenName(control), label);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::CheckBox);
+    }
+
+    QAccessibleInterface* camera = QAccessible::queryAccessibleInterface(dialog->cameraChoice());
+    EXPECT_EQ(camera->role(), QAccessible::ComboBox);
+    EXPECT_EQ(camera->text(QAccessible::Name), QStringLiteral("Preferred Camera"));
+    EXPECT_EQ(camera->text(QAccessible::Value), QStringLiteral("Dino-Lite"));
+
+    QAccessibleInterface* zoom = QAccessible::queryAccessibleInterface(dialog->zoomSlider());
+    EXPECT_EQ(zoom->text(QAccessible::Name), QStringLiteral("Default Zoom"));
+    EXPECT_EQ(zoom->text(QAccessible::Value), QStringLiteral("1.0x"));
+    QAccessibleValueInterface* value = zoom->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 0.25);
+    value->setCurrentValue(2.5);
+    EXPECT_EQ(zoom->text(QAccessible::Value), QStringLiteral("2.5x"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("zoomValue"))->text(), QStringLiteral("2.5x"));
+}
+
+TEST_F(ShellAppTest, HelpTabsArePageTabsAndDialogsAreModal) {
+    startAtHome();
+    click(titleBar().helpButton());
+    auto* help = top<HelpDialog>();
+    ASSERT_NE(help, nullptr);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(help);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_TRUE(dialog->state().modal);
+    EXPECT_EQ(dialog->text(QAccessible::Name), catalogue("en")->helpAndUserGuide());
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(help->tabs());
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    ASSERT_EQ(list->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* tab = list->child(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), help->tabs()->tabText(i));
+        EXPECT_EQ(tab->state().selected, i == 0);
+        EXPECT_EQ(tab->parent(), list);
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        EXPECT_FALSE(tab->rect().isEmpty());
+    }
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(help->tabs()->currentIndex(), 2);
+    EXPECT_TRUE(list->child(2)->state().selected);
+}
+
+// (That the alert is announced when it appears needs a running screen-reader bus: the e2e road
+// listens for it.)
+TEST_F(ShellAppTest, NoticesAreAlertsReadWithoutTheBreaksOfAPath) {
+    startAtHome();
+    const QString path = QStringLiteral("/tmp/reports/Ada_Lovelace_report.pdf");
+    showPageNotice(top<HomeScreen>(), PageNotice{path, std::nullopt, theme::white, 0, std::nullopt});
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
+    NoticeWidget* notice = navigator().notices().pageNoticeWidget();
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), path);
+    QLabel* message = notice->findChild<QLabel*>(QStringLiteral("noticeMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(QChar(0x200B))) << "the path no longer wraps";
+    EXPECT_EQ(spokenName(message), path);
+}
+
+TEST_F(ShellAppTest, AFormErrorIsReadWithTheFieldThatTheFocusGoesTo) {
+    auto* form = startAtThePersonForm();
+    ASSERT_NE(form, nullptr);
+    click(form->submitButton());
+    settle();
+    QWidget* editor = form->nameField()->editor();
+    ASSERT_EVENTUALLY(editor->hasFocus(), 5000);
+    ASSERT_TRUE(form->nameField()->errorText().has_value());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(editor);
+    const QString error = *form->nameField()->errorText();
+    EXPECT_EQ(field->text(QAccessible::Description), error);
+    QTest::keyClicks(form->nameField()->lineEdit(), QStringLiteral("Ada"));
+    click(form->submitButton());
+    settle();
+    EXPECT_FALSE(form->nameField()->errorText().has_value());
+    // Back to the hint, as before the error.
+    EXPECT_EQ(field->text(QAccessible::Description), form->nameField()->placeholderText());
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(form->ageField()->editor())->text(QAccessible::Description),
+        *form->ageField()->errorText());
 }
 
 } // namespace
