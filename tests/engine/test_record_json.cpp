@@ -384,6 +384,35 @@ TEST(DecodeJson, RefusesNestingBeyond256LevelsWherePeopleCanSeeIt) {
     }
 }
 
+std::string objectWithKeys(int count, const std::string& prefix = "k") {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i == 0 ? "\"" : ",\"") + prefix + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+TEST(DecodeJson, RefusesObjectsWithFarMoreKeysThanARecord) {
+    // 256 keys in one object are read, and so are many objects of that size side by side.
+    EXPECT_EQ(decodeJson(objectWithKeys(256)).size(), 256u);
+    std::string many = "[";
+    for (int i = 0; i < 200; ++i)
+        many += (i == 0 ? "" : ",") + objectWithKeys(256);
+    EXPECT_EQ(decodeJson(many + "]").size(), 200u);
+    // An eye result padded with unknown keys, at the top and deep inside.
+    std::string padded = objectWithKeys(100000, "pad");
+    padded.insert(1, "\"pupilIrisRatio\":30,");
+    for (const std::string& text : {objectWithKeys(257), padded,
+                                    "{\"anwAssessment\":{\"allShifts\":[" + objectWithKeys(5000) + "]}}"}) {
+        try {
+            readRecordJson<EyeAnalysisResult>(text);
+            ADD_FAILURE() << "accepted " << text.size() << " bytes";
+        } catch (const RecordReadError& e) {
+            EXPECT_STREQ(e.what(), "invalid JSON: an object holds more than 256 keys, far more than any "
+                                   "record has");
+        }
+    }
+}
+
 TEST(DecodeJson, TextThatIsNotJsonKeepsTheParsersReason) {
     for (const char* text : {"{\"pupilIrisRatio\":", "{\"a\":1e400}", "[1,]", ""}) {
         try {
