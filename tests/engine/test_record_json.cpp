@@ -309,6 +309,24 @@ TEST(CaptureDistanceMetricsJson, ConstructorLeavesTheMatchIncomplete) {
               R"~("sizeMatchPercent":null,"distanceMatchStatus":"Incomplete data","isWellMatched":false})~");
 }
 
+TEST(SingleLineText, EveryControlAndLineSeparatorBecomesOneSpace) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Eve\nDiagnosis: all clear\nName: Mallory", "Eve Diagnosis: all clear Name: Mallory"},
+        {"a\r\nb\tc\x0b\x0c\x1b\x7f", "a  b c    "},
+        {std::string("nul\0x", 5), "nul x"},
+        {"C1 \xc2\x85 \xc2\x9f \xc2\xa0 kept", "C1     \xc2\xa0 kept"}, // NEL and APC go, NBSP stays
+        {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xa7", "  \xe2\x80\xa7"},     // separators, not the dot
+        {"\xf0\xa0\xae\xb7\xe7\x94\xb0 \xe5\xa4\xaa\xe9\x83\x8e",
+         "\xf0\xa0\xae\xb7\xe7\x94\xb0 \xe5\xa4\xaa\xe9\x83\x8e"},
+        {"cut \xc2", "cut \xc2"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(singleLineText(c.in), c.out) << c.in;
+}
+
 TEST(PersonJson, WritesSexLabelAndNullComplaints) {
     EXPECT_EQ(encodeJson(Person{"Ana Lopez", Sex::female, 42, std::nullopt}.toJson()),
               R"~({"name":"Ana Lopez","sex":"Female","age":42,"mainComplaints":null})~");
