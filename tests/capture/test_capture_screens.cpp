@@ -324,6 +324,48 @@ TEST_F(CaptureScreensTest, ARefreshFindingNoCameraWhileOneIsOpenKeepsItOpen) {
     EXPECT_TRUE(screen->captureButton()->isEnabled());
 }
 
+TEST_F(CaptureScreensTest, AMissingTemporaryFolderIsCreatedOrNamed) {
+    cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
+    const QByteArray before = qgetenv("TMPDIR");
+    const QString missing = QString::fromLocal8Bit(before) + QStringLiteral("/gone/deeper");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    auto* right = open(new UsbCaptureScreen(true));
+    click(right->captureButton());
+    auto* review = top<RightEyeReviewScreen>();
+    ASSERT_NE(review, nullptr) << noticeText().toStdString();
+    ASSERT_TRUE(review->imagePath().has_value());
+    EXPECT_TRUE(review->imagePath()->startsWith(missing + QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(*review->imagePath()).isFile());
+
+    // A folder that cannot be made (a file stands in its way): the notice says which.
+    QFile blocker(QString::fromLocal8Bit(before) + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/tmp");
+    qputenv("TMPDIR", impossible.toLocal8Bit());
+    auto* again = open(new UsbCaptureScreen(true));
+    click(again->captureButton());
+    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Capture failed: ")) &&
+                noticeText().contains(impossible + QLatin1Char('/')))
+        << noticeText().toStdString();
+    // The copy into the folder says the same when the camera's own file could be written elsewhere.
+    EXPECT_THROW(
+        {
+            try {
+                captureTemporaryDirectory();
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("The temporary folder '" + impossible.toStdString() +
+                                                          "' is missing and cannot be created: ",
+                                                      0),
+                          0u)
+                    << e.what();
+                throw;
+            }
+        },
+        std::runtime_error);
+    qputenv("TMPDIR", before);
+}
+
 TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     const int below = navigator().depth();
