@@ -11,6 +11,7 @@
 #include "shell/root_app.h"
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
+#include "ui/app_fonts.h"
 #include "ui/navigator.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,8 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
         options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));
     registerLanguageController(running->controller_.get());
 
+    if (const std::optional<QString> fontNotice = ensureTextFont())
+        writeStartupLog(*fontNotice);
     writeStartupLog(QStringLiteral("Launching UI"));
     running->root_ = new RootApp(*running->controller_);
     running->window_->setContent(running->root_);
