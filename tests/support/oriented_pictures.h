@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <QTransform>
 
 #include <array>
 #include <cstdint>
@@ -55,52 +56,33 @@ inline std::array<int, 3> quadrantColour(int x, int y, int width, int height) {
     return {p[0], p[1], p[2]};
 }
 
-// What a camera stores for orientation `orientation`: the upright picture turned the other way
-// (orientations 6 and 8 undo each other; the others undo themselves).
-inline RgbImage storedFor(const RgbImage& upright, int orientation) {
-    static constexpr int inverse[9] = {1, 1, 2, 3, 4, 5, 8, 7, 6};
-    const int o = orientation >= 1 && orientation <= 8 ? inverse[orientation] : 1;
-    const bool swaps = o >= 5;
-    RgbImage out{swaps ? upright.height : upright.width, swaps ? upright.width : upright.height, {}};
-    out.pixels.resize(upright.pixels.size());
-    const int w = upright.width, h = upright.height;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            int sx = x, sy = y;
-            switch (o) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            default:
-                break;
-            }
-            std::memcpy(out.pixels.data() + (static_cast<std::size_t>(y) * out.width + x) * 3,
-                        upright.pixel(sx, sy), 3);
-        }
-    return out;
+// What a camera stores for orientation `orientation`: the upright picture turned the other way, by
+// Qt's own transformations so that the fixture does not lean on the code it checks.
+inline QImage storedFor(const RgbImage& upright, int orientation) {
+    QImage image(upright.width, upright.height, QImage::Format_RGB888);
+    for (int y = 0; y < upright.height; ++y)
+        std::memcpy(image.scanLine(y),
+                    upright.pixels.data() + static_cast<std::size_t>(y) * upright.width * 3,
+                    static_cast<std::size_t>(upright.width) * 3);
+    const QTransform quarterClockwise = QTransform().rotate(90);
+    switch (orientation) {
+    case 2: // shown mirrored left to right
+        return image.mirrored(true, false);
+    case 3: // shown turned half round
+        return image.mirrored(true, true);
+    case 4: // shown mirrored top to bottom
+        return image.mirrored(false, true);
+    case 5: // shown transposed
+        return image.transformed(quarterClockwise).mirrored(true, false);
+    case 6: // shown turned a quarter clockwise
+        return image.transformed(quarterClockwise.inverted());
+    case 7: // shown transposed across the other diagonal
+        return image.transformed(quarterClockwise).mirrored(false, true);
+    case 8: // shown turned a quarter counterclockwise
+        return image.transformed(quarterClockwise);
+    default:
+        return image;
+    }
 }
 
 // A TIFF structure whose first directory holds the orientation, in Intel or Motorola byte order.
@@ -132,11 +114,7 @@ inline std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-inline std::vector<std::uint8_t> writtenByQt(const RgbImage& image, const char* format, int orientation) {
-    QImage q(image.width, image.height, QImage::Format_RGB888);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(q.scanLine(y), image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3,
-                    static_cast<std::size_t>(image.width) * 3);
+inline std::vector<std::uint8_t> writtenByQt(const QImage& q, const char* format, int orientation) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -162,7 +140,7 @@ inline std::vector<std::uint8_t> writtenByQt(const RgbImage& image, const char* 
 // extended format (WebP), the orientation tag (TIFF). Orientation 0 records none.
 inline std::vector<std::uint8_t> orientedPictureFile(const RgbImage& upright, int orientation,
                                                      PictureFormat format, bool intel = true) {
-    const RgbImage stored = storedFor(upright, orientation);
+    const QImage stored = storedFor(upright, orientation);
     if (format == PictureFormat::tiff)
         return writtenByQt(stored, "tiff", orientation);
     std::vector<std::uint8_t> file = writtenByQt(stored, formatName(format), 1);
@@ -207,8 +185,8 @@ inline std::vector<std::uint8_t> orientedPictureFile(const RgbImage& upright, in
             body.push_back(std::uint8_t((size - 1) >> 8));
             body.push_back(std::uint8_t((size - 1) >> 16));
         };
-        canvas(stored.width);
-        canvas(stored.height);
+        canvas(stored.width());
+        canvas(stored.height());
         body.insert(body.end(), file.begin() + 12, file.end());
         body.insert(body.end(), {'E', 'X', 'I', 'F'});
         const auto size = bytes4(static_cast<std::uint32_t>(tiff.size()), true);
