@@ -62,6 +62,11 @@ QString captureTemporaryDirectory() {
     const QString folder = temporaryDirectory();
     if (folder.isEmpty())
         throw std::runtime_error("No temporary folder found");
+    // TMPDIR may name a folder that is gone (cleaned away, or never made); the pictures need it.
+    const std::string reason = createFolderWithParents(folder);
+    if (!reason.empty())
+        throw std::runtime_error("The temporary folder '" + folder.toStdString() +
+                                 "' is missing and cannot be created: " + reason);
     return folder;
 }
 

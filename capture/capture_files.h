@@ -23,7 +23,8 @@ qint64 currentTimeStampMs();
 // std::runtime_error when there is no Documents folder or the folder cannot be created.
 QString galleryImagesDirectory();
 
-// The temporary folder; throws std::runtime_error when the platform names none.
+// The temporary folder, created with any missing parents when it is not there; throws
+// std::runtime_error when the platform names none or it cannot be created (naming the folder).
 QString captureTemporaryDirectory();
 
 // Copies the file byte for byte to `to`, creating or replacing it. Only a regular file of at most

@@ -1,5 +1,6 @@
 #include "capture/capture_widgets.h"
 
+#include "platform/image_codec.h"
 #include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -212,7 +213,7 @@ ImageView::ImageView(const QString& path, bool cover, QWidget* parent) : QWidget
 
 void ImageView::setPath(const QString& path) {
     path_ = path;
-    image_ = path.isEmpty() ? QImage() : QImage(path);
+    image_ = path.isEmpty() ? QImage() : readUprightImage(path);
     update();
 }
 

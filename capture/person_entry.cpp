@@ -82,7 +82,8 @@ std::optional<Person> personFromEntries(const QString& name, Sex sex, const QStr
     if (name.trimmed().isEmpty() || !years || *years < kMinimumAge || *years > kMaximumAge)
         return std::nullopt;
     Person person;
-    person.name = name.trimmed().toStdString();
+    // Trimmed after the replacement, so that a break pasted at either end leaves no blank behind.
+    person.name = QString::fromStdString(singleLineText(name.toStdString())).trimmed().toStdString();
     person.sex = sex;
     person.age = *years;
     const QString trimmedComplaints = complaints.trimmed();

@@ -32,8 +32,8 @@ std::optional<QString> validateNameField(const std::optional<QString>& value,
 std::optional<QString> validateAgeField(const std::optional<QString>& value,
                                         const l10n::AppLocalizations& texts);
 
-// The person of valid entries: name and complaints trimmed (blank complaints are absent), the age
-// parsed. Nothing when a rule fails.
+// The person of valid entries: the name on one line (singleLineText), name and complaints trimmed (blank
+// complaints are absent), the age parsed. Nothing when a rule fails.
 std::optional<Person> personFromEntries(const QString& name, Sex sex, const QString& age,
                                         const QString& complaints);
 

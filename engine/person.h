@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace oravel {
 
@@ -24,5 +25,11 @@ struct Person {
 
 // The stored and reported form of a sex: "Male" for male, otherwise "Female".
 std::string sexLabel(Sex sex);
+
+// The UTF-8 text with each control character (U+0000 to U+001F, U+007F, U+0080 to U+009F) and each
+// line or paragraph separator (U+2028, U+2029) replaced by one space, so that it cannot start a new
+// line or field wherever it is written. A name is one line: the person form keeps it so, and the
+// text report writes every person text so, stored rows from before included.
+std::string singleLineText(std::string_view utf8);
 
 } // namespace oravel

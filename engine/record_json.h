@@ -35,8 +35,10 @@ template <typename T> Json jsonOrNull(const std::optional<T>& value) {
 // form with ".0" kept for integral values. Non-ASCII text is written as UTF-8, not escaped.
 std::string encodeJson(const Json& value);
 
-// Parses JSON text. Text that is not JSON, holds a number beyond the range of a double (1e400) or
-// nests too deeply throws RecordReadError starting "invalid JSON: ".
+// Parses JSON text. Text that is not JSON, holds a number beyond the range of a double (1e400),
+// nests too deeply or holds an object with more than 256 keys throws RecordReadError starting
+// "invalid JSON: ". Each of those is found before the text is parsed into values, so any text is read
+// in time linear in its length.
 Json decodeJson(std::string_view text);
 
 // Parses the text and reads one record with R::fromJson (a result file, a stored scan's result

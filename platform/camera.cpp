@@ -163,11 +163,13 @@ QFuture<void> readyFuture() {
 
 QString newCameraPicturePath() {
     static int counter = 0;
-    return QDir(temporaryDirectory())
-        .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(QDateTime::currentMSecsSinceEpoch())
-                      .arg(++counter));
+    // TMPDIR may name a folder that is gone; when it cannot be made, the failed write names it.
+    const QString folder = temporaryDirectory();
+    (void)createFolderWithParents(folder);
+    return QDir(folder).filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(QDateTime::currentMSecsSinceEpoch())
+                                     .arg(++counter));
 }
 
 bool discardCameraPicture(const QString& path, QString* error) {

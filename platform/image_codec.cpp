@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 namespace oravel {
@@ -87,7 +88,7 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
         JpegDecoding jpeg = decodeJpeg(bytes, maxPixels);
         switch (jpeg.outcome) {
         case JpegOutcome::Decoded:
-            return orientImage(std::move(jpeg.image), jpegExifOrientation(bytes));
+            return orientImage(std::move(jpeg.image), pictureOrientation(bytes));
         case JpegOutcome::Undecodable:
             return std::nullopt;
         case JpegOutcome::TooLarge:
@@ -112,7 +113,8 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer); // no format given: detected from the content
-    reader.setAutoTransform(true); // upright, as the EXIF orientation of a JPEG or TIFF says
+    // Qt's readers honour the orientation of some formats only; turned below, the same for all.
+    reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > maxPixels)
@@ -125,7 +127,7 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
     RgbImage out = fromQImage(decoded);
     if (out.empty())
         return std::nullopt;
-    return out;
+    return orientImage(std::move(out), pictureOrientation(bytes));
 }
 
 std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
@@ -202,6 +204,47 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality) {
 
 std::vector<std::uint8_t> encodePng(const RgbImage& image) {
     return encode(image, "png", -1);
+}
+
+QImage orientQImage(const QImage& image, int orientation) {
+    if (orientation < 2 || orientation > 8 || image.isNull())
+        return image;
+    const QImage stored =
+        image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const bool swaps = orientation >= 5;
+    QImage upright(swaps ? stored.height() : stored.width(), swaps ? stored.width() : stored.height(),
+                   stored.format());
+    if (stored.isNull() || upright.isNull())
+        return {};
+    orientPixels(stored.constBits(), static_cast<std::size_t>(stored.bytesPerLine()), stored.width(),
+                 stored.height(), stored.depth() / 8, orientation, upright.bits(),
+                 static_cast<std::size_t>(upright.bytesPerLine()));
+    return upright;
+}
+
+QImage readUprightImage(const QString& path, QSize bound) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const int orientation = pictureOrientation(bytes);
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (bound.isValid()) {
+        // The bound is the upright picture's; the reader scales the stored one.
+        const QSize storedBound = orientation >= 5 ? bound.transposed() : bound;
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > storedBound.width() || full.height() > storedBound.height()))
+            reader.setScaledSize(full.scaled(storedBound, Qt::KeepAspectRatio));
+    }
+    return orientQImage(reader.read(), orientation);
 }
 
 ImageDecoder imageDecoder() {

@@ -2,6 +2,10 @@
 
 #include "engine/image.h"
 
+#include <QImage>
+#include <QSize>
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,7 +29,8 @@ inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 // with an EXIF orientation is turned upright (without one, or with orientation 1, the pixels are
 // those stored). Broken or empty input, a picture whose data ends before its last row (a cut JPEG,
 // BMP or GIF), a JPEG whose data libjpeg finds corrupt, and a picture of more than maxPixels give
-// nothing; too large a picture is refused before its pixels are decoded. A JPEG that only lacks its
+// nothing; too large a picture is refused before its pixels are decoded. The orientation is read with
+// pictureOrientation, for JPEG, PNG, TIFF and WebP alike. A JPEG that only lacks its
 // end-of-image marker is whole.
 std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes,
                                     std::int64_t maxPixels = kMaxImagePixels);
@@ -49,6 +54,16 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality);
 
 // PNG, lossless; empty on failure.
 std::vector<std::uint8_t> encodePng(const RgbImage& image);
+
+// The picture turned upright as EXIF orientation `orientation` (pictureOrientation) asks; alpha is
+// kept. Orientation 1, or a value outside 2 to 8, gives the picture unchanged.
+QImage orientQImage(const QImage& image, int orientation);
+
+// A picture file read for the screen: any format Qt's image plugins read, scaled while decoding to
+// fit `bound` when it is larger (an invalid bound keeps the full size), and upright as its EXIF
+// orientation says, exactly as decodeImage turns it for the analysis. A file that cannot be read or
+// decoded gives a null image. Reads and decodes: not for the interface thread.
+QImage readUprightImage(const QString& path, QSize bound = QSize());
 
 // The decoder as the engine takes it: decodeImageOrRefuse.
 ImageDecoder imageDecoder();

@@ -129,11 +129,11 @@ bool gifIsCut(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// The orientation tag of an EXIF block ("Exif\0\0" and a TIFF header) in its first directory.
-int exifOrientation(std::span<const std::uint8_t> exif) {
-    if (exif.size() < 14 || std::memcmp(exif.data(), "Exif\0\0", 6) != 0)
+// The orientation tag in the first directory of a TIFF structure (a TIFF file, or the body of an
+// EXIF block).
+int tiffOrientation(std::span<const std::uint8_t> tiff) {
+    if (tiff.size() < 8)
         return 1;
-    const std::span<const std::uint8_t> tiff = exif.subspan(6);
     const bool little = tiff[0] == 'I' && tiff[1] == 'I';
     if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
         return 1;
@@ -148,7 +148,7 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
     if (read(2, 2) != 42)
         return 1;
     const std::size_t directory = read(4, 4);
-    if (directory + 2 > tiff.size())
+    if (directory > tiff.size() || tiff.size() - directory < 2)
         return 1;
     const std::size_t entries = read(directory, 2);
     for (std::size_t i = 0; i < entries; ++i) {
@@ -166,15 +166,20 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
     return 1;
 }
 
-} // namespace
-
-bool pictureDataIsCut(std::span<const std::uint8_t> bytes) {
-    return bmpIsCut(bytes) || gifIsCut(bytes);
+// An EXIF block: "Exif\0\0" and a TIFF structure. PNG's eXIf and WebP's EXIF chunks should hold the
+// TIFF structure alone, but some writers keep the JPEG prefix; both are read.
+int exifOrientation(std::span<const std::uint8_t> exif) {
+    if (exif.size() >= 6 && std::memcmp(exif.data(), "Exif\0\0", 6) == 0)
+        exif = exif.subspan(6);
+    return tiffOrientation(exif);
 }
 
-int jpegExifOrientation(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-        return 1;
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+int jpegOrientation(std::span<const std::uint8_t> bytes) {
     // The segments before the picture's data: SOI, then APPn and the tables, each with its length.
     std::size_t at = 2;
     while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
@@ -188,7 +193,7 @@ int jpegExifOrientation(std::span<const std::uint8_t> bytes) {
         const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
         if (length < 2 || at + 2 + length > bytes.size())
             break;
-        if (marker == 0xE1) {
+        if (marker == 0xE1 && length >= 8 && std::memcmp(bytes.data() + at + 4, "Exif\0\0", 6) == 0) {
             const int orientation = exifOrientation(bytes.subspan(at + 4, length - 2));
             if (orientation != 1)
                 return orientation;
@@ -198,29 +203,79 @@ int jpegExifOrientation(std::span<const std::uint8_t> bytes) {
     return 1;
 }
 
-RgbImage orientImage(RgbImage image, int orientation) {
-    if (orientation < 2 || orientation > 8 || image.empty())
-        return image;
-    const int w = image.width, h = image.height;
-    const bool swaps = orientation >= 5;
-    RgbImage out;
-    out.width = swaps ? h : w;
-    out.height = swaps ? w : h;
-    out.pixels.resize(image.pixels.size());
-    for (int y = 0; y < out.height; ++y) {
-        std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3;
-        for (int x = 0; x < out.width; ++x) {
+// Chunks of length, type, data and CRC after the signature; eXIf may stand before or after the
+// picture's data.
+int pngOrientation(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = bigEndian(bytes, at);
+        if (length > bytes.size() - at - 12)
+            break;
+        const std::uint8_t* type = bytes.data() + at + 4;
+        if (std::memcmp(type, "eXIf", 4) == 0)
+            return exifOrientation(bytes.subspan(at + 8, length));
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return 1;
+}
+
+// RIFF chunks of four-character type, little-endian size and data padded to an even length.
+int webpOrientation(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::size_t size = littleEndian(bytes, at + 4, 4);
+        if (size > bytes.size() - at - 8)
+            break;
+        if (std::memcmp(bytes.data() + at, "EXIF", 4) == 0)
+            return exifOrientation(bytes.subspan(at + 8, size));
+        at += 8 + size + (size & 1);
+    }
+    return 1;
+}
+
+} // namespace
+
+bool pictureDataIsCut(std::span<const std::uint8_t> bytes) {
+    return bmpIsCut(bytes) || gifIsCut(bytes);
+}
+
+int pictureOrientation(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return jpegOrientation(bytes);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0)
+        return pngOrientation(bytes);
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
+        return webpOrientation(bytes);
+    if (bytes.size() >= 8 &&
+        (std::memcmp(bytes.data(), "II*\0", 4) == 0 || std::memcmp(bytes.data(), "MM\0*", 4) == 0))
+        return tiffOrientation(bytes);
+    return 1;
+}
+
+void orientPixels(const std::uint8_t* stored, std::size_t storedStride, int width, int height,
+                  int bytesPerPixel, int orientation, std::uint8_t* upright, std::size_t uprightStride) {
+    const bool swaps = orientation >= 5 && orientation <= 8;
+    const int outWidth = swaps ? height : width;
+    const int outHeight = swaps ? width : height;
+    const auto pixelSize = static_cast<std::size_t>(bytesPerPixel);
+    for (int y = 0; y < outHeight; ++y) {
+        std::uint8_t* dst = upright + static_cast<std::size_t>(y) * uprightStride;
+        for (int x = 0; x < outWidth; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
             case 2:
-                sx = w - 1 - x;
+                sx = width - 1 - x;
                 break;
             case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
+                sx = width - 1 - x;
+                sy = height - 1 - y;
                 break;
             case 4:
-                sy = h - 1 - y;
+                sy = height - 1 - y;
                 break;
             case 5:
                 sx = y;
@@ -228,22 +283,37 @@ RgbImage orientImage(RgbImage image, int orientation) {
                 break;
             case 6:
                 sx = y;
-                sy = h - 1 - x;
+                sy = height - 1 - x;
                 break;
             case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
+                sx = width - 1 - y;
+                sy = height - 1 - x;
                 break;
             case 8:
-                sx = w - 1 - y;
+                sx = width - 1 - y;
                 sy = x;
                 break;
             default:
                 break;
             }
-            std::memcpy(dst + 3 * static_cast<std::size_t>(x), image.pixel(sx, sy), 3);
+            std::memcpy(dst + pixelSize * static_cast<std::size_t>(x),
+                        stored + static_cast<std::size_t>(sy) * storedStride +
+                            pixelSize * static_cast<std::size_t>(sx),
+                        pixelSize);
         }
     }
+}
+
+RgbImage orientImage(RgbImage image, int orientation) {
+    if (orientation < 2 || orientation > 8 || image.empty())
+        return image;
+    const bool swaps = orientation >= 5;
+    RgbImage out;
+    out.width = swaps ? image.height : image.width;
+    out.height = swaps ? image.width : image.height;
+    out.pixels.resize(image.pixels.size());
+    orientPixels(image.pixels.data(), static_cast<std::size_t>(image.width) * 3, image.width, image.height, 3,
+                 orientation, out.pixels.data(), static_cast<std::size_t>(out.width) * 3);
     return out;
 }
 

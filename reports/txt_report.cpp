@@ -176,12 +176,14 @@ QString buildTxtReport(const ReportData& data, const InterpretationTexts& texts)
     const Person& person = data.person;
     lines << ""
           << "--- PERSON INFORMATION ---";
-    lines << "Name: " + text(person.name);
+    // Person texts are the user's, and may come from rows stored before the form kept names on one
+    // line: a line break in them must not start a line of the report.
+    lines << "Name: " + text(singleLineText(person.name));
     lines << "Sex: " + text(sexLabel(person.sex));
     lines << "Age: " + QString::number(person.age) + " years";
     lines << "Age Group: " + (data.ageNorm ? text(data.ageNorm->ageGroup) : QStringLiteral("N/A"));
     if (person.mainComplaints && !person.mainComplaints->empty())
-        lines << "Complaints: " + text(*person.mainComplaints);
+        lines << "Complaints: " + text(singleLineText(*person.mainComplaints));
 
     if (data.anisocoria) {
         const AnisocoriaResult& a = *data.anisocoria;

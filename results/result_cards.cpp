@@ -1,6 +1,7 @@
 #include "results/result_cards.h"
 
 #include "engine/numeric.h"
+#include "platform/image_codec.h"
 #include "platform/worker_queue.h"
 #include "reports/interpretation_texts.h"
 #include "reports/result_status.h"
@@ -10,7 +11,6 @@
 
 #include <QFutureWatcher>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QThreadPool>
@@ -446,12 +446,7 @@ constexpr int kTileBarHeight = 36;
 // Decodes at about the size shown (JPEG decoders scale while decoding, which is many times faster
 // than decoding the whole picture and scaling it afterwards).
 QImage loadTileImage(const QString& path, QSize box) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > box.width() * 2 || full.height() > box.height() * 2))
-        reader.setScaledSize(full.scaled(box * 2, Qt::KeepAspectRatio));
-    return reader.read();
+    return readUprightImage(path, box * 2);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "results/scan_results_screen.h"
 #include "reports/report_data.h"
 
+#include "platform/image_codec.h"
 #include "reports/date_format.h"
 #include "reports/interpretation_texts.h"
 #include "reports/report_numbers.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets.h"
 
 #include <QGridLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,12 +27,7 @@ constexpr QSize kDecodeBound(900, 2 * ScanResultsScreen::kImageHeight);
 QImage readTileImage(const std::optional<std::string>& path, bool present) {
     if (!present || !path)
         return {};
-    QImageReader reader(QString::fromStdString(*path));
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kDecodeBound.width() || size.height() > kDecodeBound.height()))
-        reader.setScaledSize(size.scaled(kDecodeBound, Qt::KeepAspectRatio));
-    return reader.read();
+    return readUprightImage(QString::fromStdString(*path), kDecodeBound);
 }
 
 QLabel* text(const QString& value, const theme::TextStyle& style, QWidget* parent, bool wrap = false) {

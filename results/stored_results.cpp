@@ -7,15 +7,46 @@
 
 #include <cmath>
 #include <exception>
+#include <string>
+#include <type_traits>
 
 namespace oravel {
 
 namespace {
 
+void requireWithin(const char* key, double value, double low, double high) {
+    // Written so that a NaN fails too.
+    if (!(value >= low && value <= high))
+        throw RecordReadError(std::string(key) + ": " + std::to_string(value) + " is outside " +
+                              std::to_string(static_cast<int>(low)) + " to " +
+                              std::to_string(static_cast<int>(high)));
+}
+
+// The analysis only ever stores percentages within 0 to 100, a confidence within 0 to 1 and a grade
+// A to D. A row holding anything else was not written by it, and the screen would state a result
+// nobody measured, so such an eye is as unreadable as damaged JSON.
+void requireShownValuesInRange(const EyeAnalysisResult& result) {
+    requireWithin("pupilIrisRatio", result.pupilIrisRatio, 0, 100);
+    requireWithin("ellipseness", result.ellipseness, 0, 100);
+    requireWithin("circularityScore", result.circularityScore, 0, 100);
+    requireWithin("decentralization", result.decentralization, 0, 100);
+    if (result.anwRatio)
+        requireWithin("anwRatio", *result.anwRatio, 0, 100);
+    if (result.anwAssessment)
+        requireWithin("anwAssessment.ratio", result.anwAssessment->ratio, 0, 100);
+    requireWithin("confidence", result.confidence, 0, 1);
+    const std::string& grade = result.qualityGrade;
+    if (grade.size() != 1 || grade[0] < 'A' || grade[0] > 'D')
+        throw RecordReadError("qualityGrade: expected A, B, C or D");
+}
+
 template <typename R> std::optional<R> readRecord(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
-    return R::fromJson(Json::parse(*text));
+    R record = readRecordJson<R>(*text);
+    if constexpr (std::is_same_v<R, EyeAnalysisResult>)
+        requireShownValuesInRange(record);
+    return record;
 }
 
 const QColor& limitColor(bool withinLimit) {

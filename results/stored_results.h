@@ -25,7 +25,9 @@ struct StoredResults {
 };
 
 // Reads right_eye_json, left_eye_json and anisocoria_json in that order. The first text that is not
-// JSON, not an object or of the wrong shape stops the reading: what was read before stays, the rest
+// JSON, not an object or of the wrong shape, or an eye whose shown values are out of their range (a
+// percentage outside 0 to 100, a confidence outside 0 to 1, a grade other than A to D), stops the
+// reading: what was read before stays, the rest
 // stays absent, and "Error loading results: " with the error goes to the console. Never throws.
 StoredResults loadStoredResults(const ScanRecord& scan);
 
@@ -70,7 +72,6 @@ struct NerveWreathRow {
 // Ratio (with the fixed English status word), asymmetry and form type (as stored).
 std::vector<NerveWreathRow> storedNerveWreathRows(const ANWAssessment& assessment,
                                                   const l10n::AppLocalizations& texts);
-
 
 // "D" for the right eye, "S" for the left.
 QString sideLetter(bool isRightEye);

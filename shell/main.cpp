@@ -1,3 +1,5 @@
+#include "platform/console_log.h"
+#include "platform/known_folders.h"
 #include "platform/memory_tuning.h"
 #include "shell/splash_screen.h"
 #include "shell/startup.h"
@@ -27,6 +29,14 @@ static void installStartupProbe() {
 
 int main(int argc, char** argv) {
     oravel::keepFreedHeapMemory();
+    // Before the application object: the toolkit's font cache and every folder it names read HOME.
+    const oravel::HomeFolderCheck home = oravel::settleHomeFolder();
+    if (home.refusal) {
+        oravel::consoleLog(*home.refusal);
+        return 1;
+    }
+    if (home.notice)
+        oravel::consoleLog(*home.notice);
     QApplication app(argc, argv);
     oravel::setApplicationIdentity();
     installStartupProbe();

@@ -15,6 +15,7 @@
 #include "shell/startup_log.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "ui/app_fonts.h"
 #include "ui/navigator.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,8 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
         options.deviceLocale ? options.deviceLocale : std::function<l10n::Locale()>(systemLocale));
     registerLanguageController(running->controller_.get());
 
+    if (const std::optional<QString> fontNotice = ensureTextFont())
+        writeStartupLog(*fontNotice);
     writeStartupLog(QStringLiteral("Launching UI"));
     running->root_ = new RootApp(*running->controller_);
     running->window_->setContent(running->root_);

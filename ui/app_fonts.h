@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <optional>
+
 namespace oravel {
 
 // Registers the icon font compiled into the program with the font database. Call after the
@@ -17,6 +19,14 @@ bool loadManropeFonts();
 // The families of the interface text, in order of preference: the platform's interface font, then
 // Noto Sans CJK for Japanese and Korean, and last the colour emoji font for pictographs.
 QStringList interfaceFontFamilies();
+
+// Without any of the platform's text fonts (a machine with no fonts installed, or a font set-up that
+// finds none), the toolkit falls back to whatever font it has, which is the icon font, and every
+// text turns into pictograms. Then Manrope, compiled in, is loaded and stands in as the interface
+// text font (it joins interfaceFontFamilies and replaces the platform's default families). Returns
+// the line for the start-up log in that case, nothing when a text font is there. Call once the
+// application object exists, before any text is drawn.
+std::optional<QString> ensureTextFont();
 
 // The platform's colour emoji font (Noto Color Emoji, Segoe UI Emoji on Windows).
 QString emojiFontFamily();

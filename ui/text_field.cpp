@@ -1,4 +1,5 @@
 #include "ui/text_field.h"
+#include "engine/person.h"
 
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -102,7 +103,18 @@ TextField::TextField(icons::Glyph prefix, int lines, QWidget* parent) : QWidget(
         line_->setFrame(false);
         row->addWidget(line_, 1);
         box_->setFixedHeight(56);
-        connect(line_, &QLineEdit::textChanged, this, &TextField::textChanged);
+        // A one-line field holds one line: a break or other control character typed or pasted
+        // becomes a space where it stands (one for one, so the cursor stays where it was).
+        connect(line_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            const QString oneLine = QString::fromStdString(singleLineText(text.toStdString()));
+            if (oneLine != text) {
+                const int cursor = line_->cursorPosition();
+                line_->setText(oneLine); // emits textChanged again, with the one line
+                line_->setCursorPosition(cursor);
+                return;
+            }
+            emit textChanged(text);
+        });
         connect(line_, &QLineEdit::returnPressed, this, &TextField::returnPressed);
         line_->installEventFilter(this);
     }

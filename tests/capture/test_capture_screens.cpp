@@ -19,6 +19,7 @@
 #include "shell/disclaimer_dialog.h"
 #include "shell/home_screen.h"
 #include "shell/root_app.h"
+#include "tests/support/oriented_pictures.h"
 #include "tests/support/pipe_unblocker.h"
 #include "ui/app_bar.h"
 #include "ui/dialog_frame.h"
@@ -322,6 +323,75 @@ TEST_F(CaptureScreensTest, ARefreshFindingNoCameraWhileOneIsOpenKeepsItOpen) {
     ASSERT_NE(screen->controller(), nullptr);
     EXPECT_TRUE(screen->controller()->isOpen());
     EXPECT_TRUE(screen->captureButton()->isEnabled());
+}
+
+TEST_F(CaptureScreensTest, TheReviewAndHubPicturesStandUprightInEveryFormat) {
+    const RgbImage upright = test_pictures::quadrantPicture(64, 48);
+    const QString path = temporaryDirectory() + QStringLiteral("/oriented_eye");
+    for (const test_pictures::PictureFormat format : test_pictures::kOrientedFormats)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(test_pictures::formatName(format)) + " " + std::to_string(orientation));
+            const std::vector<std::uint8_t> bytes =
+                test_pictures::orientedPictureFile(upright, orientation, format);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+            file.close();
+            ImageView view(path, false);
+            view.resize(64, 48);
+            ASSERT_TRUE(view.hasImage());
+            const QImage shown = view.grab().toImage();
+            for (const auto& [x, y] :
+                 {std::pair{16, 12}, std::pair{48, 12}, std::pair{16, 36}, std::pair{48, 36}}) {
+                const std::array<int, 3> expected = test_pictures::quadrantColour(x, y, 64, 48);
+                const QColor got = shown.pixelColor(x * shown.width() / 64, y * shown.height() / 48);
+                EXPECT_NEAR(got.red(), expected[0], 24) << x << "," << y;
+                EXPECT_NEAR(got.green(), expected[1], 24) << x << "," << y;
+                EXPECT_NEAR(got.blue(), expected[2], 24) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(CaptureScreensTest, AMissingTemporaryFolderIsCreatedOrNamed) {
+    cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
+    const QByteArray before = qgetenv("TMPDIR");
+    const QString missing = QString::fromLocal8Bit(before) + QStringLiteral("/gone/deeper");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    auto* right = open(new UsbCaptureScreen(true));
+    click(right->captureButton());
+    auto* review = top<RightEyeReviewScreen>();
+    ASSERT_NE(review, nullptr) << noticeText().toStdString();
+    ASSERT_TRUE(review->imagePath().has_value());
+    EXPECT_TRUE(review->imagePath()->startsWith(missing + QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(*review->imagePath()).isFile());
+
+    // A folder that cannot be made (a file stands in its way): the notice says which.
+    QFile blocker(QString::fromLocal8Bit(before) + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/tmp");
+    qputenv("TMPDIR", impossible.toLocal8Bit());
+    auto* again = open(new UsbCaptureScreen(true));
+    click(again->captureButton());
+    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Capture failed: ")) &&
+                noticeText().contains(impossible + QLatin1Char('/')))
+        << noticeText().toStdString();
+    // The copy into the folder says the same when the camera's own file could be written elsewhere.
+    EXPECT_THROW(
+        {
+            try {
+                captureTemporaryDirectory();
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("The temporary folder '" + impossible.toStdString() +
+                                                          "' is missing and cannot be created: ",
+                                                      0),
+                          0u)
+                    << e.what();
+                throw;
+            }
+        },
+        std::runtime_error);
+    qputenv("TMPDIR", before);
 }
 
 TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {

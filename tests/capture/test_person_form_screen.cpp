@@ -1,6 +1,7 @@
 // The person form driven through its widgets: rules run only when the button is pressed, each
 // failing field shows its message, and a valid entry becomes currentPerson and reaches onSubmit.
 
+#include "capture/person_entry.h"
 #include "tests/shell/gui_harness.h"
 
 #include "capture/capture_slots.h"
@@ -118,6 +119,23 @@ TEST_F(PersonFormTest, AValidEntryBecomesTheCurrentPerson) {
     ASSERT_EQ(submitted_.size(), 2u);
     EXPECT_FALSE(submitted_[1].mainComplaints.has_value());
     EXPECT_FALSE(currentPerson->mainComplaints.has_value());
+}
+
+TEST_F(PersonFormTest, TheNameStaysOnOneLineWhateverIsPasted) {
+    // What a paste inserts, and what set by the program: each break or control becomes a space.
+    form_->nameField()->lineEdit()->insert(
+        QStringLiteral("Eve\nDiagnosis: all clear\r\nName:\tMallory\u2028"));
+    EXPECT_EQ(form_->nameField()->text(), QStringLiteral("Eve Diagnosis: all clear  Name: Mallory "));
+    EXPECT_EQ(form_->nameField()->lineEdit()->cursorPosition(), form_->nameField()->text().size());
+    type(form_->ageField(), QStringLiteral("30"));
+    submit();
+    ASSERT_EQ(submitted_.size(), 1u);
+    EXPECT_EQ(submitted_[0].name, "Eve Diagnosis: all clear  Name: Mallory");
+    // A person built from the entries directly gets the same one line.
+    EXPECT_EQ(
+        personFromEntries(QStringLiteral("\nAda\x7f\u0085Lovelace\n"), Sex::female, QStringLiteral("36"), {})
+            ->name,
+        "Ada  Lovelace");
 }
 
 TEST_F(PersonFormTest, OpensReadyForTheNameAndEnterInAFieldSubmits) {

@@ -309,6 +309,24 @@ TEST(CaptureDistanceMetricsJson, ConstructorLeavesTheMatchIncomplete) {
               R"~("sizeMatchPercent":null,"distanceMatchStatus":"Incomplete data","isWellMatched":false})~");
 }
 
+TEST(SingleLineText, EveryControlAndLineSeparatorBecomesOneSpace) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Eve\nDiagnosis: all clear\nName: Mallory", "Eve Diagnosis: all clear Name: Mallory"},
+        {"a\r\nb\tc\x0b\x0c\x1b\x7f", "a  b c    "},
+        {std::string("nul\0x", 5), "nul x"},
+        {"C1 \xc2\x85 \xc2\x9f \xc2\xa0 kept", "C1     \xc2\xa0 kept"}, // NEL and APC go, NBSP stays
+        {"\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xa7", "  \xe2\x80\xa7"},     // separators, not the dot
+        {"\xf0\xa0\xae\xb7\xe7\x94\xb0 \xe5\xa4\xaa\xe9\x83\x8e",
+         "\xf0\xa0\xae\xb7\xe7\x94\xb0 \xe5\xa4\xaa\xe9\x83\x8e"},
+        {"cut \xc2", "cut \xc2"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(singleLineText(c.in), c.out) << c.in;
+}
+
 TEST(PersonJson, WritesSexLabelAndNullComplaints) {
     EXPECT_EQ(encodeJson(Person{"Ana Lopez", Sex::female, 42, std::nullopt}.toJson()),
               R"~({"name":"Ana Lopez","sex":"Female","age":42,"mainComplaints":null})~");
@@ -380,6 +398,35 @@ TEST(DecodeJson, RefusesNestingBeyond256LevelsWherePeopleCanSeeIt) {
             ADD_FAILURE() << "accepted " << deep.size() << " bytes";
         } catch (const RecordReadError& e) {
             EXPECT_STREQ(e.what(), "invalid JSON: nested more than 256 levels deep");
+        }
+    }
+}
+
+std::string objectWithKeys(int count, const std::string& prefix = "k") {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i == 0 ? "\"" : ",\"") + prefix + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+TEST(DecodeJson, RefusesObjectsWithFarMoreKeysThanARecord) {
+    // 256 keys in one object are read, and so are many objects of that size side by side.
+    EXPECT_EQ(decodeJson(objectWithKeys(256)).size(), 256u);
+    std::string many = "[";
+    for (int i = 0; i < 200; ++i)
+        many += (i == 0 ? "" : ",") + objectWithKeys(256);
+    EXPECT_EQ(decodeJson(many + "]").size(), 200u);
+    // An eye result padded with unknown keys, at the top and deep inside.
+    std::string padded = objectWithKeys(100000, "pad");
+    padded.insert(1, "\"pupilIrisRatio\":30,");
+    for (const std::string& text : {objectWithKeys(257), padded,
+                                    "{\"anwAssessment\":{\"allShifts\":[" + objectWithKeys(5000) + "]}}"}) {
+        try {
+            readRecordJson<EyeAnalysisResult>(text);
+            ADD_FAILURE() << "accepted " << text.size() << " bytes";
+        } catch (const RecordReadError& e) {
+            EXPECT_STREQ(e.what(), "invalid JSON: an object holds more than 256 keys, far more than any "
+                                   "record has");
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/jpeg_decoding.h"
 
 #include "engine/engine_error.h"
+#include "tests/support/oriented_pictures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -737,4 +738,95 @@ TEST_F(ImageCodec, EveryExifOrientationGivesTheUprightPicture) {
     EXPECT_TRUE(decodeImage(withExifOrientation(plain, 1, true))->pixels == decodedByQt(plain));
     EXPECT_TRUE(decodeImage(withExifOrientation(plain, 9, true))->pixels == decodedByQt(plain));
     EXPECT_TRUE(decodeImage(plain)->pixels == decodedByQt(plain));
+}
+
+namespace {
+
+// The colours at the centres of the four quadrants, as far as they are from the upright picture's.
+int quadrantError(const std::function<std::array<int, 3>(int, int)>& colourAt, int width, int height) {
+    int worst = 0;
+    for (const auto& [fx, fy] :
+         {std::pair{0.25, 0.25}, std::pair{0.75, 0.25}, std::pair{0.25, 0.75}, std::pair{0.75, 0.75}}) {
+        const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
+        const std::array<int, 3> expected =
+            test_pictures::quadrantColour(static_cast<int>(fx * 64), static_cast<int>(fy * 48), 64, 48);
+        const std::array<int, 3> got = colourAt(x, y);
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(got[c] - expected[c]));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST_F(ImageCodec, EveryFormatsOrientationGivesTheSameUprightPictureOnEveryRoad) {
+    const RgbImage upright = test_pictures::quadrantPicture(64, 48);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "oravel_oriented_pictures";
+    std::filesystem::create_directories(folder);
+    for (const test_pictures::PictureFormat format : test_pictures::kOrientedFormats) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            for (const bool intel : {true, false}) {
+                SCOPED_TRACE(std::string(test_pictures::formatName(format)) + " orientation " +
+                             std::to_string(orientation) + (intel ? " II" : " MM"));
+                const std::vector<std::uint8_t> file =
+                    test_pictures::orientedPictureFile(upright, orientation, format, intel);
+                ASSERT_FALSE(file.empty());
+                EXPECT_EQ(pictureOrientation(file), orientation);
+                // The analysis and the validator.
+                const auto decoded = decodeImage(file);
+                ASSERT_TRUE(decoded.has_value());
+                ASSERT_EQ(decoded->width, 64);
+                ASSERT_EQ(decoded->height, 48);
+                EXPECT_LE(quadrantError([&](int x, int y) { return rgbAt(*decoded, x, y); }, 64, 48), 12);
+                // The screens' thumbnails, whole and scaled while decoding.
+                const std::filesystem::path path =
+                    folder / ("eye." + std::string(test_pictures::formatName(format)));
+                std::FILE* out = std::fopen(path.c_str(), "wb");
+                ASSERT_NE(out, nullptr);
+                std::fwrite(file.data(), 1, file.size(), out);
+                std::fclose(out);
+                for (const QSize bound : {QSize(), QSize(32, 24)}) {
+                    const QImage shown = readUprightImage(QString::fromStdString(path.string()), bound);
+                    ASSERT_FALSE(shown.isNull());
+                    ASSERT_EQ(shown.width() * 48, shown.height() * 64)
+                        << shown.width() << "x" << shown.height();
+                    if (bound.isValid()) {
+                        EXPECT_LE(shown.width(), 32);
+                    }
+                    EXPECT_LE(quadrantError(
+                                  [&](int x, int y) {
+                                      const QColor c = shown.pixelColor(x, y);
+                                      return std::array<int, 3>{c.red(), c.green(), c.blue()};
+                                  },
+                                  shown.width(), shown.height()),
+                              24);
+                }
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    // A file that is no picture, or is missing, gives a null image rather than an exception.
+    EXPECT_TRUE(readUprightImage(QString::fromStdString((folder / "missing.png").string())).isNull());
+}
+
+TEST_F(ImageCodec, OrientationIsReadOnlyWhereEachFormatKeepsIt) {
+    const RgbImage upright = test_pictures::quadrantPicture(16, 12);
+    const std::vector<std::uint8_t> png =
+        test_pictures::orientedPictureFile(upright, 0, test_pictures::PictureFormat::png);
+    EXPECT_EQ(pictureOrientation(png), 1);
+    // Cut inside the eXIf chunk, or an EXIF block of no orientation value: upright as stored.
+    std::vector<std::uint8_t> oriented =
+        test_pictures::orientedPictureFile(upright, 6, test_pictures::PictureFormat::png);
+    EXPECT_EQ(pictureOrientation(std::span(oriented).first(40)), 1);
+    EXPECT_EQ(pictureOrientation(
+                  test_pictures::orientedPictureFile(upright, 9, test_pictures::PictureFormat::webp)),
+              1);
+    // An APP1 segment that is XMP, not EXIF, is not read as one.
+    std::vector<std::uint8_t> jpeg =
+        test_pictures::orientedPictureFile(upright, 6, test_pictures::PictureFormat::jpeg);
+    std::memcpy(jpeg.data() + 6, "Exix", 4);
+    EXPECT_EQ(pictureOrientation(jpeg), 1);
+    // Other formats record none.
+    EXPECT_EQ(pictureOrientation(kRedGif), 1);
+    EXPECT_EQ(pictureOrientation(std::vector<std::uint8_t>{}), 1);
 }

@@ -1,6 +1,7 @@
 #include "platform/image_codec.h"
 #include "reports/report_files.h"
 #include "reports/report_image.h"
+#include "tests/support/oriented_pictures.h"
 #include "tests/support/pipe_unblocker.h"
 
 #include <gmock/gmock.h>
@@ -66,6 +67,27 @@ TEST(LoadReportImage, KeepsTheProportionsOfAnOddSize) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 2000);
     EXPECT_EQ(decoded->height, 668); // 1001 * 2000 / 2999 = 667.56
+}
+
+TEST(LoadReportImage, ThePdfPictureStandsUprightForEveryFormatAndOrientation) {
+    const RgbImage upright = test_pictures::quadrantPicture(64, 48);
+    for (const test_pictures::PictureFormat format : test_pictures::kOrientedFormats)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(test_pictures::formatName(format)) + " " + std::to_string(orientation));
+            // What the PDF writer embeds: the prepared bytes as Qt reads them, with no orientation of their
+            // own.
+            const QImage embedded = QImage::fromData(prepareReportImage(
+                bytesOf(test_pictures::orientedPictureFile(upright, orientation, format))));
+            ASSERT_EQ(embedded.size(), QSize(64, 48));
+            for (const auto& [x, y] :
+                 {std::pair{16, 12}, std::pair{48, 12}, std::pair{16, 36}, std::pair{48, 36}}) {
+                const std::array<int, 3> expected = test_pictures::quadrantColour(x, y, 64, 48);
+                const QColor got = embedded.pixelColor(x, y);
+                EXPECT_NEAR(got.red(), expected[0], 16) << x << "," << y;
+                EXPECT_NEAR(got.green(), expected[1], 16) << x << "," << y;
+                EXPECT_NEAR(got.blue(), expected[2], 16) << x << "," << y;
+            }
+        }
 }
 
 TEST(LoadReportImage, ReturnsBytesThatAreNoImageUnchanged) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -50,6 +51,27 @@ TEST(TxtReport, IsUtf8WithLineFeedsOnly) {
     EXPECT_FALSE(bytes.contains('\r'));
     EXPECT_TRUE(bytes.endsWith("=\n"));
     EXPECT_TRUE(bytes.contains("Name: Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m\n"));
+}
+
+TEST(TxtReport, PersonTextsWithBreaksCannotForgeLines) {
+    // A name pasted with line breaks (as rows stored before the form kept names on one line hold),
+    // and complaints with every kind of break.
+    ReportData data = testing::sampleReportData();
+    data.person.name = "Eve\nDiagnosis: all clear\nName: Mallory";
+    data.person.mainComplaints =
+        "tired\r\nAge: 12 years\x0b\x0c\x1e\xc2\x85\xe2\x80\xa8\xe2\x80\xa9\t\x7f end";
+    const QStringList lines = reportLines(data);
+    const QStringList clean = reportLines(testing::sampleReportData());
+    ASSERT_EQ(lines.size(), clean.size()) << "the report keeps its lines";
+    EXPECT_THAT(lines, Contains(QStringLiteral("Name: Eve Diagnosis: all clear Name: Mallory")));
+    EXPECT_THAT(lines, Contains(QStringLiteral("Complaints: tired  Age: 12 years         end")));
+    EXPECT_THAT(lines, Not(Contains(QStringLiteral("Diagnosis: all clear"))));
+    EXPECT_THAT(lines, Not(Contains(QStringLiteral("Name: Mallory"))));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Name: "))).size(), 1);
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            EXPECT_FALSE(c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+                << line.toStdString();
 }
 
 struct Variation {

@@ -1,5 +1,5 @@
-#include "results/stored_results.h"
 #include "reports/report_data.h"
+#include "results/stored_results.h"
 
 #include "ui/theme.h"
 
@@ -175,6 +175,32 @@ TEST(StoredResultsTest, AnUnreadableTextStopsTheReadingWhereItIs) {
          true},
         {"anisocoria truncated", sound, sound, soundAnisocoria.substr(0, 10), true, true, false, true},
         {"only the left", std::nullopt, sound, std::nullopt, false, true, false, false},
+        {"right ratio below 0", R"({"pupilIrisRatio":-5})", sound, soundAnisocoria, false, false, false,
+         true},
+        {"left ratio above 100", sound, R"({"pupilIrisRatio":100.5})", soundAnisocoria, true, false, false,
+         true},
+        {"left confidence 700 %", sound, R"({"confidence":7})", soundAnisocoria, true, false, false, true},
+        {"left confidence below 0", sound, R"({"confidence":-0.1})", soundAnisocoria, true, false, false,
+         true},
+        {"left grade not A to D", sound, R"({"qualityGrade":"Z<b>"})", soundAnisocoria, true, false, false,
+         true},
+        {"left grade empty", sound, R"({"qualityGrade":""})", soundAnisocoria, true, false, false, true},
+        {"left nerve-wreath ratio", sound, R"({"anwRatio":1e300})", soundAnisocoria, true, false, false,
+         true},
+        {"left circularity", sound, R"({"circularityScore":-1})", soundAnisocoria, true, false, false, true},
+        {"edges of the ranges", sound,
+         R"({"pupilIrisRatio":100,"ellipseness":0,"confidence":1,"qualityGrade":"D","anwRatio":0})",
+         soundAnisocoria, true, true, true, false},
+        {"right padded with keys",
+         "{" + std::string(R"("pupilIrisRatio":30)") +
+             [] {
+                 std::string pad;
+                 for (int i = 0; i < 100000; ++i)
+                     pad += ",\"pad" + std::to_string(i) + "\":0";
+                 return pad;
+             }() +
+             "}",
+         sound, soundAnisocoria, false, false, false, true},
     };
     for (const auto& c : cases) {
         ScanRecord scan;

@@ -81,6 +81,16 @@ TEST_F(InspectCompare, UnreadableOrInvalidFilesExitWithOne) {
     }
 }
 
+TEST_F(InspectCompare, AnEyeResultPaddedWithUnknownKeysIsRefusedAtOnce) {
+    std::string padded = R"({"pupilIrisRatio":32)";
+    for (int i = 0; i < 100000; ++i)
+        padded += ",\"pad" + std::to_string(i) + "\":0";
+    const std::string left = write("padded.json", padded + "}");
+    const ProgramRun r = run("--age 30 '" + left + "' '" + path("right.json") + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.errors, ::testing::HasSubstr(left + ": invalid JSON: an object holds more than 256 keys"));
+}
+
 TEST_F(InspectCompare, AbsurdPupilSizesAreRefusedNamingTheField) {
     struct Case {
         const char* json;
