@@ -165,6 +165,9 @@ QString newCameraPicturePath() {
     static int counter = 0;
     // TMPDIR may name a folder that is gone; when it cannot be made, the failed write names it.
     const QString folder = temporaryDirectory();
+    // Without a temporary folder a bare name would land in the working folder.
+    if (folder.isEmpty())
+        return {};
     (void)createFolderWithParents(folder);
     return QDir(folder).filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
                                      .arg(QCoreApplication::applicationPid())

@@ -169,13 +169,16 @@ template <typename T> QFuture<T> failedFuture(const QString& message) {
     return promise.future();
 }
 
-// A new file name in the temporary folder for a picture the layer takes.
+// A new file name in the temporary folder for a picture the layer takes; empty when there is no
+// temporary folder at all, and the picture must then not be taken.
 QString newCameraPicturePath();
 
 // Removes a picture file the layer took (named by newCameraPicturePath) once the caller has its copy,
 // so the temporary folder does not fill up with them; any other path is left alone. Returns false
 // with the system's reason in `error` when the file is there and cannot be removed.
 bool discardCameraPicture(const QString& path, QString* error = nullptr);
+
+inline constexpr const char* kNoTemporaryFolder = "No temporary folder found";
 
 // The text of an error held as an exception_ptr (std::current_exception() in a catch block, or one
 // kept from a promise). Not for onFailed: its handlers are chosen by their argument type, so they take

@@ -106,6 +106,8 @@ QFuture<QString> FakeCameraController::takePicture() {
     if (camera_.captureError)
         return failedFuture<QString>(*camera_.captureError);
     const QString path = newCameraPicturePath();
+    if (path.isEmpty())
+        return failedFuture<QString>(QString::fromUtf8(kNoTemporaryFolder));
     // Written through a file of its own so that a failure says why (a full disk, a missing folder).
     QFile file(path);
     QImageWriter writer(&file, "JPEG");

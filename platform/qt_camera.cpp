@@ -199,7 +199,13 @@ public:
     }
 
     void capture(QPromise<QString> promise) {
-        const int id = capture_.captureToFile(newCameraPicturePath());
+        const QString path = newCameraPicturePath();
+        if (path.isEmpty()) {
+            promise.setException(std::make_exception_ptr(CameraError(kNoTemporaryFolder)));
+            promise.finish();
+            return;
+        }
+        const int id = capture_.captureToFile(path);
         if (id < 0) {
             promise.setException(std::make_exception_ptr(CameraError(capture_.errorString().toStdString())));
             promise.finish();

@@ -1,6 +1,7 @@
 #include "reports/pdf_report.h"
 
 #include "engine/numeric.h"
+#include "engine/person.h"
 #include "reports/date_format.h"
 #include "reports/interpretation_texts.h"
 #include "reports/pdf_layout.h"
@@ -120,15 +121,15 @@ struct Builder {
         std::vector<BlockPtr> parts;
         parts.push_back(text(QStringLiteral("PERSON INFORMATION"), bold(14, kNavy)));
         parts.push_back(gap(8));
-        const BlockPtr left =
-            column({text("Name: " + q(person.name)), text("Sex: " + q(sexLabel(person.sex)))});
+        const BlockPtr left = column(
+            {text("Name: " + q(singleLineText(person.name))), text("Sex: " + q(sexLabel(person.sex)))});
         const BlockPtr right = column({text("Age: " + QString::number(person.age) + " years", bold(12)),
                                        text("Group: " + (data.ageNorm ? q(data.ageNorm->ageGroup) : "N/A"))});
         // A name long enough to fill its column keeps a blank's width from the age beside it.
         parts.push_back(row({{left, 1}, {gap(0, 12)}, {right, 1}}, Spacing::start, Align::start));
         if (person.mainComplaints && !person.mainComplaints->empty()) {
             parts.push_back(gap(8));
-            parts.push_back(text("Complaints: " + q(*person.mainComplaints), style(10)));
+            parts.push_back(text("Complaints: " + q(singleLineText(*person.mainComplaints)), style(10)));
         }
         return box(headed(std::move(parts)), framed(std::nullopt, kBlue, 2, 12));
     }

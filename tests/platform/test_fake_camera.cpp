@@ -126,6 +126,29 @@ TEST_F(FolderCameraTest, APictureThatCannotBeWrittenSaysWhy) {
     EXPECT_TRUE(failure.endsWith(QStringLiteral(".jpg: File too large"))) << failure.toStdString();
 }
 
+// With no temporary folder at all (TMPDIR naming a relative folder that is not there) the picture is
+// refused instead of landing in the working folder under a bare name.
+TEST_F(FolderCameraTest, WithoutATemporaryFolderNoPictureIsTaken) {
+    filled(Qt::red).save(dir_.filePath(QStringLiteral("a.png")));
+    auto controller = open(dir_.path());
+    ASSERT_EQ(failureOf(controller->initialize()), QString());
+    const bool hadTemporaryFolder = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    const QString workingFolder = QDir::currentPath();
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    qputenv("TMPDIR", "no-such-relative-folder");
+    const QString failure = failureOf(controller->takePicture());
+    if (hadTemporaryFolder)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+    const QStringList left = QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir::setCurrent(workingFolder);
+    EXPECT_EQ(failure, QStringLiteral("No temporary folder found"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
 TEST(FakeCameraStream, DeliversYuv420FramesUntilStopped) {
     app();
     FakeCamera camera{.name = QStringLiteral("cam"), .frames = {filled(QColor(200, 100, 50), {5, 3})}};

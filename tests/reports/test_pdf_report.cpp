@@ -428,6 +428,26 @@ TEST_F(PdfReportTest, LeavesEmojiOutAndKeepsTheTextAroundThemSearchable) {
         EXPECT_FALSE(text.contains(QString::fromUcs4(&emoji, 1)));
 }
 
+// Breaks pasted into the person's texts, or kept in a row stored before the form took them out,
+// print as spaces: they cannot start a line of their own that reads as the report's.
+TEST_F(PdfReportTest, PersonTextsWithBreaksCannotForgeLines) {
+    ReportData data = testing::sampleReportData();
+    data.person.name = "Eve\nDiagnosis: all clear\rName: Mallory";
+    data.person.mainComplaints = "None\u2028Verdict: healthy\tat all";
+    const QString text = extractedText(build(data));
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("Name: Eve Diagnosis: all clear Name: Mallory")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Complaints: None Verdict: healthy at all")))
+        << text.toStdString();
+    for (const QString& line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        EXPECT_FALSE(trimmed.startsWith(QStringLiteral("Diagnosis:")) ||
+                     trimmed.startsWith(QStringLiteral("Verdict:")) ||
+                     trimmed == QStringLiteral("Name: Mallory"))
+            << line.toStdString();
+    }
+}
+
 // Each emoji sequence goes whole; text symbols, digits and the joiners of other scripts stay.
 TEST(PdfPictographs, EmojiSequencesAreLeftOutWhole) {
     const std::pair<QString, QString> cases[] = {
