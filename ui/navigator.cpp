@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 
 const char* const kInitialFocus = "oravelInitialFocus";
 const char* const kSkippedByInitialFocus = "oravelSkippedByInitialFocus";
+const char* const kIgnoresBack = "oravelIgnoresBack";
 
 bool isSkippedByInitialFocus(const QWidget* widget, const QWidget* route) {
     for (const QWidget* w = widget; w && w != route; w = w->parentWidget())
@@ -155,6 +157,12 @@ public:
 
     bool running() const { return animation_->state() == QAbstractAnimation::Running; }
 
+    // The route coming in changed after its picture was taken (it scrolled to its focus).
+    void setMoving(const QPixmap& moving) {
+        moving_ = moving;
+        update();
+    }
+
     void finish() {
         if (running()) {
             animation_->stop();
@@ -218,6 +226,7 @@ Navigator::Navigator(QWidget* parent)
       pageMs_(theme::pageTransitionMs), modalMs_(theme::modalTransitionMs) {
     setAutoFillBackground(false);
     FocusRing::install();
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { keepFocusInTopRoute(now); });
 }
@@ -294,7 +303,75 @@ void Navigator::startTransition(const QPixmap& base, const QPixmap& moving, bool
 
 void Navigator::layoutRoute(Route& route) {
     if (route.holder)
-        route.holder->setGeometry(rect());
+        route.holder->setGeometry(rect().adjusted(0, 0, 0, -std::min(coveredAtBottom_, height())));
+}
+
+void Navigator::setCoveredAtBottom(int px) {
+    px = std::max(0, px);
+    if (px == coveredAtBottom_)
+        return;
+    coveredAtBottom_ = px;
+    for (auto& route : routes_)
+        layoutRoute(*route);
+    update();
+    // The focused control may have been in the part that the notice now takes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && isAncestorOf(focus)) {
+                settlePendingLayouts();
+                revealControl(focus);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool Navigator::revealControl(QWidget* control) {
+    if (!control)
+        return false;
+    // Room for the ring drawn around the control, and a little more.
+    const int margin = FocusRing::kGap + FocusRing::kWidth + 4;
+    bool moved = false;
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
+            continue;
+        const QPoint before(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        area->ensureWidgetVisible(control, margin, margin);
+        moved = moved ||
+                before != QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+    }
+    return moved;
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        return false;
+    auto* control = static_cast<QWidget*>(watched);
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason || !isAncestorOf(control))
+        return false;
+    if (revealControl(control))
+        revealedFocus_ = true;
+    // Once pending layouts have settled (a route just shown, texts that changed), again.
+    QMetaObject::invokeMethod(
+        this,
+        [control = QPointer<QWidget>(control)] {
+            if (control && control->hasFocus()) {
+                settlePendingLayouts();
+                revealControl(control);
+            }
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+void Navigator::paintEvent(QPaintEvent*) {
+    // The strip the notices take stays dimmed with the routes while a dialog or sheet is open.
+    if (coveredAtBottom_ <= 0 || topKind() == RouteKind::page)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect().adjusted(0, height() - coveredAtBottom_, 0, 0), theme::barrier);
 }
 
 void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOptions options,
@@ -344,7 +421,10 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
         startTransition(before, added.holder->grab(), true, kind == RouteKind::page);
     else
         updateVisibility();
+    revealedFocus_ = false;
     focusInitialControl(widget, !routeChoseFocus);
+    if (revealedFocus_ && transition_->running() && added.holder)
+        transition_->setMoving(added.holder->grab());
     emit routesChanged();
     // Top first, as if each had been popped in turn.
     for (auto& old : removed)
@@ -397,7 +477,13 @@ bool Navigator::handleBack() {
     const Route& top = *routes_.back();
     if (top.kind != RouteKind::page && !top.options.barrierDismissible)
         return false;
+    if (top.kind == RouteKind::page && top.content && top.content->property(kIgnoresBack).toBool())
+        return false;
     return pop();
+}
+
+void Navigator::setIgnoresBack(QWidget* page) {
+    page->setProperty(kIgnoresBack, true);
 }
 
 int Navigator::indexOfRouteHolding(const QWidget* widget) const {
@@ -547,6 +633,8 @@ void Navigator::restack() {
     if (transition_->isVisible())
         transition_->raise();
     notices_->raiseNotices();
+    if (coveredAtBottom_ > 0)
+        update(); // the strip below the routes follows whether a dialog is open
 }
 
 void Navigator::resizeEvent(QResizeEvent* event) {

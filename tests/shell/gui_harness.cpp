@@ -6,10 +6,13 @@
 #include "l10n/localization_scope.h"
 #include "shell/app_window.h"
 #include "shell/root_app.h"
+#include "ui/focus_ring.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
+#include "ui/notices.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -103,6 +106,51 @@ void GuiTest::stop() {
 void GuiTest::goHome() {
     clearToHome();
     settle();
+}
+
+::testing::AssertionResult isShownWhole(const QWidget* control) {
+    if (!control || !control->isVisible())
+        return ::testing::AssertionFailure() << "not shown at all";
+    const int ring = FocusRing::kGap + FocusRing::kWidth;
+    const QRect own = control->rect().adjusted(-ring, -ring, ring, ring);
+    const std::string name =
+        control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+    auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    for (const QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        // Cut by nothing that holds it (a page too short for what it holds)...
+        const QRect inParent(control->mapTo(w, QPoint(0, 0)), control->size());
+        if (!w->rect().contains(inParent))
+            return ::testing::AssertionFailure() << name << " at " << text(inParent) << " runs out of "
+                                                 << w->metaObject()->className() << " " << text(w->rect());
+        // ... and with its ring in what a scroll area shows.
+        if (const auto* area = qobject_cast<const QScrollArea*>(w);
+            area && area->widget() && area->widget()->isAncestorOf(control)) {
+            const QRect shown(control->mapTo(area->viewport(), own.topLeft()), own.size());
+            if (!area->viewport()->rect().contains(shown))
+                return ::testing::AssertionFailure()
+                       << name << " at " << text(shown) << " lies outside the view "
+                       << text(area->viewport()->rect()) << " of its scroll area";
+        }
+        if (const auto* navigator = qobject_cast<const Navigator*>(w)) {
+            const QRect inArea(control->mapTo(navigator, own.topLeft()), own.size());
+            for (const NoticeWidget* notice :
+                 {navigator->notices().pageNoticeWidget(), navigator->notices().contextFreeNoticeWidget()}) {
+                if (!notice || notice->isLeaving())
+                    continue;
+                const QRect resting(notice->x(),
+                                    navigator->height() - notice->margin().bottom() - notice->height(),
+                                    notice->width(), notice->height());
+                if (resting.intersects(inArea))
+                    return ::testing::AssertionFailure()
+                           << name << " at " << text(inArea) << " lies under the notice at " << text(resting);
+            }
+            break;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace oravel::testing
