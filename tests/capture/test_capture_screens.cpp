@@ -1012,15 +1012,6 @@ TEST_F(CaptureScreensTest, EveryControlOnTheRoadIsNamedAndReachable) {
 // ---------------------------------------------------------------------------------------------
 // The keyboard at the window's minimum size (400 x 500)
 
-// The part of `control` that can be seen (cut by the scroll areas and routes around it), in the
-// coordinates of `navigator`.
-QRect seenPart(const QWidget* control, const Navigator& navigator) {
-    QRect seen(control->mapTo(&navigator, QPoint(0, 0)), control->size());
-    for (const QWidget* w = control->parentWidget(); w && w != &navigator; w = w->parentWidget())
-        seen &= QRect(w->mapTo(&navigator, QPoint(0, 0)), w->size());
-    return seen;
-}
-
 class SmallCaptureScreensTest : public CaptureScreensTest {
 protected:
     void SetUp() override {
@@ -1096,8 +1087,7 @@ TEST_F(SmallCaptureScreensTest, ASavedNoticeCoversNoControlAndTabOnlyLandsOnWhat
         const QList<QWidget*> controls = Navigator::focusableControls(page);
         ASSERT_FALSE(controls.isEmpty()) << c.name;
         for (QWidget* control : controls)
-            EXPECT_FALSE(seenPart(control, navigator()).intersects(notice->geometry()))
-                << c.name << ": " << control->objectName().toStdString() << " lies under the notice";
+            EXPECT_TRUE(liesClearOfNotices(control)) << c.name;
 
         // Round the whole window with Tab: every stop can be seen whole.
         QWidget* main = QApplication::focusWidget();
