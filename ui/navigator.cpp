@@ -302,8 +302,14 @@ void Navigator::startTransition(const QPixmap& base, const QPixmap& moving, bool
 }
 
 void Navigator::layoutRoute(Route& route) {
-    if (route.holder)
-        route.holder->setGeometry(rect().adjusted(0, 0, 0, -std::min(coveredAtBottom_, height())));
+    if (!route.holder)
+        return;
+    int routeHeight = height() - std::min(coveredAtBottom_, height());
+    // A page is not squeezed below what it cannot do without (its rows would overlap and its last
+    // controls be cut off); the notice then lies over the last part of it.
+    if (routeHeight < height() && route.kind == RouteKind::page)
+        routeHeight = std::max(routeHeight, std::min(route.holder->minimumSizeHint().height(), height()));
+    route.holder->setGeometry(QRect(0, 0, width(), routeHeight));
 }
 
 void Navigator::setCoveredAtBottom(int px) {
@@ -337,10 +343,25 @@ bool Navigator::revealControl(QWidget* control) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
             continue;
-        const QPoint before(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
-        area->ensureWidgetVisible(control, margin, margin);
-        moved = moved ||
-                before != QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        // The whole control, where QScrollArea::ensureWidgetVisible would keep only a text field's
+        // cursor in view.
+        const QRect wanted = QRect(control->mapTo(area->widget(), QPoint(0, 0)), control->size())
+                                 .adjusted(-margin, -margin, margin, margin);
+        const QRect shown(-area->widget()->pos(), area->viewport()->size());
+        // Along one axis: the least move that brings [from, to) into [start, start + length), its start
+        // first when it does not fit.
+        auto scroll = [&moved](QScrollBar* bar, int from, int to, int start, int length) {
+            int by = 0;
+            if (from < start || to - from > length)
+                by = from - start;
+            else if (to > start + length)
+                by = to - (start + length);
+            const int before = bar->value();
+            bar->setValue(before + by);
+            moved = moved || bar->value() != before;
+        };
+        scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom() + 1, shown.top(), shown.height());
+        scroll(area->horizontalScrollBar(), wanted.left(), wanted.right() + 1, shown.left(), shown.width());
     }
     return moved;
 }

@@ -12,6 +12,7 @@
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/image_source_screen.h"
+#include "capture/person_form_screen.h"
 #include "capture/right_eye_review_screen.h"
 #include "capture/usb_capture_screen.h"
 #include "platform/known_folders.h"
@@ -1021,12 +1022,14 @@ protected:
         ASSERT_EQ(app().window().size(), QSize(400, 500));
     }
 
-    // A saved report's notice, with a path long enough to take two lines.
-    NoticeWidget* showSavedNotice(QWidget* page) {
+    // A saved report's notice, with a path long enough to take three lines, or a notice of one line.
+    NoticeWidget* showSavedNotice(QWidget* page, bool oneLine = false) {
         PageNotice saved;
         saved.text =
-            QStringLiteral("PDF Saved!\n") + homePath() +
-            QStringLiteral("/Documents/Oravel Reports/Oravel_Report_Ada_Lovelace_20260101_120000.pdf");
+            oneLine ? QStringLiteral("JSON Saved!")
+                    : QStringLiteral("PDF Saved!\n") + homePath() +
+                          QStringLiteral(
+                              "/Documents/Oravel Reports/Oravel_Report_Ada_Lovelace_20260101_120000.pdf");
         saved.background = theme::noticeSuccess;
         saved.durationMs = 0;
         saved.action = NoticeAction{QStringLiteral("OPEN"), [this] { ++opened_; }};
@@ -1076,13 +1079,19 @@ TEST_F(SmallCaptureScreensTest, ASavedNoticeCoversNoControlAndTabOnlyLandsOnWhat
     struct Case {
         const char* name;
         std::function<QWidget*()> page; // nullptr: the home screen already shown
+        bool oneLine = false;
     };
+    cameras_.setCameras({camera(QStringLiteral("USB Microscope"))});
     for (const Case& c :
-         {Case{"home", {}}, Case{"review", [&] { return new RightEyeReviewScreen(picture, true); }},
+         {Case{"home", {}}, Case{"person form", [] { return new PersonFormScreen([](const Person&) {}); }},
+          Case{"image source", [] { return new ImageSourceScreen; }},
+          // Below its preview and controls, this page has room for a notice of about two lines.
+          Case{"USB capture", [] { return new UsbCaptureScreen(true); }, true},
+          Case{"review", [&] { return new RightEyeReviewScreen(picture, true); }},
           Case{"hub", [&] { return new CaptureHubScreen(picture, picture, true, false); }}}) {
         QWidget* page = c.page ? open(c.page()) : navigator().topRoute();
         ASSERT_NE(page, nullptr) << c.name;
-        NoticeWidget* notice = showSavedNotice(page);
+        NoticeWidget* notice = showSavedNotice(page, c.oneLine);
         ASSERT_NE(notice, nullptr) << c.name;
         const QList<QWidget*> controls = Navigator::focusableControls(page);
         ASSERT_FALSE(controls.isEmpty()) << c.name;
@@ -1094,6 +1103,7 @@ TEST_F(SmallCaptureScreensTest, ASavedNoticeCoversNoControlAndTabOnlyLandsOnWhat
         ASSERT_NE(main, nullptr) << c.name;
         for (int press = 0; press < int(controls.size()) + 12; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr) << c.name << " after " << press + 1 << " presses of Tab";
             if (!notice->isAncestorOf(focus)) {
@@ -1114,7 +1124,7 @@ TEST_F(SmallCaptureScreensTest, ASavedNoticeCoversNoControlAndTabOnlyLandsOnWhat
         EXPECT_EQ(QApplication::focusWidget(), main) << c.name;
         EXPECT_EQ(navigator().topRoute(), page) << c.name << ": Esc went no further than the notice";
         // So does Enter, which also opens the file.
-        notice = showSavedNotice(page);
+        notice = showSavedNotice(page, c.oneLine);
         ASSERT_NE(notice, nullptr);
         action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
         main->setFocus(Qt::TabFocusReason);
