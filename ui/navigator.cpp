@@ -302,14 +302,8 @@ void Navigator::startTransition(const QPixmap& base, const QPixmap& moving, bool
 }
 
 void Navigator::layoutRoute(Route& route) {
-    if (!route.holder)
-        return;
-    int routeHeight = height() - std::min(coveredAtBottom_, height());
-    // A page is not squeezed below what it cannot do without (its rows would overlap and its last
-    // controls be cut off); the notice then lies over the last part of it.
-    if (routeHeight < height() && route.kind == RouteKind::page)
-        routeHeight = std::max(routeHeight, std::min(route.holder->minimumSizeHint().height(), height()));
-    route.holder->setGeometry(QRect(0, 0, width(), routeHeight));
+    if (route.holder)
+        route.holder->setGeometry(QRect(0, 0, width(), height() - std::min(coveredAtBottom_, height())));
 }
 
 void Navigator::setCoveredAtBottom(int px) {
