@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -23,6 +22,12 @@ namespace {
 const char* const kInitialFocus = "oravelInitialFocus";
 const char* const kSkippedByInitialFocus = "oravelSkippedByInitialFocus";
 const char* const kIgnoresBack = "oravelIgnoresBack";
+
+// Scrolls the focused control into view with its ring, and a little room around it.
+bool revealFocused(QWidget* control) {
+    const int margin = FocusRing::kGap + FocusRing::kWidth + 4;
+    return revealInScrollAreas(control, margin, margin);
+}
 
 bool isSkippedByInitialFocus(const QWidget* widget, const QWidget* route) {
     for (const QWidget* w = widget; w && w != route; w = w->parentWidget())
@@ -321,43 +326,10 @@ void Navigator::setCoveredAtBottom(int px) {
             QWidget* focus = QApplication::focusWidget();
             if (focus && isAncestorOf(focus)) {
                 settlePendingLayouts();
-                revealControl(focus);
+                revealFocused(focus);
             }
         },
         Qt::QueuedConnection);
-}
-
-bool Navigator::revealControl(QWidget* control) {
-    if (!control)
-        return false;
-    // Room for the ring drawn around the control, and a little more.
-    const int margin = FocusRing::kGap + FocusRing::kWidth + 4;
-    bool moved = false;
-    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
-            continue;
-        // The whole control, where QScrollArea::ensureWidgetVisible would keep only a text field's
-        // cursor in view.
-        const QRect wanted = QRect(control->mapTo(area->widget(), QPoint(0, 0)), control->size())
-                                 .adjusted(-margin, -margin, margin, margin);
-        const QRect shown(-area->widget()->pos(), area->viewport()->size());
-        // Along one axis: the least move that brings [from, to) into [start, start + length), its start
-        // first when it does not fit.
-        auto scroll = [&moved](QScrollBar* bar, int from, int to, int start, int length) {
-            int by = 0;
-            if (from < start || to - from > length)
-                by = from - start;
-            else if (to > start + length)
-                by = to - (start + length);
-            const int before = bar->value();
-            bar->setValue(before + by);
-            moved = moved || bar->value() != before;
-        };
-        scroll(area->verticalScrollBar(), wanted.top(), wanted.bottom() + 1, shown.top(), shown.height());
-        scroll(area->horizontalScrollBar(), wanted.left(), wanted.right() + 1, shown.left(), shown.width());
-    }
-    return moved;
 }
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
@@ -366,7 +338,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
     auto* control = static_cast<QWidget*>(watched);
     if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason || !isAncestorOf(control))
         return false;
-    if (revealControl(control))
+    if (revealFocused(control))
         revealedFocus_ = true;
     // Once pending layouts have settled (a route just shown, texts that changed), again.
     QMetaObject::invokeMethod(
@@ -374,7 +346,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
         [control = QPointer<QWidget>(control)] {
             if (control && control->hasFocus()) {
                 settlePendingLayouts();
-                revealControl(control);
+                revealFocused(control);
             }
         },
         Qt::QueuedConnection);

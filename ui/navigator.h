@@ -134,9 +134,6 @@ public:
     // Gives the focus to what `route` wants focused first; unless `anew`, a route that already holds
     // the focus keeps it where it is.
     static void focusInitialControl(QWidget* route, bool anew = false);
-    // Scrolls every scroll area around `control` until it is in view, its focus ring included;
-    // true when anything moved.
-    static bool revealControl(QWidget* control);
 
 signals:
     // After every change of the stack (the new stack is in place).
