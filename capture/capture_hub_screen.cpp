@@ -101,6 +101,8 @@ CaptureHubScreen::CaptureHubScreen(std::optional<QString> leftImagePath,
     setAutoFillBackground(true);
     if (rightImagePath_)
         savedRightEyePath = rightImagePath_;
+    // No way back from here either (the review below would end the program).
+    Navigator::setIgnoresBack(this);
 
     auto* page = columnIn(this);
     header_ = new ScreenHeaderBar(QString(), this);

@@ -20,7 +20,8 @@ class ScreenHeaderBar;
 // Shows what has been gathered for the examination. Without a left image it invites the left eye;
 // with one it shows both thumbnails and the person, lets either eye be replaced from the USB camera
 // or an image file, and starts the analysis. Creating it with a right image stores that in
-// savedRightEyePath; the right thumbnail always shows the slot's current value.
+// savedRightEyePath; the right thumbnail always shows the slot's current value. Esc leaves it where
+// it is.
 class CaptureHubScreen : public LocalizedWidget {
     Q_OBJECT
 public:

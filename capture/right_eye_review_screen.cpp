@@ -25,6 +25,8 @@ RightEyeReviewScreen::RightEyeReviewScreen(std::optional<QString> imagePath, boo
     setAutoFillBackground(true);
     if (imagePath_)
         savedRightEyePath = imagePath_;
+    // There is no way back from here: Esc, the program's back key, must not end the examination.
+    Navigator::setIgnoresBack(this);
 
     auto* page = columnIn(this);
     header_ = new ScreenHeaderBar(QString(), this);

@@ -17,6 +17,7 @@ class ScreenHeaderBar;
 
 // Shows the picture just taken of the right eye: take it again, or go on to the left eye. Creating
 // it stores its picture in savedRightEyePath. Popping it ends the program; its header box does too.
+// Esc leaves it where it is.
 class RightEyeReviewScreen : public LocalizedWidget, public PopGuardedPage {
     Q_OBJECT
 public:

@@ -22,6 +22,13 @@ namespace {
 
 const char* const kInitialFocus = "oravelInitialFocus";
 const char* const kSkippedByInitialFocus = "oravelSkippedByInitialFocus";
+const char* const kIgnoresBack = "oravelIgnoresBack";
+
+// Scrolls the focused control into view with its ring, and a little room around it.
+bool revealFocused(QWidget* control) {
+    const int margin = FocusRing::kGap + FocusRing::kWidth + 4;
+    return revealInScrollAreas(control, margin, margin);
+}
 
 bool isSkippedByInitialFocus(const QWidget* widget, const QWidget* route) {
     for (const QWidget* w = widget; w && w != route; w = w->parentWidget())
@@ -157,6 +164,12 @@ public:
 
     bool running() const { return animation_->state() == QAbstractAnimation::Running; }
 
+    // The route coming in changed after its picture was taken (it scrolled to its focus).
+    void setMoving(const QPixmap& moving) {
+        moving_ = moving;
+        update();
+    }
+
     void finish() {
         if (running()) {
             animation_->stop();
@@ -220,6 +233,7 @@ Navigator::Navigator(QWidget* parent)
       pageMs_(theme::pageTransitionMs), modalMs_(theme::modalTransitionMs) {
     setAutoFillBackground(false);
     FocusRing::install();
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { keepFocusInTopRoute(now); });
 }
@@ -296,7 +310,57 @@ void Navigator::startTransition(const QPixmap& base, const QPixmap& moving, bool
 
 void Navigator::layoutRoute(Route& route) {
     if (route.holder)
-        route.holder->setGeometry(rect());
+        route.holder->setGeometry(QRect(0, 0, width(), height() - std::min(coveredAtBottom_, height())));
+}
+
+void Navigator::setCoveredAtBottom(int px) {
+    px = std::max(0, px);
+    if (px == coveredAtBottom_)
+        return;
+    coveredAtBottom_ = px;
+    for (auto& route : routes_)
+        layoutRoute(*route);
+    update();
+    // The focused control may have been in the part that the notice now takes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && isAncestorOf(focus)) {
+                settlePendingLayouts();
+                revealFocused(focus);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        return false;
+    auto* control = static_cast<QWidget*>(watched);
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason || !isAncestorOf(control))
+        return false;
+    if (revealFocused(control))
+        revealedFocus_ = true;
+    // Once pending layouts have settled (a route just shown, texts that changed), again.
+    QMetaObject::invokeMethod(
+        this,
+        [control = QPointer<QWidget>(control)] {
+            if (control && control->hasFocus()) {
+                settlePendingLayouts();
+                revealFocused(control);
+            }
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+void Navigator::paintEvent(QPaintEvent*) {
+    // The strip the notices take stays dimmed with the routes while a dialog or sheet is open.
+    if (coveredAtBottom_ <= 0 || topKind() == RouteKind::page)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect().adjusted(0, height() - coveredAtBottom_, 0, 0), theme::barrier);
 }
 
 void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOptions options,
@@ -346,7 +410,10 @@ void Navigator::swapIn(int removeCount, RouteKind kind, QWidget* widget, ModalOp
         startTransition(before, added.holder->grab(), true, kind == RouteKind::page);
     else
         updateVisibility();
+    revealedFocus_ = false;
     focusInitialControl(widget, !routeChoseFocus);
+    if (revealedFocus_ && transition_->running() && added.holder)
+        transition_->setMoving(added.holder->grab());
     emit routesChanged();
     // Top first, as if each had been popped in turn.
     for (auto& old : removed)
@@ -399,7 +466,13 @@ bool Navigator::handleBack() {
     const Route& top = *routes_.back();
     if (top.kind != RouteKind::page && !top.options.barrierDismissible)
         return false;
+    if (top.kind == RouteKind::page && top.content && top.content->property(kIgnoresBack).toBool())
+        return false;
     return pop();
+}
+
+void Navigator::setIgnoresBack(QWidget* page) {
+    page->setProperty(kIgnoresBack, true);
 }
 
 int Navigator::indexOfRouteHolding(const QWidget* widget) const {
@@ -549,6 +622,8 @@ void Navigator::restack() {
     if (transition_->isVisible())
         transition_->raise();
     notices_->raiseNotices();
+    if (coveredAtBottom_ > 0)
+        update(); // the strip below the routes follows whether a dialog is open
 }
 
 void Navigator::resizeEvent(QResizeEvent* event) {

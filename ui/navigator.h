@@ -90,8 +90,12 @@ public:
     // Closes the route that holds `widget` (a route widget or anything inside one), wherever it is
     // on the stack; false when it holds none.
     bool removeRouteOf(const QWidget* widget, const QVariant& result = {});
-    // Esc: closes the top route unless it is the last one or a modal route that is not dismissible.
+    // Esc: closes the top route unless it is the last one, a modal route that is not dismissible or
+    // a page that ignores back (setIgnoresBack).
     bool handleBack();
+    // A page with no way back: Esc leaves it where it is while it is on top. Only its own controls
+    // (or a pop by the program) take it away.
+    static void setIgnoresBack(QWidget* page);
 
     // --- looking at the stack ---
     int depth() const { return int(routes_.size()); }
@@ -108,6 +112,11 @@ public:
 
     // The notices floating at the bottom of this navigator's area.
     NoticeHost& notices() const { return *notices_; }
+
+    // The height at the bottom of the area that the notices take: the routes are laid out above it,
+    // so that a notice never lies over a control (the notices set it; 0 without one).
+    void setCoveredAtBottom(int px);
+    int coveredAtBottom() const { return coveredAtBottom_; }
 
     // Transition lengths; 0 switches them off.
     void setTransitionDurations(int pageMs, int modalMs);
@@ -134,6 +143,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The control that gets the focus, other than by a mouse press (which must not move what it
+    // presses on), is scrolled into view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Route;
@@ -157,6 +170,8 @@ private:
     NoticeHost* notices_;
     int pageMs_;
     int modalMs_;
+    int coveredAtBottom_ = 0;
+    bool revealedFocus_ = false; // a control was scrolled into view since this was last cleared
 };
 
 } // namespace oravel

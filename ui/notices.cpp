@@ -4,11 +4,11 @@
 #include "ui/navigator.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -24,9 +24,6 @@ struct NoticeHost::Lane {
 };
 
 namespace {
-
-// The margins a scroll area's content had before the room for a notice was added to them.
-constexpr const char* kBaseMarginsProperty = "oravelBottomBeforeNotice";
 
 // A press and release that moved less than this is a click, not a swipe.
 constexpr double kClickSlop = 8.0;
@@ -44,12 +41,24 @@ QString breakableAtSeparators(const QString& text) {
     return out;
 }
 
+bool isInNotice(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const NoticeWidget*>(w))
+            return true;
+    return false;
+}
+
 } // namespace
 
 NoticeHost::NoticeHost(Navigator* navigator)
     : QObject(navigator), navigator_(navigator), contextFree_(std::make_unique<Lane>()),
       page_(std::make_unique<Lane>()) {
     connect(navigator, &Navigator::routesChanged, this, &NoticeHost::followRoutes);
+    // Where the focus came from when it went to a notice's action, to go back there after.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (isInNotice(now) && old && !isInNotice(old) && navigator_->isAncestorOf(old))
+            focusBeforeNotice_ = old;
+    });
 }
 
 NoticeHost::~NoticeHost() = default;
@@ -78,20 +87,32 @@ void NoticeHost::showNext(Lane& lane) {
     lane.waiting.pop_front();
     lane.current = widget;
     const bool isPage = &lane == page_.get();
-    connect(widget, &NoticeWidget::gone, this, [this, &lane, widget, isPage] {
+    connect(widget, &NoticeWidget::gone, this, [this, &lane, widget] {
         if (lane.current == widget)
             lane.current = nullptr;
-        if (isPage)
-            releaseSpace();
+        keepRoutesClear();
+        giveBackFocus(widget);
         showNext(lane);
     });
     widget->show();
     widget->place();
     raiseNotices();
-    if (isPage) {
+    if (isPage)
         pageNoticeOwner_ = navigator_->currentPage();
-        reserveSpace();
-    }
+    keepRoutesClear();
+}
+
+void NoticeHost::giveBackFocus(const NoticeWidget* leaving) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !leaving->isAncestorOf(focus))
+        return;
+    QWidget* top = navigator_->topRoute();
+    QWidget* before = focusBeforeNotice_;
+    if (before && top && (before == top || top->isAncestorOf(before)) && before->isVisible() &&
+        before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else if (top)
+        Navigator::focusInitialControl(top, true);
 }
 
 void NoticeHost::followRoutes() {
@@ -111,44 +132,21 @@ void NoticeHost::followRoutes() {
     if (page == pageNoticeOwner_)
         return;
     if (stackReplaced) {
-        releaseSpace();
         pageNoticeOwner_ = page;
-        reserveSpace();
         return;
     }
     clearPageNotices();
 }
 
-void NoticeHost::reserveSpace() {
-    releaseSpace();
-    NoticeWidget* notice = page_->current;
-    if (!notice || !pageNoticeOwner_)
-        return;
-    reserved_ = notice->height() + notice->margin().bottom() + 8;
-    for (QScrollArea* area : pageNoticeOwner_->findChildren<QScrollArea*>()) {
-        QWidget* content = area->widget();
-        if (!content)
-            continue;
-        if (!content->property(kBaseMarginsProperty).isValid())
-            content->setProperty(kBaseMarginsProperty, content->contentsMargins().bottom());
-        QMargins margins = content->contentsMargins();
-        margins.setBottom(content->property(kBaseMarginsProperty).toInt() + reserved_);
-        content->setContentsMargins(margins);
-        paddedContents_.emplace_back(content);
-    }
-}
-
-void NoticeHost::releaseSpace() {
-    for (const QPointer<QWidget>& content : paddedContents_) {
-        if (!content)
-            continue;
-        QMargins margins = content->contentsMargins();
-        margins.setBottom(content->property(kBaseMarginsProperty).toInt());
-        content->setContentsMargins(margins);
-        content->setProperty(kBaseMarginsProperty, QVariant());
-    }
-    paddedContents_.clear();
-    reserved_ = 0;
+void NoticeHost::keepRoutesClear() {
+    // The routes are laid out above every notice that is up (their scroll areas shrink to what is
+    // left), so no control of theirs lies under one.
+    int covered = 0;
+    for (const Lane* lane : {page_.get(), contextFree_.get()})
+        if (const NoticeWidget* notice = lane->current; notice && !notice->isLeaving())
+            covered = std::max(covered, notice->height() + notice->margin().bottom() + 8);
+    reserved_ = covered;
+    navigator_->setCoveredAtBottom(covered);
 }
 
 bool NoticeHost::isContextFreeNoticeShowing() const {
@@ -191,13 +189,11 @@ void NoticeHost::raiseNotices() {
 }
 
 void NoticeHost::layoutNotices() {
-    if (page_->current) {
+    if (page_->current)
         page_->current->place();
-        if (!page_->current->isLeaving())
-            reserveSpace();
-    }
     if (contextFree_->current)
         contextFree_->current->place();
+    keepRoutesClear();
 }
 
 void NoticeHost::setNoticesVisible(bool visible) {

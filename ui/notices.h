@@ -62,9 +62,9 @@ struct PageNotice {
 // slides in, stays for its duration, can be swiped away sideways or downwards or clicked away, and
 // slides out.
 //
-// A page notice belongs to the page it was shown over: while it is up, that page's scrolling areas
-// get room below their content, so every control can be scrolled clear of it, and it goes as soon
-// as another page is opened over its page or its page is closed. Only when the whole stack is
+// While a notice is up, the navigator lays its routes out above it, so that no control lies under it
+// (a page's scroll areas get shorter). A page notice belongs to the page it was shown over: it goes
+// as soon as another page is opened over its page or its page is closed. Only when the whole stack is
 // replaced (an examination ends on the home screen) does it stay, over the new stack's page.
 class NoticeHost : public QObject {
     Q_OBJECT
@@ -95,8 +95,8 @@ public:
     void layoutNotices();
     void setNoticesVisible(bool visible);
 
-    // The room below its content a scrolling area of the page gets while the page notice is up
-    // (0 without one).
+    // The height at the bottom of the navigator's area that the notices take from the routes (0
+    // without one).
     int reservedBottomSpace() const { return reserved_; }
 
 private:
@@ -104,9 +104,11 @@ private:
     void showNext(Lane& lane);
     // After a change of the navigator's stack: the page notice goes with its page.
     void followRoutes();
-    // Gives the page notice's page room below its scrolling content, or takes it back.
-    void reserveSpace();
-    void releaseSpace();
+    // Tells the navigator how much of its area the notices now take.
+    void keepRoutesClear();
+    // A notice going away with the focus on its action hands the focus back to where it was before,
+    // or to the top route's first control.
+    void giveBackFocus(const NoticeWidget* leaving);
     // Shows the lane's next notice, or asks a current one that waits for the user to make way.
     void showOrMakeWay(Lane& lane);
 
@@ -115,7 +117,7 @@ private:
     std::unique_ptr<Lane> page_;
     QPointer<QWidget> pageNoticeOwner_;
     std::vector<QPointer<QWidget>> knownRoutes_; // the stack as it was at the last change
-    std::vector<QPointer<QWidget>> paddedContents_;
+    QPointer<QWidget> focusBeforeNotice_;
     int reserved_ = 0;
 };
 

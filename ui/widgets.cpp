@@ -705,7 +705,41 @@ void scrollIntoView(QWidget* widget, int yMargin) {
     if (!area || !area->widget())
         return;
     settlePendingLayouts();
-    area->ensureWidgetVisible(widget, 0, yMargin);
+    revealInScrollAreas(widget, 0, yMargin);
+}
+
+namespace {
+
+// Along one axis: the value of `bar` that brings [from, to) into [start, start + length) with the
+// least move, or its start when it does not fit.
+bool scrollToShow(QScrollBar* bar, int from, int to, int start, int length) {
+    int by = 0;
+    if (from < start || to - from > length)
+        by = from - start;
+    else if (to > start + length)
+        by = to - (start + length);
+    const int before = bar->value();
+    bar->setValue(before + by);
+    return bar->value() != before;
+}
+
+} // namespace
+
+bool revealInScrollAreas(QWidget* widget, int xMargin, int yMargin) {
+    bool moved = false;
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect wanted = QRect(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size())
+                                 .adjusted(-xMargin, -yMargin, xMargin, yMargin);
+        const QRect shown(-area->widget()->pos(), area->viewport()->size());
+        moved |= scrollToShow(area->verticalScrollBar(), wanted.top(), wanted.bottom() + 1, shown.top(),
+                              shown.height());
+        moved |= scrollToShow(area->horizontalScrollBar(), wanted.left(), wanted.right() + 1, shown.left(),
+                              shown.width());
+    }
+    return moved;
 }
 
 void settlePendingLayouts() {

@@ -265,6 +265,12 @@ void settlePendingLayouts();
 // first, so a widget that has just moved is found where it now is.
 void scrollIntoView(QWidget* widget, int yMargin = 0);
 
+// Scrolls every scroll area that holds `widget` the least that brings the whole widget into view,
+// with the margins around it where there is room (QScrollArea::ensureWidgetVisible would keep only a
+// text field's cursor in view); its top-left first when it does not fit. Nothing is settled first.
+// True when anything moved.
+bool revealInScrollAreas(QWidget* widget, int xMargin, int yMargin);
+
 // A horizontal line of a colour, `height` tall with the line in its middle (a divider).
 QWidget* makeDivider(const QColor& color, int height = 1, QWidget* parent = nullptr);
 

@@ -12,6 +12,7 @@
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/image_source_screen.h"
+#include "capture/person_form_screen.h"
 #include "capture/right_eye_review_screen.h"
 #include "capture/usb_capture_screen.h"
 #include "platform/known_folders.h"
@@ -1113,6 +1114,136 @@ TEST_F(CaptureScreensTest, EveryControlOnTheRoadIsNamedAndReachable) {
     expectAccessibleControls(window, "hub with both images");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The keyboard at the window's minimum size (400 x 500)
+
+class SmallCaptureScreensTest : public CaptureScreensTest {
+protected:
+    void SetUp() override {
+        CaptureScreensTest::SetUp();
+        app().window().resize(app().window().minimumSize());
+        settle();
+        ASSERT_EQ(app().window().size(), QSize(400, 500));
+    }
+
+    // A saved report's notice, with a path long enough to take three lines, or a notice of one line.
+    NoticeWidget* showSavedNotice(QWidget* page, bool oneLine = false) {
+        PageNotice saved;
+        saved.text =
+            oneLine ? QStringLiteral("JSON Saved!")
+                    : QStringLiteral("PDF Saved!\n") + homePath() +
+                          QStringLiteral(
+                              "/Documents/Oravel Reports/Oravel_Report_Ada_Lovelace_20260101_120000.pdf");
+        saved.background = theme::noticeSuccess;
+        saved.durationMs = 0;
+        saved.action = NoticeAction{QStringLiteral("OPEN"), [this] { ++opened_; }};
+        showPageNotice(page, saved);
+        NoticeWidget* notice = navigator().notices().pageNoticeWidget();
+        EXPECT_NE(notice, nullptr);
+        if (!notice)
+            return nullptr;
+        // Slid in and at rest.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return notice->y() == navigator().height() - notice->margin().bottom() - notice->height();
+            },
+            5000));
+        pump();
+        return notice;
+    }
+
+    int opened_ = 0;
+};
+
+TEST_F(SmallCaptureScreensTest, TheFocusedMainActionOfTheReviewAndTheHubIsInView) {
+    const QString picture = imageFile(QStringLiteral("r.png"), Qt::blue);
+    auto* review = open(new RightEyeReviewScreen(picture, true));
+    EXPECT_EQ(QApplication::focusWidget(), review->continueButton());
+    EXPECT_TRUE(isShownWhole(review->continueButton()));
+    auto* waiting = open(new CaptureHubScreen(std::nullopt, picture, false, false));
+    EXPECT_EQ(QApplication::focusWidget(), waiting->takeLeftButton());
+    EXPECT_TRUE(isShownWhole(waiting->takeLeftButton()));
+    auto* both = open(new CaptureHubScreen(picture, picture, true, false));
+    EXPECT_EQ(QApplication::focusWidget(), both->analyzeButton());
+    EXPECT_TRUE(isShownWhole(both->analyzeButton()));
+    // Back from a dialog, the focus is found where it went before.
+    both->showCaptureMethodDialog(true);
+    pump();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(navigator().topRoute(), both);
+    EXPECT_EQ(QApplication::focusWidget(), both->analyzeButton());
+    EXPECT_TRUE(isShownWhole(both->analyzeButton()));
+    saveScreenshot(&app().window(), QStringLiteral("hub_focus_400x500_en"));
+}
+
+TEST_F(SmallCaptureScreensTest, ASavedNoticeCoversNoControlAndTabOnlyLandsOnWhatCanBeSeen) {
+    const QString picture = imageFile(QStringLiteral("r.png"), Qt::blue);
+    currentPerson = Person{"Ada Lovelace", Sex::female, 36, std::nullopt};
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> page; // nullptr: the home screen already shown
+        bool oneLine = false;
+    };
+    cameras_.setCameras({camera(QStringLiteral("USB Microscope"))});
+    for (const Case& c :
+         {Case{"home", {}}, Case{"person form", [] { return new PersonFormScreen([](const Person&) {}); }},
+          Case{"image source", [] { return new ImageSourceScreen; }},
+          // Below its preview and controls, this page has room for a notice of about two lines.
+          Case{"USB capture", [] { return new UsbCaptureScreen(true); }, true},
+          Case{"review", [&] { return new RightEyeReviewScreen(picture, true); }},
+          Case{"hub", [&] { return new CaptureHubScreen(picture, picture, true, false); }}}) {
+        QWidget* page = c.page ? open(c.page()) : navigator().topRoute();
+        ASSERT_NE(page, nullptr) << c.name;
+        NoticeWidget* notice = showSavedNotice(page, c.oneLine);
+        ASSERT_NE(notice, nullptr) << c.name;
+        const QList<QWidget*> controls = Navigator::focusableControls(page);
+        ASSERT_FALSE(controls.isEmpty()) << c.name;
+        for (QWidget* control : controls)
+            EXPECT_TRUE(liesClearOfNotices(control)) << c.name;
+
+        // Round the whole window with Tab: every stop can be seen whole.
+        QWidget* main = QApplication::focusWidget();
+        ASSERT_NE(main, nullptr) << c.name;
+        for (int press = 0; press < int(controls.size()) + 12; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << c.name << " after " << press + 1 << " presses of Tab";
+            if (!notice->isAncestorOf(focus)) {
+                EXPECT_TRUE(isShownWhole(focus)) << c.name << " after " << press + 1 << " presses of Tab";
+            }
+        }
+        saveScreenshot(&app().window(), QStringLiteral("saved_notice_400x500_%1").arg(QLatin1String(c.name)));
+
+        // Esc on the notice's action sends it away and gives the focus back to where it was.
+        main->setFocus(Qt::TabFocusReason);
+        auto* action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
+        ASSERT_NE(action, nullptr);
+        action->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(action, Qt::Key_Escape);
+        EXPECT_FALSE(navigator().notices().isPageNoticeShowing()) << c.name;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return navigator().notices().pageNoticeWidget() == nullptr; }, 5000));
+        EXPECT_EQ(QApplication::focusWidget(), main) << c.name;
+        EXPECT_EQ(navigator().topRoute(), page) << c.name << ": Esc went no further than the notice";
+        // So does Enter, which also opens the file.
+        notice = showSavedNotice(page, c.oneLine);
+        ASSERT_NE(notice, nullptr);
+        action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
+        main->setFocus(Qt::TabFocusReason);
+        action->setFocus(Qt::TabFocusReason);
+        const int openedBefore = opened_;
+        QTest::keyClick(action, Qt::Key_Return);
+        EXPECT_EQ(opened_, openedBefore + 1) << c.name;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return navigator().notices().pageNoticeWidget() == nullptr; }, 5000));
+        EXPECT_EQ(QApplication::focusWidget(), main) << c.name;
+        // With the notice gone, the page has its whole height again.
+        EXPECT_EQ(page->height(), navigator().height()) << c.name;
+    }
+}
+
 using CaptureScreensDeathTest = CaptureScreensTest;
 
 TEST_F(CaptureScreensDeathTest, HeaderBoxAndExitAppEndTheProcessWithCodeZero) {
@@ -1122,8 +1253,33 @@ TEST_F(CaptureScreensDeathTest, HeaderBoxAndExitAppEndTheProcessWithCodeZero) {
     EXPECT_EXIT(click(hub->header()->exitBox()), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(click(hub->exitButton()), ::testing::ExitedWithCode(0), "");
     open(new RightEyeReviewScreen(left, false));
-    EXPECT_EXIT(navigator().handleBack(), ::testing::ExitedWithCode(0), "")
-        << "popping the review ends the program";
+    EXPECT_EXIT(navigator().pop(), ::testing::ExitedWithCode(0), "") << "popping the review ends the program";
+}
+
+TEST_F(CaptureScreensDeathTest, EscOnTheReviewAndTheHubLeavesThemWhereTheyAre) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString picture = imageFile(QStringLiteral("r.png"), Qt::blue);
+    // Ending with code 3 tells that the program ran on with both screens in place; Esc that ended
+    // the program would end it with code 0.
+    EXPECT_EXIT(
+        {
+            auto* review = open(new RightEyeReviewScreen(picture, true));
+            QTest::keyClick(&app().window(), Qt::Key_Escape);
+            pump();
+            const bool reviewStayed = navigator().topRoute() == review;
+            auto* hub = open(new CaptureHubScreen(picture, picture, true, false));
+            // Esc still closes a dialog over the hub, and then nothing more.
+            hub->showCaptureMethodDialog(false);
+            pump();
+            for (int press = 0; press < 3; ++press) {
+                QTest::keyClick(&app().window(), Qt::Key_Escape);
+                pump();
+            }
+            const bool hubStayed =
+                navigator().topRoute() == hub && navigator().routeAt(navigator().depth() - 2) == review;
+            std::_Exit(reviewStayed && hubStayed ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 } // namespace

@@ -349,6 +349,36 @@ def check_disclaimer_keeps_focus(ui):
     log(f"{step}: 12 presses of Tab and 4 of Shift+Tab stayed in the dialog ({sorted(set(seen))})")
 
 
+ESCAPE_KEYSYM = 0xFF1B
+
+
+def check_esc_keeps_review(ui, step):
+    """Esc, the program's back key, leaves the right-eye review in place: there is no way back from
+    it, and the program runs on with the person and the picture."""
+    ui.wait_for(step, "Continue to Left Eye", ("push button",))
+    before = focused_node(ui)
+    ui.at.Registry.generateKeyboardEvent(ESCAPE_KEYSYM, None, ui.at.KEY_SYM)
+    # A Tab after it moves the focus only once the Esc before it has been handled.
+    ui.at.Registry.generateKeyboardEvent(TAB_KEYSYM, None, ui.at.KEY_SYM)
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    after = focused_node(ui)
+    while (after is None or after == before) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        after = focused_node(ui)
+    try:
+        with open(f"/proc/{ui.pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        state = "gone"
+    if state in ("Z", "X", "gone"):
+        raise StepFailed(f"{step}: Esc on the review ended the program")
+    if after is None or after == before:
+        was = before.name if before else None
+        raise StepFailed(f"{step}: after Esc and Tab the focus did not move on from {was!r}")
+    ui.wait_for(step, "Right Eye Photo", ("label",))
+    log(f"{step}: Esc left the review in place (the focus went on to {after.getRoleName()} {after.name!r})")
+
+
 def expect_files(step, pattern, count=1):
     files = glob.glob(pattern)
     if len(files) != count:
@@ -374,6 +404,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     ui.wait_for(step, "Right Eye Photo", ("label",))
     ui.wait_for(step, "Step 1 of 2", ("label",))
     expect_files(step, os.path.join(home, "tmp", "usb_right_*.jpg"))
+    check_esc_keeps_review(ui, step)
     ui.press(step, "Continue to Left Eye")
     step = "USB capture of the left eye"
     ui.wait_for(step, "Left Eye (OS)", ("label",))

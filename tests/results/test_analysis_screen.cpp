@@ -719,6 +719,13 @@ TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrACl
         const int bottom = button->mapTo(&navigator(), QPoint(0, button->height())).y();
         EXPECT_LE(bottom, saved->geometry().top()) << name << " can be scrolled above the notice";
     }
+    // Wherever the view is scrolled, no control lies under the notice.
+    for (int value : {bar->minimum(), (bar->minimum() + bar->maximum()) / 2, bar->maximum()}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (QWidget* control : Navigator::focusableControls(screen))
+            EXPECT_TRUE(liesClearOfNotices(control)) << "scrolled to " << value;
+    }
 
     // With a dialog open, Esc closes the dialog and the notice stays.
     showDialogFrom(screen, new QWidget);

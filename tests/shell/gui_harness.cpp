@@ -6,12 +6,18 @@
 #include "l10n/localization_scope.h"
 #include "shell/app_window.h"
 #include "shell/root_app.h"
+#include "ui/focus_ring.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
+#include "ui/notices.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <optional>
+#include <string>
 
 namespace oravel::testing {
 
@@ -103,6 +109,79 @@ void GuiTest::stop() {
 void GuiTest::goHome() {
     clearToHome();
     settle();
+}
+
+namespace {
+
+std::string rectText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+std::string controlName(const QWidget* control) {
+    return control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+}
+
+// The notice of `navigator` that `area` (in its coordinates) meets where the notice rests, if any.
+std::optional<QRect> noticeMeeting(const Navigator& navigator, const QRect& area) {
+    for (const NoticeWidget* notice :
+         {navigator.notices().pageNoticeWidget(), navigator.notices().contextFreeNoticeWidget()}) {
+        if (!notice || notice->isLeaving())
+            continue;
+        const QRect resting(notice->x(), navigator.height() - notice->margin().bottom() - notice->height(),
+                            notice->width(), notice->height());
+        if (resting.intersects(area))
+            return resting;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+::testing::AssertionResult liesClearOfNotices(const QWidget* control) {
+    const Navigator* navigator = Navigator::of(control);
+    if (!control || !navigator)
+        return ::testing::AssertionFailure() << "no control in a navigator";
+    QRect seen(control->mapTo(navigator, QPoint(0, 0)), control->size());
+    for (const QWidget* w = control->parentWidget(); w && w != navigator; w = w->parentWidget())
+        seen &= QRect(w->mapTo(navigator, QPoint(0, 0)), w->size());
+    if (const std::optional<QRect> notice = noticeMeeting(*navigator, seen))
+        return ::testing::AssertionFailure() << controlName(control) << " seen at " << rectText(seen)
+                                             << " lies under the notice at " << rectText(*notice);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isShownWhole(const QWidget* control) {
+    if (!control || !control->isVisible())
+        return ::testing::AssertionFailure() << "not shown at all";
+    const int ring = FocusRing::kGap + FocusRing::kWidth;
+    const QRect own = control->rect().adjusted(-ring, -ring, ring, ring);
+    const std::string name = controlName(control);
+    for (const QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        // Cut by nothing that holds it (a page too short for what it holds)...
+        const QRect inParent(control->mapTo(w, QPoint(0, 0)), control->size());
+        if (!w->rect().contains(inParent))
+            return ::testing::AssertionFailure()
+                   << name << " at " << rectText(inParent) << " runs out of " << w->metaObject()->className()
+                   << " " << rectText(w->rect());
+        // ... and with its ring in what a scroll area shows.
+        if (const auto* area = qobject_cast<const QScrollArea*>(w);
+            area && area->widget() && area->widget()->isAncestorOf(control)) {
+            const QRect shown(control->mapTo(area->viewport(), own.topLeft()), own.size());
+            if (!area->viewport()->rect().contains(shown))
+                return ::testing::AssertionFailure()
+                       << name << " at " << rectText(shown) << " lies outside the view "
+                       << rectText(area->viewport()->rect()) << " of its scroll area";
+        }
+        if (const auto* navigator = qobject_cast<const Navigator*>(w)) {
+            const QRect inArea(control->mapTo(navigator, own.topLeft()), own.size());
+            if (const std::optional<QRect> notice = noticeMeeting(*navigator, inArea))
+                return ::testing::AssertionFailure() << name << " at " << rectText(inArea)
+                                                     << " lies under the notice at " << rectText(*notice);
+            break;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace oravel::testing

@@ -27,6 +27,13 @@ void settle();
 // Saves a picture of `widget` as build/screenshots/<name>.png.
 void saveScreenshot(QWidget* widget, const QString& name);
 
+// Whether `control`, with its focus ring, lies wholly in what the scroll areas around it show and
+// clear of the notices of its navigator (where they rest once they have slid in).
+::testing::AssertionResult isShownWhole(const QWidget* control);
+// Whether no part of `control` that can be seen (where the scroll areas and routes around it do not
+// cut it off) lies under a notice of its navigator at rest.
+::testing::AssertionResult liesClearOfNotices(const QWidget* control);
+
 // A clean machine for each test: a temporary home folder (so the start-up log, preference file and
 // Documents land there), a preference file in it, a recording URL opener, fake cameras (none until a
 // test adds some), and the examination slots and interface language reset. start() runs the program's

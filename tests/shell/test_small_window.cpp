@@ -16,6 +16,7 @@
 #include "shell/help_dialog.h"
 #include "shell/home_screen.h"
 #include "shell/language_controller.h"
+#include "shell/language_dialog.h"
 #include "shell/root_app.h"
 #include "shell/title_bar.h"
 #include "ui/navigation.h"
@@ -134,6 +135,28 @@ TEST_F(SmallWindowTest, HelpTabsAreReadableAtTheMinimumSizeInEveryLanguage) {
         EXPECT_EQ(help->pages()->currentIndex(), 3) << code;
         tabs->setCurrentIndex(0);
         saveScreenshot(&app().window(), QStringLiteral("help_400x500_%1").arg(QString::fromStdString(code)));
+        closeDialog();
+        settle();
+    }
+}
+
+TEST_F(SmallWindowTest, TheLanguageDialogOpensOnTheCurrentLanguageShownWholeInEveryLanguage) {
+    startSmall();
+    for (const LanguageOption& option : interfaceLanguages()) {
+        const std::string code = option.locale.languageCode();
+        useLanguage(option.locale);
+        click(titleBar().languageButton());
+        auto* dialog = top<LanguageDialog>();
+        ASSERT_NE(dialog, nullptr) << code;
+        LanguageListTile* current = nullptr;
+        for (LanguageListTile* tile : dialog->tiles())
+            if (tile->isSelected())
+                current = tile;
+        ASSERT_NE(current, nullptr) << code;
+        EXPECT_EQ(QApplication::focusWidget(), current) << code;
+        EXPECT_TRUE(isShownWhole(current)) << code;
+        if (code == "ja")
+            saveScreenshot(&app().window(), QStringLiteral("language_dialog_400x500_ja"));
         closeDialog();
         settle();
     }
