@@ -22,6 +22,7 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_log.h"
 #include "shell/title_bar.h"
+#include "tests/support/recording_process_runner.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
