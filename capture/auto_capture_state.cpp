@@ -1,10 +1,11 @@
 #include "capture/auto_capture_state.h"
 
 #include "capture/capture_acceptance.h"
-#include "capture/file_bytes.h"
+#include "engine/file_reading.h"
 #include "engine/numeric.h"
 #include "platform/console_log.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -308,7 +309,8 @@ void AutoCaptureScreenState::captureAndValidate() {
             QtConcurrent::run([validator = validator, path] {
                 ValidationOutcome outcome;
                 try {
-                    outcome.raw = validator.validateEyeImageBytes(readFileBytes(path.toStdString()));
+                    outcome.raw = validator.validateEyeImageBytes(
+                        readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes));
                 } catch (const std::exception& error) {
                     outcome.error = QString::fromUtf8(error.what());
                 }
