@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QException>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -54,6 +55,42 @@ template <> struct WorkOutcome<void> {
 
     bool succeeded() const { return done; }
 };
+
+// The outcome a finished future holds: its result, or the text of the exception it carries. Only for
+// futures that have finished (inside a continuation), so that nothing here ever waits.
+template <typename T> WorkOutcome<T> outcomeOf(QFuture<T> finished) {
+    WorkOutcome<T> outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            if (!finished.isCanceled()) {
+                outcome.done = true;
+                return outcome;
+            }
+        } else if (finished.resultCount() > 0) {
+            outcome.value.emplace(finished.result());
+            return outcome;
+        }
+        // Finished without a result: a stored exception is thrown again at once.
+        finished.waitForFinished();
+        outcome.error = QStringLiteral("Cancelled");
+    } catch (const QUnhandledException& wrapped) {
+        // What QtConcurrent keeps of an exception that is no QException.
+        try {
+            if (wrapped.exception())
+                std::rethrow_exception(wrapped.exception());
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome.error = QStringLiteral("Unknown error");
+    }
+    if (outcome.error.isEmpty())
+        outcome.error = QStringLiteral("Unknown error");
+    return outcome;
+}
 
 // The one way work leaves the interface thread: `work` runs on `pool`, and `done` gets its outcome
 // later, from the event loop of `context`'s thread, unless `context` has gone by then. Nothing waits:

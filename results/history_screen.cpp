@@ -1,5 +1,6 @@
 #include "results/history_screen.h"
 
+#include "platform/worker_queue.h"
 #include "results/history_list.h"
 #include "results/scan_results_screen.h"
 #include "storage/eye_image_store.h"
@@ -22,7 +23,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -33,23 +34,17 @@ namespace {
 constexpr int kNoticeMs = 4000;
 
 // The text of the failure a finished future holds, or nothing when it holds a result.
-template <typename T> std::optional<QString> failureOf(QFuture<T>& future) {
-    try {
-        future.waitForFinished();
+template <typename T> std::optional<QString> failureOf(const QFuture<T>& finished) {
+    WorkOutcome<T> outcome = outcomeOf(finished);
+    if (outcome.succeeded())
         return std::nullopt;
-    } catch (const QUnhandledException& e) {
-        try {
-            if (e.exception())
-                std::rethrow_exception(e.exception());
-        } catch (const std::exception& inner) {
-            return QString::fromUtf8(inner.what());
-        } catch (...) {
-        }
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return outcome.error;
+}
+
+// Reads and deletions run on the global pool; queueOnPool's futures cannot pull them onto a thread
+// that looks at them.
+QThreadPool& historyThreads() {
+    return *QThreadPool::globalInstance();
 }
 
 QIcon glyphIcon(icons::Glyph glyph, int px, const QColor& color) {
@@ -68,7 +63,7 @@ bool fileExists(const std::optional<std::string>& path) {
 // Releasing ten thousand rows with their result texts takes a while; the interface does not wait.
 void releaseElsewhere(std::vector<ScanRecord> rows) {
     if (rows.size() > 1000)
-        (void)QtConcurrent::run([rows = std::move(rows)] {});
+        (void)queueOnPool(historyThreads(), [rows = std::move(rows)] {});
 }
 
 } // namespace
@@ -76,8 +71,8 @@ void releaseElsewhere(std::vector<ScanRecord> rows) {
 HistorySource databaseHistorySource(ScanDatabase& database) {
     HistorySource source;
     source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
-        return QtConcurrent::run(
-            [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+        return queueOnPool(
+            historyThreads(), [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
                 if (stillWanted && !stillWanted())
                     return std::make_shared<std::vector<ScanRecord>>();
                 return std::make_shared<std::vector<ScanRecord>>(
@@ -85,10 +80,11 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
             });
     };
     source.deleteScan = [&database](std::int64_t id) {
-        return QtConcurrent::run([&database, id] { return deleteScanWithOwnPictures(database, id); });
+        return queueOnPool(historyThreads(),
+                           [&database, id] { return deleteScanWithOwnPictures(database, id); });
     };
     source.loadScan = [&database](std::int64_t id) {
-        return QtConcurrent::run([&database, id] { return database.getScan(id); });
+        return queueOnPool(historyThreads(), [&database, id] { return database.getScan(id); });
     };
     return source;
 }

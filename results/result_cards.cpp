@@ -8,7 +8,6 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -479,21 +478,15 @@ EyeImageTile::EyeImageTile(const QString& path, const QString& label,
     }
     layout->addWidget(bar);
 
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        try {
-            image_ = watcher->future().result();
-        } catch (...) {
-            image_ = QImage();
-        }
-        loaded_ = true;
-        update();
-        emit imageLoaded();
-    });
     const QSize box(400, kTileHeight - kTileBarHeight);
-    watcher->setFuture(
-        queueOnPool(*QThreadPool::globalInstance(), [path, box] { return loadTileImage(path, box); }));
+    runInBackground(
+        *QThreadPool::globalInstance(), this, [path, box] { return loadTileImage(path, box); },
+        [this](WorkOutcome<QImage> outcome) {
+            image_ = outcome.value.value_or(QImage());
+            loaded_ = true;
+            update();
+            emit imageLoaded();
+        });
 }
 
 QString EyeImageTile::gradeText() const {
