@@ -442,9 +442,7 @@ namespace {
 constexpr int kTileHeight = 180;
 constexpr int kTileBarHeight = 36;
 
-// Decodes at about the size shown (JPEG decoders scale while decoding, which is many times faster
-// than decoding the whole picture and scaling it afterwards).
-QImage loadTileImage(const QString& path, QSize box) {
+QImage decodeTileImage(const QString& path, QSize box) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
@@ -452,7 +450,29 @@ QImage loadTileImage(const QString& path, QSize box) {
         reader.setScaledSize(full.scaled(box * 2, Qt::KeepAspectRatio));
     return reader.read();
 }
+
+TileImageDecoder& installedTileDecoder() {
+    static TileImageDecoder decoder;
+    return decoder;
+}
 } // namespace
+
+void loadTileImageInBackground(const QString& path, QSize box, QObject* context,
+                               std::function<void(const QImage&)> done) {
+    // Read here, on the interface thread, so that a test's decoder is the one of the moment.
+    TileImageDecoder decode =
+        installedTileDecoder() ? installedTileDecoder() : TileImageDecoder(&decodeTileImage);
+    runInBackground(
+        *QThreadPool::globalInstance(), context,
+        [decode = std::move(decode), path, box] { return decode(path, box); },
+        [done = std::move(done)](const WorkOutcome<QImage>& outcome) {
+            done(outcome.value.value_or(QImage()));
+        });
+}
+
+void setTileImageDecoderForTesting(TileImageDecoder decoder) {
+    installedTileDecoder() = std::move(decoder);
+}
 
 EyeImageTile::EyeImageTile(const QString& path, const QString& label,
                            const std::optional<EyeAnalysisResult>& result, QWidget* parent)
@@ -478,15 +498,13 @@ EyeImageTile::EyeImageTile(const QString& path, const QString& label,
     }
     layout->addWidget(bar);
 
-    const QSize box(400, kTileHeight - kTileBarHeight);
-    runInBackground(
-        *QThreadPool::globalInstance(), this, [path, box] { return loadTileImage(path, box); },
-        [this](WorkOutcome<QImage> outcome) {
-            image_ = outcome.value.value_or(QImage());
-            loaded_ = true;
-            update();
-            emit imageLoaded();
-        });
+    loadTileImageInBackground(path, QSize(400, kTileHeight - kTileBarHeight), this,
+                              [this](const QImage& image) {
+                                  image_ = image;
+                                  loaded_ = true;
+                                  update();
+                                  emit imageLoaded();
+                              });
 }
 
 QString EyeImageTile::gradeText() const {
