@@ -13,6 +13,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/recording_process_runner.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/wait_until.h"
 
 #include <gmock/gmock.h>
