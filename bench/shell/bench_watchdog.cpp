@@ -103,6 +103,14 @@ void openStoredScan(const QString& folder) {
     window.resize(500, 650);
     auto* layout = new QVBoxLayout(&window);
     window.show();
+    // In the program the history has been on screen before: its fonts and styles are warm.
+    bool warm = false;
+    longestGapMs(
+        [&] {
+            delete new ScanResultsScreen(scan, person, false, false, &window);
+            warm = true;
+        },
+        [&] { return warm; });
     ScanResultsScreen* screen = nullptr;
     report("(a) open a stored scan with two 4000 x 3000 PNGs",
            longestGapMs(
