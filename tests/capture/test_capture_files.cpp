@@ -6,6 +6,7 @@
 #include "capture/eye_image_validator.h"
 #include "platform/atomic_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/gui_application.h"
 #include "tests/support/program_run.h"
 #include "tests/support/wait_until.h"
 
@@ -22,14 +23,6 @@
 
 namespace oravel {
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
 
 class CaptureFilesTest : public ::testing::Test {
 protected:
@@ -84,7 +77,7 @@ TEST_F(CaptureFilesTest, ACopyCutShortLeavesNothingUnderItsNameAndSaysWhy) {
 }
 
 TEST_F(CaptureFilesTest, ACopyInTheBackgroundHandsItsErrorBackAndNothingWhenTheContextHasGone) {
-    app();
+    testing::ensureGuiApplication();
     const QString picture = write(QStringLiteral("picked.jpg"), "jpeg bytes");
     QObject context;
     std::optional<QString> copied, failed;
