@@ -1,13 +1,15 @@
 #include "capture/auto_capture_state.h"
 
 #include "capture/capture_acceptance.h"
-#include "capture/file_bytes.h"
+#include "engine/file_reading.h"
 #include "engine/numeric.h"
 #include "platform/console_log.h"
+#include "platform/worker_queue.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +20,6 @@ namespace oravel {
 namespace {
 
 // What the worker hands back from reading and judging the picture.
-struct ValidationOutcome {
-    std::optional<EyeValidationResult> raw;
-    QString error;
-};
-
 std::string percentText(double confidence) {
     return formatWithDecimals(confidence * 100.0, 0);
 }
@@ -305,20 +302,18 @@ void AutoCaptureScreenState::captureAndValidate() {
         steps, 0,
         [this, picturePath] {
             const QString path = *picturePath;
-            QtConcurrent::run([validator = validator, path] {
-                ValidationOutcome outcome;
-                try {
-                    outcome.raw = validator.validateEyeImageBytes(readFileBytes(path.toStdString()));
-                } catch (const std::exception& error) {
-                    outcome.error = QString::fromUtf8(error.what());
-                }
-                return outcome;
-            }).then(this, [this, path](const ValidationOutcome& outcome) {
-                if (!outcome.raw)
-                    failCapture(outcome.error);
-                else
-                    handleValidation(path, *outcome.raw);
-            });
+            runInBackground(
+                *QThreadPool::globalInstance(), this,
+                [validator = validator, path] {
+                    return validator.validateEyeImageBytes(
+                        readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes));
+                },
+                [this, path](const WorkOutcome<EyeValidationResult>& outcome) {
+                    if (!outcome.succeeded())
+                        failCapture(outcome.error);
+                    else
+                        handleValidation(path, *outcome.value);
+                });
         },
         [this](const QString& error) { failCapture(error); });
 }
@@ -347,15 +342,19 @@ void AutoCaptureScreenState::handleValidation(const QString& picturePath, const 
     }
 
     consoleLog("✅ Eye validated: " + percentText(result.confidence) + "% confidence");
-    QtConcurrent::run([path = picturePath.toStdString()] {
-        return cropAndSaveEyeImage(path);
-    }).then(this, [this](const std::string& saved) {
-        feedback.playHaptic(HapticType::success);
-        feedback.playSound(QStringLiteral("success"));
-        if (!shown_)
-            return;
-        emit captured(CaptureResult{QString::fromStdString(saved), currentZoom, resultIrisDiameter()});
-    });
+    // cropAndSaveEyeImage answers the camera's own file whatever goes wrong; it throws nothing.
+    runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [path = QFile::encodeName(picturePath).toStdString()] { return cropAndSaveEyeImage(path); },
+        [this, picturePath](const WorkOutcome<std::string>& saved) {
+            feedback.playHaptic(HapticType::success);
+            feedback.playSound(QStringLiteral("success"));
+            if (!shown_)
+                return;
+            emit captured(
+                CaptureResult{saved.succeeded() ? QFile::decodeName(saved.value->c_str()) : picturePath,
+                              currentZoom, resultIrisDiameter()});
+        });
 }
 
 void AutoCaptureScreenState::failCapture(const QString& error) {

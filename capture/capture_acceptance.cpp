@@ -1,6 +1,6 @@
 #include "capture/capture_acceptance.h"
 
-#include "capture/file_bytes.h"
+#include "engine/file_reading.h"
 #include "platform/atomic_file.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
@@ -117,7 +117,7 @@ std::string checkLabel(std::string_view key) {
 std::string cropAndSaveEyeImage(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = readFileBytes(path);
+        bytes = readFileBytes(path, kMaxImageFileBytes);
     } catch (const std::exception& e) {
         logCropError(e.what());
         return path;

@@ -1,15 +1,14 @@
 #include "capture/capture_files.h"
 
-#include "capture/file_bytes.h"
+#include "engine/file_reading.h"
+#include "platform/atomic_file.h"
 #include "platform/known_folders.h"
+#include "platform/worker_queue.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QImageReader>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -21,18 +20,6 @@ namespace {
 QThreadPool& copyThreads() {
     static QThreadPool pool;
     return pool;
-}
-
-ImageFilePicker& installedPicker() {
-    static ImageFilePicker picker;
-    return picker;
-}
-
-QString imageFilter() {
-    QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 } // namespace
@@ -71,42 +58,21 @@ QString captureTemporaryDirectory() {
 }
 
 void copyFileBytes(const QString& from, const QString& to) {
-    const std::vector<std::uint8_t> bytes = readFileBytes(from.toStdString());
-    QFile target(to);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        target.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !target.flush())
-        throw std::runtime_error("Cannot write file '" + to.toStdString() +
-                                 "': " + target.errorString().toStdString());
+    // Through the atomic writer: a copy cut short (a full disk, a size limit) leaves nothing under
+    // the target's name, and the error carries the system's reason.
+    writeFileAtomically(QFile::encodeName(to).toStdString(),
+                        readFileBytes(QFile::encodeName(from).toStdString(), kMaxImageFileBytes));
 }
 
 void copyFileBytesInBackground(const QString& from, const QString& to, QObject* context,
                                std::function<void(const QString& error)> done) {
-    QtConcurrent::run(&copyThreads(), [from, to]() -> QString {
-        try {
-            copyFileBytes(from, to);
-            return {};
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-    }).then(context, std::move(done));
+    runInBackground(
+        copyThreads(), context, [from, to] { copyFileBytes(from, to); },
+        [done = std::move(done)](const WorkOutcome<void>& outcome) { done(outcome.error); });
 }
 
 bool waitForFileCopies(int timeoutMs) {
     return copyThreads().waitForDone(timeoutMs);
-}
-
-std::optional<QString> pickImageFile(QWidget* parent) {
-    if (installedPicker())
-        return installedPicker()(parent);
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), documentsDirectory(), imageFilter());
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
-}
-
-void setImageFilePicker(ImageFilePicker picker) {
-    installedPicker() = std::move(picker);
 }
 
 } // namespace oravel

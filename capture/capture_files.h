@@ -4,12 +4,10 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <optional>
 
 class QObject;
-class QWidget;
 
-// Where the capture screens put the pictures they take or import, and the image-file dialog.
+// Where the capture screens put the pictures they take or import, and how they copy them there.
 namespace oravel {
 
 // folder + "/" + prefix + "_" + ("right" or "left") + "_" + the time stamp + ".jpg", whatever the
@@ -27,9 +25,9 @@ QString galleryImagesDirectory();
 // std::runtime_error when the platform names none or it cannot be created (naming the folder).
 QString captureTemporaryDirectory();
 
-// Copies the file byte for byte to `to`, creating or replacing it. Only a regular file of at most
-// kMaxImageFileBytes is copied (readFileBytes). Throws std::runtime_error naming the file and the
-// reason.
+// Copies the file byte for byte to `to`, creating or replacing it whole (writeFileAtomically): after
+// a failure nothing new is under `to`. Only a regular file of at most kMaxImageFileBytes is copied
+// (readFileBytes). Throws std::system_error naming the file and the system's reason.
 void copyFileBytes(const QString& from, const QString& to);
 
 // copyFileBytes on a worker thread, so that a large picture never holds up the window. `done` runs
@@ -40,11 +38,5 @@ void copyFileBytesInBackground(const QString& from, const QString& to, QObject* 
 // Waits until no background copy runs; false when one still does after timeoutMs. Their `done`
 // runs later, from the event loop.
 bool waitForFileCopies(int timeoutMs);
-
-// Asks for one image file (images only); nothing when the user cancels. The platform's file dialog
-// unless a test has installed a picker of its own.
-using ImageFilePicker = std::function<std::optional<QString>(QWidget* parent)>;
-std::optional<QString> pickImageFile(QWidget* parent);
-void setImageFilePicker(ImageFilePicker picker);
 
 } // namespace oravel

@@ -4,6 +4,7 @@
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/eye_image_validator.h"
+#include "capture/image_file_picker.h"
 #include "capture/usb_capture_screen.h"
 #include "results/analysis_screen.h"
 #include "ui/button_row.h"
@@ -13,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/notices.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -420,7 +422,8 @@ void CaptureHubScreen::openAnalysis() {
     // The eye check and the auto-capture screen's iris diameter are handed down from here, since
     // the results screens know nothing of the capture.
     EyeImageCheck checkEyeImage = [](const QString& path) {
-        const EyeValidationResult result = EyeImageValidator().validateEyeImageFile(path.toStdString());
+        const EyeValidationResult result =
+            EyeImageValidator().validateEyeImageFile(QFile::encodeName(path).toStdString());
         return EyeCheck{result.isValid, QString::fromStdString(result.message.value_or(std::string()))};
     };
     AnalysisRequest request{

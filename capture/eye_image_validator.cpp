@@ -1,6 +1,6 @@
 #include "capture/eye_image_validator.h"
 
-#include "capture/file_bytes.h"
+#include "engine/file_reading.h"
 #include "platform/image_codec.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ double saturationOf(double r, double g, double b) {
 } // namespace
 
 EyeValidationResult EyeImageValidator::validateEyeImageFile(const std::string& path) const {
-    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxImageFileBytes);
     return validateEyeImageBytes(bytes);
 }
 

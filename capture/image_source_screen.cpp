@@ -3,6 +3,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_widgets.h"
+#include "capture/image_file_picker.h"
 #include "capture/usb_capture_screen.h"
 #include "platform/console_log.h"
 #include "ui/app_bar.h"

@@ -440,20 +440,27 @@ void UsbCaptureScreen::captureUsbImage() {
                 path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("usb"), isRightEye_,
                                     currentTimeStampMs());
                 noteExaminationPicture(path);
-                copyFileBytes(picture, path);
             } catch (const std::exception& e) {
                 discardCameraPicture(picture);
                 fail(QString::fromUtf8(e.what()));
                 return;
             }
-            // The layer's own file is not needed once copied; kept, two pictures per eye would pile up.
-            QString notRemoved;
-            if (!discardCameraPicture(picture, &notRemoved))
-                consoleLog("Could not delete temp file: " + utf8(notRemoved));
-            consoleLog("📸 Image saved: " + utf8(path));
-            isCapturing_ = false;
-            redraw();
-            onUsbImageCaptured(path);
+            // A camera picture of many megabytes is copied on a worker, never on the interface thread.
+            copyFileBytesInBackground(picture, path, this, [this, fail, picture, path](const QString& error) {
+                if (!error.isEmpty()) {
+                    discardCameraPicture(picture);
+                    fail(error);
+                    return;
+                }
+                // The layer's own file is not needed once copied; kept, two pictures per eye would pile up.
+                QString notRemoved;
+                if (!discardCameraPicture(picture, &notRemoved))
+                    consoleLog("Could not delete temp file: " + utf8(notRemoved));
+                consoleLog("📸 Image saved: " + utf8(path));
+                isCapturing_ = false;
+                redraw();
+                onUsbImageCaptured(path);
+            });
         },
         fail);
 }

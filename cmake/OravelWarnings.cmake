@@ -22,8 +22,10 @@ endfunction()
 # A GoogleTest program; LABELS "logic" marks tests that also run under the sanitizers.
 function(oravel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${ORAVEL_SOURCE_DIR}/tests/support/isolated_home.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES})
+  # Whole: the isolated home is a static object that nothing refers to by name.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,oravel_test_support>"
+                                        GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ORAVEL_SOURCE_DIR="${ORAVEL_SOURCE_DIR}"
                                              ORAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   oravel_warnings(${name})

@@ -1,7 +1,9 @@
 #include "platform/fake_camera.h"
 
+#include "platform/atomic_file.h"
 #include "platform/known_folders.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <span>
+#include <system_error>
 
 namespace oravel {
 
@@ -108,18 +112,28 @@ QFuture<QString> FakeCameraController::takePicture() {
     const QString path = newCameraPicturePath();
     if (path.isEmpty())
         return failedFuture<QString>(QString::fromUtf8(kNoTemporaryFolder));
-    // Written through a file of its own so that a failure says why (a full disk, a missing folder).
-    QFile file(path);
-    QImageWriter writer(&file, "JPEG");
+    // Encoded first, then written whole or not at all, like every picture the program keeps; a
+    // failure says why (a full disk, a missing folder).
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
     writer.setQuality(95);
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(frames_[std::size_t(index_)]) || !file.flush()) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        if (file.isOpen())
-            file.remove();
+    QString reason;
+    if (!writer.write(frames_[std::size_t(index_)])) {
+        reason = writer.errorString();
+    } else {
+        try {
+            writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                std::span(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
+                                          static_cast<std::size_t>(jpeg.size())));
+        } catch (const std::system_error& e) {
+            reason = QString::fromStdString(e.code().message());
+        }
+    }
+    if (!reason.isEmpty())
         return failedFuture<QString>(QStringLiteral("Could not write the picture to ") + path +
                                      QStringLiteral(": ") + reason);
-    }
     return readyFuture(path);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <vector>
-
 // The platform's haptic feedback. Desktops have no haptic hardware, so the default does nothing;
-// tests install a RecordingHaptics to see what was asked for.
+// tests install a recording stand-in to see what was asked for.
 namespace oravel {
 
 // Four different kinds of feedback, from a light tap to a selection tick.
@@ -19,12 +17,5 @@ public:
 Haptics& haptics();
 // Installs `haptics` (not owned; tests), or with nullptr goes back to the default.
 void setHaptics(Haptics* haptics);
-
-// Remembers every request in order.
-class RecordingHaptics : public Haptics {
-public:
-    void perform(HapticFeedback feedback) override { calls.push_back(feedback); }
-    std::vector<HapticFeedback> calls;
-};
 
 } // namespace oravel

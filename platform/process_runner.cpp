@@ -8,18 +8,17 @@ namespace {
 ProcessRunner* installedRunner = nullptr;
 }
 
-ProcessOutcome QtProcessRunner::run(const QString& program, const QStringList& arguments) {
+QString QtProcessRunner::startDetached(const QString& program, const QStringList& arguments) {
     // The program gets its arguments as they are; nothing goes through a shell. What it prints goes
-    // to our console.
+    // to our console. Detached, it is nobody's child here: nothing waits for it, nothing has to
+    // collect it when it ends, and it outlives the program.
     QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(-1))
-        return {-2, process.errorString()};
-    process.waitForFinished(-1);
-    if (process.exitStatus() == QProcess::CrashExit)
-        return {-1, process.errorString()};
-    return {process.exitCode(), {}};
+    if (!process.startDetached())
+        return process.errorString();
+    return {};
 }
 
 ProcessRunner& processRunner() {

@@ -7,44 +7,19 @@
 
 namespace oravel {
 
-// What became of an outside program that was run.
-struct ProcessOutcome {
-    int exitCode = 0;
-    // Why the program did not run to its end (it could not be started, or it crashed), in the
-    // system's words; empty when it ended by itself, whatever its exit code.
-    QString error;
-
-    bool ranToEnd() const { return error.isEmpty(); }
-};
-
-// Starts an outside program and waits until it has ended. Callers that report nothing may ignore
-// the outcome.
+// Starts outside programs (the file manager) and leaves them running on their own: the caller never
+// waits for their end, so a file manager that stays in the foreground cannot hold up the window.
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    virtual ProcessOutcome run(const QString& program, const QStringList& arguments) = 0;
+    // Empty once the program has been started; otherwise why it could not be, in the system's
+    // words. Only the start is waited for (the time an exec takes), never the program's end.
+    virtual QString startDetached(const QString& program, const QStringList& arguments) = 0;
 };
 
 class QtProcessRunner : public ProcessRunner {
 public:
-    ProcessOutcome run(const QString& program, const QStringList& arguments) override;
-};
-
-// Remembers every call and answers `result`; for tests.
-class RecordingProcessRunner : public ProcessRunner {
-public:
-    struct Call {
-        QString program;
-        QStringList arguments;
-    };
-
-    ProcessOutcome run(const QString& program, const QStringList& arguments) override {
-        calls.push_back({program, arguments});
-        return result;
-    }
-
-    std::vector<Call> calls;
-    ProcessOutcome result;
+    QString startDetached(const QString& program, const QStringList& arguments) override;
 };
 
 // The process-wide runner: Qt's unless setProcessRunner installed another (not owned; nullptr

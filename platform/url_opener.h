@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include <vector>
-
 namespace oravel {
 
 // Opens an outside address (a web page, a "mailto:" link, a local folder or file) with the program
@@ -18,18 +16,6 @@ public:
 class DesktopUrlOpener : public UrlOpener {
 public:
     bool openUrl(const QUrl& url) override;
-};
-
-// Remembers every address it was asked to open and answers `result`; for tests.
-class RecordingUrlOpener : public UrlOpener {
-public:
-    bool openUrl(const QUrl& url) override {
-        opened.push_back(url);
-        return result;
-    }
-
-    std::vector<QUrl> opened;
-    bool result = true;
 };
 
 // The process-wide opener: the desktop's unless setUrlOpener installed another (not owned; nullptr

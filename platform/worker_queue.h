@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QException>
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
+#include <QString>
 #include <QThreadPool>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -34,6 +38,89 @@ auto queueOnPool(QThreadPool& pool, Work work) -> QFuture<std::invoke_result_t<W
         promise->finish();
     });
     return future;
+}
+
+// What came back from work done on a worker: its answer, or why there is none (the text of what it
+// threw).
+template <typename T> struct WorkOutcome {
+    std::optional<T> value;
+    QString error;
+
+    bool succeeded() const { return value.has_value(); }
+};
+
+template <> struct WorkOutcome<void> {
+    bool done = false;
+    QString error;
+
+    bool succeeded() const { return done; }
+};
+
+// The outcome a finished future holds: its result, or the text of the exception it carries. Only for
+// futures that have finished (inside a continuation), so that nothing here ever waits.
+template <typename T> WorkOutcome<T> outcomeOf(QFuture<T> finished) {
+    WorkOutcome<T> outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            if (!finished.isCanceled()) {
+                outcome.done = true;
+                return outcome;
+            }
+        } else if (finished.resultCount() > 0) {
+            outcome.value.emplace(finished.result());
+            return outcome;
+        }
+        // Finished without a result: a stored exception is thrown again at once.
+        finished.waitForFinished();
+        outcome.error = QStringLiteral("Cancelled");
+    } catch (const QUnhandledException& wrapped) {
+        // What QtConcurrent keeps of an exception that is no QException.
+        try {
+            if (wrapped.exception())
+                std::rethrow_exception(wrapped.exception());
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome.error = QStringLiteral("Unknown error");
+    }
+    if (outcome.error.isEmpty())
+        outcome.error = QStringLiteral("Unknown error");
+    return outcome;
+}
+
+// The one way work leaves the interface thread: `work` runs on `pool`, and `done` gets its outcome
+// later, from the event loop of `context`'s thread, unless `context` has gone by then. Nothing waits:
+// the caller goes on at once, and an exception of the work reaches `done` as its error.
+//
+//   runInBackground(pool, this, [path] { return decode(path); },
+//                   [this](WorkOutcome<QImage> outcome) { show(outcome); });
+template <typename Work, typename Done>
+void runInBackground(QThreadPool& pool, QObject* context, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    queueOnPool(pool, [work = std::move(work)]() mutable {
+        WorkOutcome<Result> outcome;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                outcome.done = true;
+            } else {
+                outcome.value.emplace(work());
+            }
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromUtf8(e.what());
+            if (outcome.error.isEmpty())
+                outcome.error = QStringLiteral("Unknown error");
+        } catch (...) {
+            outcome.error = QStringLiteral("Unknown error");
+        }
+        return outcome;
+    }).then(context, [done = std::move(done)](WorkOutcome<Result> outcome) mutable {
+        done(std::move(outcome));
+    });
 }
 
 } // namespace oravel

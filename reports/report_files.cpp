@@ -144,11 +144,13 @@ void openReportFile(const QString& path) {
 void openReportsFolder() {
     try {
         const QString program = fileManagerProgram();
-        // Its exit code is not looked at; a file manager that cannot be started at all is a failure.
-        const ProcessOutcome outcome =
-            processRunner().run(program, {QDir::toNativeSeparators(reportsDirectory())});
-        if (!outcome.ranToEnd())
-            throw ReportError("Could not run " + program.toStdString() + ": " + outcome.error.toStdString());
+        // Started and left to itself: on some desktops the file manager stays in the foreground
+        // until it is closed, and the window must not wait for that. What becomes of it later is
+        // not looked at; a file manager that cannot be started at all is a failure.
+        const QString error =
+            processRunner().startDetached(program, {QDir::toNativeSeparators(reportsDirectory())});
+        if (!error.isEmpty())
+            throw ReportError("Could not run " + program.toStdString() + ": " + error.toStdString());
     } catch (const std::exception& e) {
         consoleLog(std::string("Error opening reports folder: ") + e.what());
     }

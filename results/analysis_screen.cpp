@@ -19,7 +19,6 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -555,26 +554,21 @@ void AnalysisScreen::runExport(ExportJob job) {
         if (Navigator* navigator = Navigator::of(dialog))
             navigator->removeRouteOf(dialog);
     };
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job, closeProgress] {
-        watcher->deleteLater();
-        closeProgress();
-        QString path;
-        try {
-            path = watcher->future().result();
-        } catch (const std::exception& error) {
-            PageNotice failure;
-            failure.text = job.failedText(QString::fromUtf8(error.what()));
-            failure.background = theme::noticeError;
-            failure.durationMs = 4000;
-            showPageNotice(this, failure);
-            return;
-        }
-        showPageNotice(this, job.savedNotice(path));
-        if (job.finishesExamination && onFinish_)
-            onFinish_();
-    });
-    watcher->setFuture(queueOnPool(*QThreadPool::globalInstance(), job.save));
+    runInBackground(*QThreadPool::globalInstance(), this, job.save,
+                    [this, job, closeProgress](WorkOutcome<QString> outcome) {
+                        closeProgress();
+                        if (!outcome.succeeded()) {
+                            PageNotice failure;
+                            failure.text = job.failedText(outcome.error);
+                            failure.background = theme::noticeError;
+                            failure.durationMs = 4000;
+                            showPageNotice(this, failure);
+                            return;
+                        }
+                        showPageNotice(this, job.savedNotice(*outcome.value));
+                        if (job.finishesExamination && onFinish_)
+                            onFinish_();
+                    });
 }
 
 namespace {

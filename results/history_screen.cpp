@@ -1,5 +1,6 @@
 #include "results/history_screen.h"
 
+#include "platform/worker_queue.h"
 #include "results/history_list.h"
 #include "results/scan_results_screen.h"
 #include "storage/eye_image_store.h"
@@ -24,8 +25,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -36,23 +37,17 @@ namespace {
 constexpr int kNoticeMs = 4000;
 
 // The text of the failure a finished future holds, or nothing when it holds a result.
-template <typename T> std::optional<QString> failureOf(QFuture<T>& future) {
-    try {
-        future.waitForFinished();
+template <typename T> std::optional<QString> failureOf(const QFuture<T>& finished) {
+    WorkOutcome<T> outcome = outcomeOf(finished);
+    if (outcome.succeeded())
         return std::nullopt;
-    } catch (const QUnhandledException& e) {
-        try {
-            if (e.exception())
-                std::rethrow_exception(e.exception());
-        } catch (const std::exception& inner) {
-            return QString::fromUtf8(inner.what());
-        } catch (...) {
-        }
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return outcome.error;
+}
+
+// Reads and deletions run on the global pool; queueOnPool's futures cannot pull them onto a thread
+// that looks at them.
+QThreadPool& historyThreads() {
+    return *QThreadPool::globalInstance();
 }
 
 QIcon glyphIcon(icons::Glyph glyph, int px, const QColor& color) {
@@ -115,7 +110,7 @@ QString unreadableScanTitle(const UnreadableScan& scan, const l10n::AppLocalizat
 // Releasing ten thousand rows with their result texts takes a while; the interface does not wait.
 void releaseElsewhere(std::vector<ScanRecord> rows) {
     if (rows.size() > 1000)
-        (void)QtConcurrent::run([rows = std::move(rows)] {});
+        (void)queueOnPool(historyThreads(), [rows = std::move(rows)] {});
 }
 
 } // namespace
@@ -123,8 +118,8 @@ void releaseElsewhere(std::vector<ScanRecord> rows) {
 HistorySource databaseHistorySource(ScanDatabase& database) {
     HistorySource source;
     source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
-        return QtConcurrent::run(
-            [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+        return queueOnPool(
+            historyThreads(), [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
                 auto rows = std::make_shared<HistoryRows>();
                 if (stillWanted && !stillWanted())
                     return rows;
@@ -135,13 +130,15 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
             });
     };
     source.deleteScan = [&database](const ScanRecord& shown) {
-        return QtConcurrent::run([&database, shown] { return deleteScanWithOwnPictures(database, shown); });
+        return queueOnPool(historyThreads(),
+                           [&database, shown] { return deleteScanWithOwnPictures(database, shown); });
     };
     source.deleteUnreadableScan = [&database](const UnreadableScan& shown) {
-        return QtConcurrent::run([&database, shown] { return deleteScanWithOwnPictures(database, shown); });
+        return queueOnPool(historyThreads(),
+                           [&database, shown] { return deleteScanWithOwnPictures(database, shown); });
     };
     source.loadScan = [&database](std::int64_t id) {
-        return QtConcurrent::run([&database, id] { return database.getScan(id); });
+        return queueOnPool(historyThreads(), [&database, id] { return database.getScan(id); });
     };
     return source;
 }

@@ -9,7 +9,6 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -445,10 +444,32 @@ constexpr int kTileBarHeight = 36;
 
 // Decodes at about the size shown (JPEG decoders scale while decoding, which is many times faster
 // than decoding the whole picture and scaling it afterwards).
-QImage loadTileImage(const QString& path, QSize box) {
+QImage decodeTileImage(const QString& path, QSize box) {
     return readUprightImage(path, box * 2);
 }
+
+TileImageDecoder& installedTileDecoder() {
+    static TileImageDecoder decoder;
+    return decoder;
+}
 } // namespace
+
+void loadTileImageInBackground(const QString& path, QSize box, QObject* context,
+                               std::function<void(const QImage&)> done) {
+    // Read here, on the interface thread, so that a test's decoder is the one of the moment.
+    TileImageDecoder decode =
+        installedTileDecoder() ? installedTileDecoder() : TileImageDecoder(&decodeTileImage);
+    runInBackground(
+        *QThreadPool::globalInstance(), context,
+        [decode = std::move(decode), path, box] { return decode(path, box); },
+        [done = std::move(done)](const WorkOutcome<QImage>& outcome) {
+            done(outcome.value.value_or(QImage()));
+        });
+}
+
+void setTileImageDecoderForTesting(TileImageDecoder decoder) {
+    installedTileDecoder() = std::move(decoder);
+}
 
 EyeImageTile::EyeImageTile(const QString& path, const QString& label,
                            const std::optional<EyeAnalysisResult>& result, QWidget* parent)
@@ -474,21 +495,13 @@ EyeImageTile::EyeImageTile(const QString& path, const QString& label,
     }
     layout->addWidget(bar);
 
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        try {
-            image_ = watcher->future().result();
-        } catch (...) {
-            image_ = QImage();
-        }
-        loaded_ = true;
-        update();
-        emit imageLoaded();
-    });
-    const QSize box(400, kTileHeight - kTileBarHeight);
-    watcher->setFuture(
-        queueOnPool(*QThreadPool::globalInstance(), [path, box] { return loadTileImage(path, box); }));
+    loadTileImageInBackground(path, QSize(400, kTileHeight - kTileBarHeight), this,
+                              [this](const QImage& image) {
+                                  image_ = image;
+                                  loaded_ = true;
+                                  update();
+                                  emit imageLoaded();
+                              });
 }
 
 QString EyeImageTile::gradeText() const {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -46,6 +47,17 @@ QColor anisocoriaColor(AnisocoriaSeverity severity);
 inline bool isComparisonHighlighted(double difference) {
     return difference > 5.0;
 }
+
+// Decodes the picture of an eye tile on a worker, upright and at about twice `box` (JPEG decoders
+// scale while decoding), and hands it to `done` on `context`'s thread: a null image when the file
+// cannot be decoded. The live results' tiles and the stored results' tiles load their pictures so.
+void loadTileImageInBackground(const QString& path, QSize box, QObject* context,
+                               std::function<void(const QImage&)> done);
+
+// Tests replace the decoding (to hold it back, say); an empty function restores it. Called on the
+// worker.
+using TileImageDecoder = std::function<QImage(const QString& path, QSize box)>;
+void setTileImageDecoderForTesting(TileImageDecoder decoder);
 
 // Draws the image as large as it fits in the area, centred, keeping its aspect ratio.
 void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image);

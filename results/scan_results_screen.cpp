@@ -21,14 +21,8 @@ namespace oravel {
 
 namespace {
 
-// Decoding at about twice the tile's size keeps the picture sharp and the opening quick.
-constexpr QSize kDecodeBound(900, 2 * ScanResultsScreen::kImageHeight);
-
-QImage readTileImage(const std::optional<std::string>& path, bool present) {
-    if (!present || !path)
-        return {};
-    return readUprightImage(QString::fromStdString(*path), kDecodeBound);
-}
+// The picture area of a tile; the pictures are decoded at about twice its size.
+constexpr QSize kTilePictureBox(450, ScanResultsScreen::kImageHeight);
 
 QLabel* text(const QString& value, const theme::TextStyle& style, QWidget* parent, bool wrap = false) {
     return makeLabel(value, style, parent, wrap);
@@ -167,12 +161,25 @@ void addComparisonRow(QGridLayout* grid, int line, const QString& label, const Q
 
 } // namespace
 
-StoredImageTile::StoredImageTile(const QString& label, const QImage& image, const QColor& color,
-                                 QWidget* parent)
-    : QWidget(parent), label_(label), image_(image), color_(color) {
+StoredImageTile::StoredImageTile(const QString& label, const QColor& color, QWidget* parent)
+    : QWidget(parent), label_(label), color_(color), spinner_(new ProgressSpinner(32, this)) {
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(32 + ScanResultsScreen::kImageHeight + 4);
+}
+
+void StoredImageTile::showPicture(const QImage& image) {
+    image_ = image;
+    loaded_ = true;
+    spinner_->hide();
+    update();
+}
+
+void StoredImageTile::resizeEvent(QResizeEvent*) {
+    // In the middle of the picture area, below the label bar.
+    const QSize size = spinner_->sizeHint().expandedTo(spinner_->minimumSize());
+    spinner_->setGeometry(
+        QRect(QPoint((width() - size.width()) / 2, 32 + (height() - 32 - size.height()) / 2), size));
 }
 
 QSize StoredImageTile::sizeHint() const {
@@ -195,11 +202,10 @@ void StoredImageTile::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     painter.drawText(bar, Qt::AlignCenter, label_);
     const QRectF picture(frame.left(), bar.bottom(), frame.width(), frame.bottom() - bar.bottom());
-    if (!image_.isNull()) {
+    if (!image_.isNull())
         drawImageFitted(painter, picture, image_);
-    } else {
+    else if (loaded_)
         paintIcon(painter, picture, icons::brokenImage, 40, theme::whiteAt(0.38));
-    }
     painter.restore();
     painter.setPen(QPen(color_, 2));
     painter.drawPath(shape);
@@ -223,9 +229,37 @@ ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRig
     columnIn(waiting)->addWidget(new ProgressSpinner(40, waiting), 0, Qt::AlignCenter);
     scroll_->setWidget(waiting);
 
-    rightImage_ = readTileImage(scan_.right_eye_path, hasRightImage_);
-    leftImage_ = readTileImage(scan_.left_eye_path, hasLeftImage_);
     loadStoredResults();
+    // Decoded after the screen is built: two large photos take longer than a frame.
+    loadImage(scan_.right_eye_path, hasRightImage_, true);
+    loadImage(scan_.left_eye_path, hasLeftImage_, false);
+}
+
+void ScanResultsScreen::loadImage(const std::optional<std::string>& path, bool present, bool isRightEye) {
+    std::optional<QImage>& image = isRightEye ? rightImage_ : leftImage_;
+    if (!present || !path) {
+        image = QImage();
+        showLoadedImages();
+        return;
+    }
+    loadTileImageInBackground(QString::fromStdString(*path), kTilePictureBox, this,
+                              [this, isRightEye](const QImage& decoded) {
+                                  (isRightEye ? rightImage_ : leftImage_) = decoded;
+                                  showLoadedImages();
+                              });
+}
+
+void ScanResultsScreen::showLoadedImages() {
+    if (!column_)
+        return;
+    if (auto* tile = column_->findChild<StoredImageTile*>(QStringLiteral("rightImageTile"));
+        tile && rightImage_)
+        tile->showPicture(*rightImage_);
+    if (auto* tile = column_->findChild<StoredImageTile*>(QStringLiteral("leftImageTile"));
+        tile && leftImage_)
+        tile->showPicture(*leftImage_);
+    if (areImagesLoaded())
+        emit imagesLoaded();
 }
 
 void ScanResultsScreen::loadStoredResults() {
@@ -304,13 +338,17 @@ QWidget* ScanResultsScreen::buildScanImages(QWidget* parent) {
     widget->setObjectName(QStringLiteral("scanImages"));
     auto* row = rowIn(widget, 12);
     if (hasRightImage_) {
-        auto* tile = new StoredImageTile(texts.od(), rightImage_, theme::blue, widget);
+        auto* tile = new StoredImageTile(texts.od(), theme::blue, widget);
         tile->setObjectName(QStringLiteral("rightImageTile"));
+        if (rightImage_)
+            tile->showPicture(*rightImage_);
         row->addWidget(tile, 1);
     }
     if (hasLeftImage_) {
-        auto* tile = new StoredImageTile(texts.os(), leftImage_, theme::success, widget);
+        auto* tile = new StoredImageTile(texts.os(), theme::success, widget);
         tile->setObjectName(QStringLiteral("leftImageTile"));
+        if (leftImage_)
+            tile->showPicture(*leftImage_);
         row->addWidget(tile, 1);
     }
     return widget;

@@ -7,6 +7,9 @@
 
 #include <QImage>
 
+#include <optional>
+#include <string>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -14,24 +17,34 @@ namespace oravel {
 
 class AppBar;
 
+class ProgressSpinner;
+
 // One eye's picture on the stored results: a frame in the eye colour, a label bar and the picture
-// scaled to fit on black; a broken-image sign when the file could not be decoded.
+// scaled to fit on black; a spinner until the picture has been decoded, a broken-image sign when the
+// file could not be decoded.
 class StoredImageTile : public QWidget {
     Q_OBJECT
 public:
-    StoredImageTile(const QString& label, const QImage& image, const QColor& color,
-                    QWidget* parent = nullptr);
+    StoredImageTile(const QString& label, const QColor& color, QWidget* parent = nullptr);
 
+    // The decoded picture (null: it could not be decoded); ends the waiting.
+    void showPicture(const QImage& image);
+    bool isImageLoaded() const { return loaded_; }
     bool hasPicture() const { return !image_.isNull(); }
+    // The spinner shown while the picture is decoded.
+    ProgressSpinner* spinner() const { return spinner_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString label_;
     QImage image_;
     QColor color_;
+    bool loaded_ = false;
+    ProgressSpinner* spinner_;
 };
 
 // The results of one stored examination, rebuilt from the JSON texts of its row: person header, the
@@ -49,6 +62,9 @@ public:
     bool hasLeftImage() const { return hasLeftImage_; }
     const StoredResults& results() const { return results_; }
     bool isLoading() const { return isLoading_; }
+    // Whether both pictures have been decoded (or found undecodable); they are decoded on a worker
+    // after the screen is shown.
+    bool areImagesLoaded() const { return rightImage_.has_value() && leftImage_.has_value(); }
     AppBar* appBar() const { return appBar_; }
     // The scrolling column of the results (rebuilt on a language change).
     QWidget* resultsColumn() const { return column_; }
@@ -56,11 +72,16 @@ public:
     // The height of each image tile's picture area.
     static constexpr int kImageHeight = 140;
 
+signals:
+    void imagesLoaded();
+
 protected:
     void retranslate() override;
 
 private:
     void loadStoredResults();
+    void loadImage(const std::optional<std::string>& path, bool present, bool isRightEye);
+    void showLoadedImages();
     void buildStoredResults();
     QWidget* buildScanHeader(QWidget* parent);
     QWidget* buildScanImages(QWidget* parent);
@@ -82,8 +103,9 @@ private:
     bool hasLeftImage_;
     StoredResults results_;
     bool isLoading_ = true;
-    QImage rightImage_;
-    QImage leftImage_;
+    // Empty until decoded.
+    std::optional<QImage> rightImage_;
+    std::optional<QImage> leftImage_;
 
     AppBar* appBar_;
     QScrollArea* scroll_;

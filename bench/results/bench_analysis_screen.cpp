@@ -83,7 +83,8 @@ void analyseToResults(benchmark::State& state) {
     ScanDatabase database(
         [path = QDir(folder().path()).filePath(QStringLiteral("scans.db")).toStdString()] { return path; });
     const EyeImageCheck check = [](const QString& path) {
-        const EyeValidationResult result = EyeImageValidator().validateEyeImageFile(path.toStdString());
+        const EyeValidationResult result =
+            EyeImageValidator().validateEyeImageFile(QFile::encodeName(path).toStdString());
         return EyeCheck{result.isValid, QString::fromStdString(result.message.value_or(""))};
     };
     Person person{"Bench Person", Sex::male, 40, std::nullopt};

@@ -10,6 +10,7 @@
 #include "platform/camera.h"
 #include "platform/fake_camera.h"
 #include "platform/haptics.h"
+#include "tests/support/recording_haptics.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 

@@ -268,7 +268,9 @@ TEST_F(CropAndSaveEyeImage, ProblemsReturnTheCameraFileUntouched) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(cropAndSaveEyeImage(missing), missing);
     const std::string readError = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(readError.starts_with("Crop error: Cannot open file '" + missing + "': ")) << readError;
+    EXPECT_TRUE(
+        readError.starts_with("Crop error: Could not read " + missing + ": No such file or directory"))
+        << readError;
     EXPECT_TRUE(readError.ends_with(" - returning original\n")) << readError;
 
     // The folder cannot be made: a plain file already has its name.

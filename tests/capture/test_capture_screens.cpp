@@ -11,6 +11,7 @@
 #include "capture/capture_introduction.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
+#include "capture/image_file_picker.h"
 #include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
 #include "capture/right_eye_review_screen.h"
@@ -702,11 +703,12 @@ TEST_F(CaptureScreensTest, OnlyARegularPictureFileOfAtMost512MbIsImported) {
         QString picked;
         QString error;
     } cases[] = {
-        {fifo, "Cannot open file '" + fifo + "': it is no regular file (a pipe or a device)"},
+        {fifo, "Could not read " + fifo + " (not a regular file but a pipe or a device): Invalid argument"},
         {QStringLiteral("/dev/null"),
-         "Cannot open file '/dev/null': it is no regular file (a pipe or a device)"},
-        {files_->path(), "Cannot open file '" + files_->path() + "': it is a folder"},
-        {huge, "Cannot read file '" + huge + "': it has 513 MB, more than any image file (512 MB)"},
+         "Could not read /dev/null (not a regular file but a pipe or a device): Invalid argument"},
+        {files_->path(), "Could not read " + files_->path() + ": Is a directory"},
+        {huge,
+         "Could not read " + huge + " (the file has 513.0 MB, at most 512.0 MB are read): File too large"},
     };
     auto* screen = open(new ImageSourceScreen);
     for (const auto& c : cases) {
@@ -731,8 +733,8 @@ TEST_F(CaptureScreensTest, OnlyARegularPictureFileOfAtMost512MbIsImported) {
     hub->replaceEyeFromGallery(true);
     pump();
     EXPECT_EQ(noticeText(),
-              QStringLiteral("Error loading images: Cannot open file '/dev/null': it is no regular "
-                             "file (a pipe or a device)"));
+              QStringLiteral("Error loading images: Could not read /dev/null (not a regular file "
+                             "but a pipe or a device): Invalid argument"));
     EXPECT_EQ(navigator().topRoute(), hub);
 }
 
@@ -976,8 +978,9 @@ TEST_F(CaptureScreensTest, AFailingReplacementShowsTheErrorAndLeavesTheHub) {
     picks_ = {files_->filePath(QStringLiteral("vanished.png"))};
     hub->replaceEyeFromGallery(false);
     pump();
-    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Error loading images: Cannot open file")))
-        << noticeText().toStdString();
+    EXPECT_EQ(noticeText(), QStringLiteral("Error loading images: Could not read ") +
+                                files_->filePath(QStringLiteral("vanished.png")) +
+                                QStringLiteral(": No such file or directory"));
     EXPECT_EQ(noticeColor(), theme::error);
     EXPECT_EQ(navigator().topRoute(), hub);
     EXPECT_EQ(savedRightEyePath, std::optional(right));

@@ -12,6 +12,7 @@
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
+#include "capture/image_file_picker.h"
 #include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
 #include "capture/right_eye_review_screen.h"

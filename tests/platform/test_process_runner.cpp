@@ -1,33 +1,42 @@
-// The outside programs the program starts (the file manager for the reports folder): what a run that
-// could not start, one that ended with an error code and one that went well report.
+// The outside programs the program starts (the file manager for the reports folder): a program that
+// cannot be started says why, one that starts is left to itself and gets its arguments as they are.
 
 #include "platform/process_runner.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace oravel;
 
 namespace {
 
-TEST(QtProcessRunner, TellsAProgramThatCannotBeStartedFromOneThatEndsWithAnErrorCode) {
+TEST(QtProcessRunner, SaysWhyAProgramCannotBeStartedAndLeavesOneThatStartsToItself) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     QtProcessRunner runner;
-    const ProcessOutcome missing =
-        runner.run(QStringLiteral("oravel-no-such-file-manager"), {QStringLiteral("/tmp")});
-    EXPECT_FALSE(missing.ranToEnd());
-    EXPECT_EQ(missing.exitCode, -2);
-    EXPECT_FALSE(missing.error.isEmpty());
+    EXPECT_FALSE(runner.startDetached(QStringLiteral("oravel-no-such-file-manager"), {QStringLiteral("/tmp")})
+                     .isEmpty());
 
-    const ProcessOutcome failing =
-        runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
-    EXPECT_TRUE(failing.ranToEnd());
-    EXPECT_EQ(failing.exitCode, 3);
+    // Its exit code is nobody's business: a program that fails once running was still started.
+    EXPECT_EQ(runner.startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}),
+              QString());
 
     // The argument reaches the program as it is, spaces and quotes included, through no shell.
-    const ProcessOutcome exact =
-        runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("test \"$0\" = 'a b;\"c'"),
-                                          QStringLiteral("a b;\"c")});
-    EXPECT_TRUE(exact.ranToEnd());
-    EXPECT_EQ(exact.exitCode, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString marker = folder.filePath(QStringLiteral("same"));
+    EXPECT_EQ(
+        runner.startDetached(QStringLiteral("sh"),
+                             {QStringLiteral("-c"), QStringLiteral("test \"$0\" = 'a b;\"c' && touch \"$1\""),
+                              QStringLiteral("a b;\"c"), marker}),
+        QString());
+    EXPECT_EVENTUALLY(QFileInfo::exists(marker), 10000);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "tests/reports/report_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_application.h"
+#include "tests/support/recording_process_runner.h"
+#include "tests/support/recording_url_opener.h"
+#include "tests/support/wait_until.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +23,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/types.h>
 
 namespace oravel {
 namespace {
@@ -306,6 +315,55 @@ TEST_F(ReportFolderTest, OpenReportsFolderReportsFailuresOnTheConsoleOnly) {
     EXPECT_TRUE(runner.calls.empty());
     EXPECT_THAT(console, ::testing::StartsWith("Error opening reports folder: "));
 }
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+// A file manager that stays in the foreground until it is closed (here: never): the press returns at
+// once and the event loop goes on while the file manager still runs. Should the call wait for the
+// program's end, the stand-in is ended after a while so that the test fails instead of hanging.
+TEST_F(ReportFolderTest, OpenReportsFolderNeverWaitsForTheFileManagerToEnd) {
+    testing::ensureGuiApplication();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString pidFile = bin.filePath(QStringLiteral("opener.pid"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + ".part'\n" + "mv '" +
+                 QFile::encodeName(pidFile) + ".part' '" + QFile::encodeName(pidFile) +
+                 "'\nexec sleep 100000\n");
+    opener.close();
+    ASSERT_TRUE(
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+
+    const auto openerPid = [&]() -> pid_t {
+        QFile file(pidFile);
+        return file.open(QIODevice::ReadOnly) ? static_cast<pid_t>(file.readAll().trimmed().toLong()) : 0;
+    };
+    std::atomic<bool> finished = false;
+    std::thread endOpenerLater([&] {
+        for (int i = 0; i < 100 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished && openerPid() > 0)
+            ::kill(openerPid(), SIGTERM);
+    });
+
+    bool queuedEventHandled = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { queuedEventHandled = true; }, Qt::QueuedConnection);
+    openReportsFolder();
+    qputenv("PATH", path);
+    EXPECT_FALSE(queuedEventHandled) << "the call returned without running the event loop itself";
+    EXPECT_EVENTUALLY(queuedEventHandled, 5000);
+    EXPECT_EVENTUALLY(openerPid() > 0, 5000) << "the file manager was started";
+    const pid_t pid = openerPid();
+    EXPECT_TRUE(pid > 0 && ::kill(pid, 0) == 0) << "the file manager still runs";
+    finished = true;
+    endOpenerLater.join();
+    if (pid > 0)
+        ::kill(pid, SIGTERM);
+}
+#endif
 
 TEST(OpenReportFile, HandsTheFileToTheDesktop) {
     RecordingUrlOpener opener;

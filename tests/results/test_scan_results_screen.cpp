@@ -4,14 +4,21 @@
 #include "tests/results/history_fixture.h"
 
 #include "results/history_logic.h"
+#include "results/result_cards.h"
 #include "results/scan_results_screen.h"
 #include "ui/app_bar.h"
+#include "ui/progress_spinner.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
+
+#include <atomic>
+#include <semaphore>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -127,6 +134,7 @@ TEST_F(ScanResultsScreenTest, ASoundRowShowsEveryPartInOrder) {
     EXPECT_TRUE(header.contains(QStringLiteral("45 years • Female")));
     EXPECT_TRUE(header.contains(QStringLiteral("Mar 05, 2026 14:07")));
 
+    ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
     auto* right = part<StoredImageTile>(screen, "rightImageTile");
     auto* left = part<StoredImageTile>(screen, "leftImageTile");
     ASSERT_TRUE(right && left);
@@ -201,6 +209,48 @@ TEST_F(ScanResultsScreenTest, DamagedOrAbsentTextsShowWhatCouldBeRead) {
     }
 }
 
+// Two large photos take longer to decode than a frame: the results are on screen first, each picture
+// waiting behind a spinner, and the pictures follow, also through a language change meanwhile.
+TEST_F(ScanResultsScreenTest, TheResultsAreShownBeforeThePicturesAreDecodedAndThePicturesFollow) {
+    std::counting_semaphore<8> gate(0);
+    std::atomic<int> decoding = 0;
+    setTileImageDecoderForTesting([&](const QString&, QSize) {
+        ++decoding;
+        gate.acquire();
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        return picture;
+    });
+    const auto restore = qScopeGuard([&] {
+        gate.release(4);
+        QThreadPool::globalInstance()->waitForDone();
+        setTileImageDecoderForTesting({});
+    });
+
+    ScanResultsScreen* screen = open(detailedScan());
+    ASSERT_EVENTUALLY(decoding == 2, 10000);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_NE(part(screen, "rightEyePanel"), nullptr) << "the results do not wait for the pictures";
+    EXPECT_FALSE(screen->areImagesLoaded());
+    for (const char* name : {"rightImageTile", "leftImageTile"}) {
+        auto* tile = part<StoredImageTile>(screen, name);
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_FALSE(tile->isImageLoaded()) << name;
+        EXPECT_TRUE(tile->spinner()->isVisible()) << name << ": the waiting is seen";
+    }
+    useLanguage("de");
+    settle();
+
+    gate.release(2);
+    ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
+    for (const char* name : {"rightImageTile", "leftImageTile"}) {
+        auto* tile = part<StoredImageTile>(screen, name);
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_TRUE(tile->hasPicture()) << name;
+        EXPECT_FALSE(tile->spinner()->isVisible()) << name;
+    }
+}
+
 TEST_F(ScanResultsScreenTest, OnlyTheImagesThatExistAreShownAndABrokenFileNeverCrashes) {
     ScanRecord scan = detailedScan();
     QFile broken(QString::fromStdString(*scan.left_eye_path));
@@ -208,6 +258,7 @@ TEST_F(ScanResultsScreenTest, OnlyTheImagesThatExistAreShownAndABrokenFileNeverC
     broken.write("not a picture");
     broken.close();
     ScanResultsScreen* screen = open(scan, false, true);
+    ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
     EXPECT_EQ(part(screen, "rightImageTile"), nullptr);
     auto* left = part<StoredImageTile>(screen, "leftImageTile");
     ASSERT_NE(left, nullptr);
@@ -235,6 +286,7 @@ TEST_F(ScanResultsScreenTest, InGermanTheFixedEnglishTextsStayEnglish) {
 TEST_F(ScanResultsScreenTest, JapaneseScreenshot) {
     useLanguage("ja");
     ScanResultsScreen* screen = open(detailedScan());
+    ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
     screenshot(QStringLiteral("stored_results_ja"));
     scrollTo(screen, part(screen, "rightEyePanel"));
     screenshot(QStringLiteral("stored_results_right_panel_ja"));

@@ -1,6 +1,7 @@
 #include "tests/shell/gui_harness.h"
 
 #include "capture/capture_files.h"
+#include "capture/image_file_picker.h"
 
 #include "capture/capture_slots.h"
 #include "l10n/localization_scope.h"

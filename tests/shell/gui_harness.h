@@ -5,6 +5,7 @@
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
 #include "shell/startup.h"
+#include "tests/support/recording_url_opener.h"
 
 #include <QApplication>
 #include <QString>

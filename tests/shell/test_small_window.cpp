@@ -19,6 +19,7 @@
 #include "shell/language_dialog.h"
 #include "shell/root_app.h"
 #include "shell/title_bar.h"
+#include "tests/support/recording_process_runner.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -331,7 +332,7 @@ TEST_F(SmallWindowTest, TheTitleKeepsTheProductNameAtTheMinimumWidthInEveryLangu
 TEST_F(SmallWindowTest, AReportsFolderThatCannotBeShownSaysWhyOnTheConsole) {
     startSmall();
     RecordingProcessRunner noFileManager;
-    noFileManager.result = {-2, QStringLiteral("execvp: No such file or directory")};
+    noFileManager.error = QStringLiteral("execvp: No such file or directory");
     setProcessRunner(&noFileManager);
     ::testing::internal::CaptureStderr();
     click(titleBar().reportsFolderButton());
@@ -344,14 +345,14 @@ TEST_F(SmallWindowTest, AReportsFolderThatCannotBeShownSaysWhyOnTheConsole) {
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_EQ(navigator().notices().pageNoticeWidget(), nullptr);
 
-    // A file manager that runs and ends with an error code is not looked at.
-    RecordingProcessRunner failing;
-    failing.result = {3, QString()};
-    setProcessRunner(&failing);
+    // A file manager that starts is left to itself: nothing on the console.
+    RecordingProcessRunner started;
+    setProcessRunner(&started);
     ::testing::internal::CaptureStderr();
     click(titleBar().reportsFolderButton());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     setProcessRunner(nullptr);
+    EXPECT_EQ(started.calls.size(), 1u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "capture/camera_naming.h"
 #include "capture/eye_image_validator.h"
-#include "capture/file_bytes.h"
 #include "capture/frame_quality_analyzer.h"
+#include "engine/file_reading.h"
 #include "engine/grayscale.h"
 #include "platform/image_codec.h"
 #include "tools/inspect/command.h"
@@ -72,7 +72,7 @@ int frameQuality(const std::vector<std::string>& raw) {
     const std::string file = singleFile(raw);
     std::optional<RgbImage> image;
     try {
-        image = decodeImage(readFileBytes(file));
+        image = decodeImage(readFileBytes(file, kMaxImageFileBytes));
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

@@ -1,0 +1,225 @@
+// The interface thread's watchdog: the longest gap of its event loop (between two ticks of a 1 ms
+// timer) while the program does something heavy, next to the same work done the way that holds the
+// loop (decoding on the interface thread, waiting for the file manager, copying in place), measured in
+// one run. Target: at most 50 ms in each case.
+//
+//   build/bin/bench_watchdog            (an offscreen window; writes only into a folder of its own)
+#include "capture/capture_files.h"
+#include "engine/local_date_time.h"
+#include "engine/person.h"
+#include "engine/scan_record.h"
+#include "reports/report_files.h"
+#include "results/scan_results_screen.h"
+#include "ui/app_fonts.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+using namespace oravel;
+
+namespace {
+
+// Runs `start` from the event loop and then the loop itself until `finished`, and answers the
+// longest time the loop went without handling its timer, in milliseconds.
+double longestGapMs(const std::function<void()>& start, const std::function<bool()>& finished) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    QTimer::singleShot(5, start);
+    // Then 100 ms more, so that the tick after a long hold is seen and the last results shown.
+    QElapsedTimer after;
+    while (!after.isValid() || after.elapsed() < 100) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!after.isValid() && finished())
+            after.start();
+    }
+    return double(longest) / 1e6;
+}
+
+void report(const char* what, double ms) {
+    std::printf("%-62s %9.1f ms  %s\n", what, ms, ms <= 50.0 ? "ok" : "over 50 ms");
+    std::fflush(stdout);
+}
+
+// A 4000 x 3000 photo-like PNG (smooth shading with grain), kept as it is, like a gallery import.
+QString writeLargePng(const QString& path, int seed) {
+    QImage image(4000, 3000, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random() % 24);
+            line[3 * x] = uchar((x / 20 + grain) & 0xff);
+            line[3 * x + 1] = uchar((y / 15 + grain) & 0xff);
+            line[3 * x + 2] = uchar(((x + y) / 30 + grain) & 0xff);
+        }
+    }
+    image.save(path, "PNG", 50);
+    return path;
+}
+
+void openStoredScan(const QString& folder) {
+    ScanRecord scan;
+    scan.patient_name = "Watchdog";
+    scan.patient_sex = "Female";
+    scan.patient_age = 45;
+    scan.scan_date = makeLocalDateTime(2026, 3, 5, 14, 7);
+    scan.right_eye_path = writeLargePng(folder + "/right.png", 1).toStdString();
+    scan.left_eye_path = writeLargePng(folder + "/left.png", 2).toStdString();
+    std::printf("(two 4000 x 3000 PNGs of %.1f and %.1f MB)\n",
+                double(QFileInfo(folder + "/right.png").size()) / 1e6,
+                double(QFileInfo(folder + "/left.png").size()) / 1e6);
+    const Person person{scan.patient_name, Sex::female, 45, std::nullopt};
+
+    QWidget window;
+    window.resize(500, 650);
+    auto* layout = new QVBoxLayout(&window);
+    window.show();
+    // In the program the history has been on screen before: its fonts and styles are warm.
+    bool warm = false;
+    longestGapMs(
+        [&] {
+            delete new ScanResultsScreen(scan, person, false, false, &window);
+            warm = true;
+        },
+        [&] { return warm; });
+    ScanResultsScreen* screen = nullptr;
+    report("(a) open a stored scan with two 4000 x 3000 PNGs",
+           longestGapMs(
+               [&] {
+                   screen = new ScanResultsScreen(scan, person, true, true, &window);
+                   layout->addWidget(screen);
+               },
+               [&] { return screen && screen->areImagesLoaded(); }));
+    delete screen;
+    bool decoded = false;
+    report("    the same two decoded on the interface thread (as before)",
+           longestGapMs(
+               [&] {
+                   for (const char* eye : {"/right.png", "/left.png"}) {
+                       QImageReader reader(folder + eye);
+                       reader.setScaledSize(QSize(373, 280));
+                       (void)reader.read();
+                   }
+                   decoded = true;
+               },
+               [&] { return decoded; }));
+}
+
+void pressReportsFolder(const QString& folder) {
+    // A file manager that takes 8 s, first on the PATH.
+    const QString bin = folder + "/bin";
+    QDir().mkpath(bin);
+    QFile opener(bin + "/xdg-open");
+    opener.open(QIODevice::WriteOnly);
+    opener.write("#!/bin/sh\nsleep 8\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+
+    // The whole 8 s of the file manager are watched: nothing of it may reach the window.
+    QElapsedTimer since;
+    report("(b) press the reports-folder button, file manager taking 8 s",
+           longestGapMs(
+               [&] {
+                   since.start();
+                   openReportsFolder();
+               },
+               [&] { return since.isValid() && since.elapsed() > 8500; }));
+    bool ended = false;
+    report("    the same file manager waited for (as before)",
+           longestGapMs(
+               [&] {
+                   QProcess process;
+                   process.start(QStringLiteral("xdg-open"), {folder});
+                   process.waitForFinished(-1);
+                   ended = true;
+               },
+               [&] { return ended; }));
+}
+
+void importLargeFile(const QString& folder) {
+    const QString picked = folder + "/picked.jpg";
+    {
+        QFile file(picked);
+        file.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, '\0');
+        std::mt19937 random(3);
+        for (char& byte : block)
+            byte = char(random());
+        for (int i = 0; i < 300; ++i)
+            file.write(block);
+    }
+    bool copied = false;
+    report("(c) gallery import (copy) of a 300 MB file",
+           longestGapMs(
+               [&] {
+                   copyFileBytesInBackground(picked, folder + "/gallery_right_1.jpg", qApp,
+                                             [&](const QString&) { copied = true; });
+               },
+               [&] { return copied; }));
+    copied = false;
+    report("    the same copy on the interface thread (as before)",
+           longestGapMs(
+               [&] {
+                   copyFileBytes(picked, folder + "/gallery_right_2.jpg");
+                   copied = true;
+               },
+               [&] { return copied; }));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A home of its own: the reports folder and the copies go there, never into the user's.
+    char root[] = "/tmp/oravel-watchdog-XXXXXX";
+    if (!mkdtemp(root))
+        return 1;
+    const std::string home = std::string(root) + "/home";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    loadApplicationFonts();
+    theme::installAppTheme();
+    const QString folder = QString::fromLocal8Bit(root);
+    QDir().mkpath(folder + "/home/Documents");
+
+    openStoredScan(folder);
+    pressReportsFolder(folder);
+    importLargeFile(folder);
+    QThreadPool::globalInstance()->waitForDone();
+    waitForFileCopies(60000);
+    QDir(folder).removeRecursively();
+    return 0;
+}

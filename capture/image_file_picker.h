@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace oravel {
+
+// Asks for one image file (images only); nothing when the user cancels. The platform's file dialog
+// unless a test has installed a picker of its own.
+using ImageFilePicker = std::function<std::optional<QString>(QWidget* parent)>;
+std::optional<QString> pickImageFile(QWidget* parent);
+void setImageFilePicker(ImageFilePicker picker);
+
+} // namespace oravel
