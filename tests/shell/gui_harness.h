@@ -24,7 +24,10 @@ QApplication& guiApplication();
 // events run.
 void settle();
 
-// Saves a picture of `widget` as build/screenshots/<name>.png.
+// With ORAVEL_SCREENSHOTS=1 in the environment, saves a picture of `widget` as
+// build/screenshots/<name>.png once its window's animations have ended; otherwise does nothing (no
+// test compares the pictures; they are for a person to look at).
+bool screenshotsWanted();
 void saveScreenshot(QWidget* widget, const QString& name);
 
 // A clean machine for each test: a temporary home folder (so the start-up log, preference file and
