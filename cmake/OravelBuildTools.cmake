@@ -26,3 +26,12 @@ if(ORAVEL_USE_MOLD AND NOT "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_SHARED_LINKER_FLAG
   endif()
 endif()
 
+# Debug information is most of a build tree's size: it is compressed where the toolchain can, and
+# the test programs keep line tables only (see OravelTest.cmake), enough for a backtrace's files
+# and lines.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz ORAVEL_COMPRESSES_DEBUG_INFO)
+if(ORAVEL_COMPRESSES_DEBUG_INFO)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
