@@ -245,10 +245,6 @@ public:
     }
 };
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 } // namespace
 
 bool looksExternal(const QString& cameraName) {
@@ -333,11 +329,11 @@ void ImageSourceScreen::detectCameras() {
                 consoleLog("🔍 Detected " + std::to_string(cameras_.size()) +
                            " cameras (possible external device)");
                 for (const CameraDescription& camera : cameras_)
-                    consoleLog("   📷 " + utf8(camera.name) + " - " +
-                               utf8(lensDirectionName(camera.lensDirection)));
+                    consoleLog("   📷 " + camera.name.toStdString() + " - " +
+                               lensDirectionName(camera.lensDirection).toStdString());
             }
         },
-        [](const QString& error) { consoleLog("Error detecting cameras: " + utf8(error)); });
+        [](const QString& error) { consoleLog("Error detecting cameras: " + error.toStdString()); });
 }
 
 void ImageSourceScreen::showDetectedCamerasDialog() {
@@ -388,7 +384,7 @@ void ImageSourceScreen::importEyeFromGallery(bool isLeftEye) {
                 showError(error);
                 return;
             }
-            consoleLog("📁 Gallery image saved to: " + utf8(path));
+            consoleLog("📁 Gallery image saved to: " + path.toStdString());
             if (isLeftEye)
                 pushPageFrom(this, new CaptureHubScreen(path, std::nullopt, false, true));
             else
@@ -460,7 +456,7 @@ void ImageSourceScreen::importLeftOfBothEyes(const QString& folder, qint64 stamp
                     showError(error);
                     return;
                 }
-                consoleLog("📁 Gallery images saved to: " + utf8(folder));
+                consoleLog("📁 Gallery images saved to: " + folder.toStdString());
                 pushPageFrom(this, new CaptureHubScreen(leftCopy, rightCopy, false, true));
             });
     } catch (const std::exception& e) {

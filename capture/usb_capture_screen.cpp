@@ -23,10 +23,6 @@ namespace oravel {
 
 namespace {
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 QString displayNameOf(const CameraDescription& camera) {
     return QString::fromStdString(cameraDisplayName(camera.name.toStdString()));
 }
@@ -337,7 +333,7 @@ void UsbCaptureScreen::loadCameras() {
     errorMessage_.reset();
     redraw();
     const auto fail = [this](const QString& error) {
-        consoleLog("❌ Camera init error: " + utf8(error));
+        consoleLog("❌ Camera init error: " + error.toStdString());
         errorMessage_ = QStringLiteral("Failed to access cameras:\n") + firstLineOf(error);
         isDetecting_ = false;
         redraw();
@@ -353,7 +349,7 @@ void UsbCaptureScreen::loadCameras() {
                     const std::string name = cameras_[i].name.toStdString();
                     const CameraDeviceInfo info = parseCameraInfo(name);
                     consoleLog("  [" + std::to_string(i) + "] " + info.name + " " + vidPidLabel(info) + " (" +
-                               utf8(lensDirectionName(cameras_[i].lensDirection)) + ")");
+                               lensDirectionName(cameras_[i].lensDirection).toStdString() + ")");
                     names.push_back(name);
                 }
                 if (cameras_.empty()) {
@@ -383,7 +379,7 @@ void UsbCaptureScreen::initUsbCamera(int index, std::function<void()> done) {
 
     const CameraDescription camera = cameras_[std::size_t(index)];
     const QString name = displayNameOf(camera);
-    consoleLog("📷 Initializing camera " + std::to_string(index) + ": " + utf8(name));
+    consoleLog("📷 Initializing camera " + std::to_string(index) + ": " + name.toStdString());
     controller_ =
         cameraSystem().createController(camera, ResolutionPreset::high, false, ImageFormatGroup::jpeg);
     CameraController* opening = controller_.get();
@@ -404,7 +400,7 @@ void UsbCaptureScreen::initUsbCamera(int index, std::function<void()> done) {
         [this, opening, index, name, done](const QString& error) {
             if (controller_.get() != opening)
                 return;
-            consoleLog("❌ Camera " + std::to_string(index) + " error: " + utf8(error));
+            consoleLog("❌ Camera " + std::to_string(index) + " error: " + error.toStdString());
             errorMessage_ =
                 QStringLiteral("Camera \"") + name + QStringLiteral("\" failed:\n") + firstLineOf(error);
             isDetecting_ = false;
@@ -427,7 +423,7 @@ void UsbCaptureScreen::captureUsbImage() {
     isCapturing_ = true;
     redraw();
     const auto fail = [this](const QString& error) {
-        consoleLog("❌ Capture error: " + utf8(error));
+        consoleLog("❌ Capture error: " + error.toStdString());
         showCaptureNotice(this, QStringLiteral("Capture failed: ") + firstLineOf(error), theme::noticeError);
         isCapturing_ = false;
         redraw();
@@ -455,8 +451,8 @@ void UsbCaptureScreen::captureUsbImage() {
                 // The layer's own file is not needed once copied; kept, two pictures per eye would pile up.
                 QString notRemoved;
                 if (!discardCameraPicture(picture, &notRemoved))
-                    consoleLog("Could not delete temp file: " + utf8(notRemoved));
-                consoleLog("📸 Image saved: " + utf8(path));
+                    consoleLog("Could not delete temp file: " + notRemoved.toStdString());
+                consoleLog("📸 Image saved: " + path.toStdString());
                 isCapturing_ = false;
                 redraw();
                 onUsbImageCaptured(path);

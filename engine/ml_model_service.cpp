@@ -338,6 +338,12 @@ bool MLModelService::isInitialized() const {
     return isInitialized_;
 }
 
+void MLModelService::unload() {
+    const std::lock_guard lock(mutex_);
+    runtime_.reset();
+    isInitialized_ = false;
+}
+
 MLAnalysisResult MLModelService::analyzeImage(std::span<const std::uint8_t> imageBytes,
                                               std::string_view eyeCode) {
     return runInference(imageBytes, eyeCode == "OS");

@@ -83,6 +83,9 @@ public:
     // Loads the model once; true when ready. A failure is logged and a later call tries again.
     bool initialize();
     bool isInitialized() const;
+    // Forgets the loaded model; the next initialize loads it again (a test of the process-wide
+    // service starts from a process that has loaded nothing).
+    void unload();
 
     // eyeCode "OS" is the left eye, anything else the right.
     MLAnalysisResult analyzeImage(std::span<const std::uint8_t> imageBytes, std::string_view eyeCode);

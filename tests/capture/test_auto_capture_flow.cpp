@@ -33,14 +33,13 @@ class AutoCaptureFlowTest : public GuiTest {
 protected:
     static void SetUpTestSuite() {
         guiApplication();
-        folder_ = new QTemporaryDir;
-        readyEyePicture().save(folder_->filePath(QStringLiteral("eye.png")));
-        qputenv("ORAVEL_FAKE_CAMERAS", ("Iriscope=" + folder_->path()).toUtf8());
+        // The program's folder camera reads ORAVEL_FAKE_CAMERAS once in a process: one folder serves
+        // every repetition of the suite.
+        static QTemporaryDir folder;
+        readyEyePicture().save(folder.filePath(QStringLiteral("eye.png")));
+        qputenv("ORAVEL_FAKE_CAMERAS", ("Iriscope=" + folder.path()).toUtf8());
     }
-    static void TearDownTestSuite() {
-        qunsetenv("ORAVEL_FAKE_CAMERAS");
-        delete folder_;
-    }
+    static void TearDownTestSuite() { qunsetenv("ORAVEL_FAKE_CAMERAS"); }
     void SetUp() override {
         GuiTest::SetUp();
         // The program's own camera system: the folder camera that ORAVEL_FAKE_CAMERAS names.
@@ -57,12 +56,9 @@ protected:
         GuiTest::TearDown();
     }
 
-    static QTemporaryDir* folder_;
     RecordingAudioSystem audio;
     RecordingHaptics haptics;
 };
-
-QTemporaryDir* AutoCaptureFlowTest::folder_ = nullptr;
 
 TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSavedPortrait) {
     Navigator& navigator = *Navigator::application();
@@ -117,7 +113,8 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
     // judging and saving the picture took longer than the 300 ms between two sounds, which depends
     // on how busy the machine is.
     EXPECT_EQ(std::count(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/tick.mp3")), 3);
-    const auto shutter = std::find(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/shutter.mp3"));
+    const auto shutter =
+        std::find(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/shutter.mp3"));
     ASSERT_NE(shutter, audio.played.end());
     const std::vector<QString> after(shutter + 1, audio.played.end());
     EXPECT_THAT(after, ::testing::AnyOf(::testing::IsEmpty(),

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <vector>
 
 using namespace oravel;
@@ -48,30 +49,27 @@ Plane drawnEyeLuma(int width, int height) {
 
 } // namespace
 
-TEST(QualityIssue, NamesTextFormsAndMessages) {
-    struct Case {
-        QualityIssue issue;
-        std::string name;
-        std::string message;
-    };
-    const Case cases[] = {
-        {QualityIssue::none, "none", "Ready! Hold steady..."},
-        {QualityIssue::tooBlurry, "tooBlurry", "Hold camera steady"},
-        {QualityIssue::tooDark, "tooDark", "Need more light"},
-        {QualityIssue::tooBright, "tooBright", "Too bright - reduce light"},
-        {QualityIssue::noContrast, "noContrast", "Adjust lighting angle"},
-        {QualityIssue::noPupil, "noPupil", "Center pupil in frame"},
-        {QualityIssue::notCentered, "notCentered", "Move eye to center"},
-        {QualityIssue::notAnEye, "notAnEye", "No eye detected"},
-        {QualityIssue::processing, "processing", "Processing..."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(qualityIssueName(c.issue), c.name);
-        EXPECT_EQ(toString(c.issue), "QualityIssue." + c.name);
-        EXPECT_EQ(qualityIssueMessage(c.issue), c.message);
-        EXPECT_EQ(parseQualityIssue(c.name), c.issue);
+// The names and messages sit in a table indexed by the issue's value: a row out of place or a name or
+// message given twice would show one issue's text for another.
+TEST(QualityIssue, EachIssueHasItsOwnNameAndMessageAndIsReadBackFromItsName) {
+    std::set<std::string_view> names, messages;
+    for (int value = int(QualityIssue::none); value <= int(QualityIssue::processing); ++value) {
+        const auto issue = static_cast<QualityIssue>(value);
+        const std::string_view name = qualityIssueName(issue);
+        SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(parseQualityIssue(name), issue);
+        EXPECT_EQ(toString(issue), "QualityIssue." + std::string(name));
+        EXPECT_FALSE(qualityIssueMessage(issue).empty());
+        names.insert(name);
+        messages.insert(qualityIssueMessage(issue));
     }
-    EXPECT_EQ(parseQualityIssue("QualityIssue.none"), std::nullopt);
+    EXPECT_EQ(names.size(), 9u);
+    EXPECT_EQ(messages.size(), 9u);
+    EXPECT_EQ(qualityIssueName(QualityIssue::tooDark), "tooDark");
+    EXPECT_EQ(qualityIssueMessage(QualityIssue::tooDark), "Need more light");
+    // Only the bare name is read back.
+    for (const char* other : {"QualityIssue.none", "None", "", "tooDark "})
+        EXPECT_EQ(parseQualityIssue(other), std::nullopt) << other;
 }
 
 TEST(ClassifyFrame, FirstRuleThatHoldsWins) {

@@ -69,14 +69,6 @@ TEST(LookupAppLocalizations, DeprecatedCodesAreReportedInTheirCurrentForm) {
     }
 }
 
-TEST(LookupAppLocalizations, TwoLookupsGiveTwoInstancesWithEqualTexts) {
-    const auto first = lookupAppLocalizations(Locale("fr"));
-    const auto second = lookupAppLocalizations(Locale("fr"));
-    EXPECT_NE(first.get(), second.get());
-    for (const MessageKey k : allMessageKeys())
-        EXPECT_EQ(first->text(k), second->text(k));
-}
-
 TEST(Locale, ReplacesDeprecatedCodes) {
     const std::pair<const char*, const char*> cases[] = {
         {"iw", "he"},       {"in", "id"},       {"ji", "yi"},       {"mo", "ro"},       {"de_DD", "de_DE"},

@@ -4,10 +4,11 @@
 #include "platform/image_codec.h"
 #include "platform/model_platform.h"
 #include "platform/model_runner.h"
+#include "tests/support/gui_application.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFutureWatcher>
 
 #include <chrono>
@@ -48,8 +49,8 @@ struct DecodeLog {
             std::optional<RgbImage> image = imageDecoder()(bytes);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const std::lock_guard lock(mutex);
-            entries.push_back({image ? image->pixels.front() : std::uint8_t{0}, std::this_thread::get_id(), begin,
-                               std::chrono::steady_clock::now()});
+            entries.push_back({image ? image->pixels.front() : std::uint8_t{0}, std::this_thread::get_id(),
+                               begin, std::chrono::steady_clock::now()});
             return image;
         };
     }
@@ -109,7 +110,8 @@ TEST(ModelRunner, PassesTheServicesOwnErrorsOn) {
 }
 
 TEST(ModelRunner, AMissingModelEndsInitializeWithFalse) {
-    auto service = makeService(std::filesystem::path(ORAVEL_SOURCE_DIR) / "no/such/model.onnx", imageDecoder());
+    auto service =
+        makeService(std::filesystem::path(ORAVEL_SOURCE_DIR) / "no/such/model.onnx", imageDecoder());
     ModelRunner runner(*service);
     EXPECT_FALSE(runner.initialize().result());
     EXPECT_EQ(errorOf(runner.analyzeImage(solidJpeg(100), "OD")),
@@ -117,10 +119,10 @@ TEST(ModelRunner, AMissingModelEndsInitializeWithFalse) {
 }
 
 TEST(ModelRunner, AWatcherGetsTheAnswerOnTheCallersThread) {
-    int argc = 1;
-    char name[] = "test_model_runner";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    // The program's one application object: a second one, or one destroyed while the runner's
+    // futures still refer to it, breaks every later test of the program.
+    testing::ensureGuiApplication();
+    QEventLoop loop;
 
     auto service = makeService(deliveredModel, imageDecoder());
     ModelRunner runner(*service);
@@ -132,10 +134,10 @@ TEST(ModelRunner, AWatcherGetsTheAnswerOnTheCallersThread) {
     QObject::connect(&watcher, &QFutureWatcher<MLAnalysisResult>::finished, [&] {
         answeredOn = std::this_thread::get_id();
         isLeftEye = watcher.result().isLeftEye;
-        app.quit();
+        loop.quit();
     });
     watcher.setFuture(runner.analyzeImage(solidJpeg(120), "OS"));
-    app.exec();
+    loop.exec();
     EXPECT_EQ(answeredOn, std::this_thread::get_id());
     EXPECT_TRUE(isLeftEye);
 }

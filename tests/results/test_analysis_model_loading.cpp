@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Loadings, AnalysisModelLoadingCases,
 TEST_F(AnalysisModelLoadingTest, ThePreloadRunsOnTheModelsThreadAndTheRunUsesIt) {
     ModelRunner& shared = sharedModelRunner(); // made first: it hands the service the platform's console
     (void)shared;
+    // An earlier test of this process (or an earlier repetition of this one) may have loaded it.
+    MLModelService::instance().unload();
     HeldConsole console(kLoaded);
     MLModelService::instance().setLogSink(console.sink());
     const std::shared_ptr<void> restore(nullptr, [&](void*) {

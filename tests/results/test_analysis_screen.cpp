@@ -17,6 +17,7 @@
 #include "platform/known_folders.h"
 #include "platform/model_platform.h"
 #include "platform/model_runner.h"
+#include "results/analysis_run.h"
 #include "results/analysis_screen.h"
 #include "results/history_screen.h"
 #include "results/result_cards.h"
@@ -43,6 +44,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -491,25 +493,28 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
 // --- leaving during a run ---------------------------------------------------------------------------
 
 TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) {
-    // Each status, closed at once (in its pause) and a little later (while its work runs).
+    // Each status, closed at once (in its pause) and once its work has gone to the worker.
     struct Stage {
         QString status;
-        int delayMs;
+        bool whileWorking;
     };
     for (const Stage& stage :
-         {Stage{"Validating right eye...", 0}, Stage{"Analyzing right eye (OD)...", 0},
-          Stage{"Analyzing right eye (OD)...", 320}, Stage{"Analyzing left eye (OS)...", 0},
-          Stage{"Analyzing left eye (OS)...", 320}}) {
-        SCOPED_TRACE(stage.status.toStdString() + " +" + std::to_string(stage.delayMs) + " ms");
+         {Stage{"Validating right eye...", false}, Stage{"Analyzing right eye (OD)...", false},
+          Stage{"Analyzing right eye (OD)...", true}, Stage{"Analyzing left eye (OS)...", false},
+          Stage{"Analyzing left eye (OS)...", true}}) {
+        SCOPED_TRACE(stage.status.toStdString() + (stage.whileWorking ? " while working" : " in its pause"));
         QPointer<AnalysisScreen> screen = open();
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
-        if (stage.delayMs > 0)
-            QTest::qWait(stage.delayMs);
+        if (stage.whileWorking) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return analysisWorker().activeThreadCount() > 0; }, kRunTimeoutMs));
+        }
         QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 2000));
-        // Long enough for every step the run had left.
-        QTest::qWait(1500);
+        // The run went with its screen; the work it had handed to its worker is all that is left.
+        ASSERT_TRUE(analysisWorker().waitForDone(kRunTimeoutMs));
+        QApplication::processEvents();
         EXPECT_EQ(rows(), 0u);
         EXPECT_EQ(navigator().depth(), 1);
     }

@@ -12,11 +12,13 @@
 #include "ui/navigator.h"
 #include "ui/notices.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -48,10 +50,23 @@ void settle() {
     QApplication::processEvents();
 }
 
+bool screenshotsWanted() {
+    static const bool wanted = qEnvironmentVariable("ORAVEL_SCREENSHOTS") == QLatin1String("1");
+    return wanted;
+}
+
 void saveScreenshot(QWidget* widget, const QString& name) {
     settle();
-    // Notices slide in over 250 ms.
-    QTest::qWait(300);
+    if (!screenshotsWanted())
+        return;
+    // A notice slides in: the picture shows it once its animation has ended.
+    const auto animating = [widget] {
+        const QList<QAbstractAnimation*> animations = widget->window()->findChildren<QAbstractAnimation*>();
+        return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !animating(); }, 5000)) << name.toStdString();
     const QString folder = QStringLiteral(ORAVEL_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     const bool saved = widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));

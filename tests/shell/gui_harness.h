@@ -25,7 +25,10 @@ QApplication& guiApplication();
 // events run.
 void settle();
 
-// Saves a picture of `widget` as build/screenshots/<name>.png.
+// With ORAVEL_SCREENSHOTS=1 in the environment, saves a picture of `widget` as
+// build/screenshots/<name>.png once its window's animations have ended; otherwise does nothing (no
+// test compares the pictures; they are for a person to look at).
+bool screenshotsWanted();
 void saveScreenshot(QWidget* widget, const QString& name);
 
 // Whether `control`, with its focus ring, lies wholly in what the scroll areas around it show and

@@ -223,7 +223,8 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel"));
     EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel"));
     // The picture once the logo has settled, still before the 3 s are up.
-    QTest::qWait(1600);
+    if (screenshotsWanted())
+        QTest::qWait(1600);
     screenshot(QStringLiteral("splash_en"));
 
     // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
@@ -679,7 +680,8 @@ TEST_F(ShellAppTest, ScreensAndDialogsInJapanese) {
     acceptDisclaimerBeforehand();
     preferences_->setString(QStringLiteral("selected_language"), QStringLiteral("ja"));
     start();
-    QTest::qWait(1600);
+    if (screenshotsWanted())
+        QTest::qWait(1600); // the logo settles
     screenshot(QStringLiteral("splash_ja"));
     goHome();
     top<HomeScreen>()->viewDisclaimer();

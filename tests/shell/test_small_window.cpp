@@ -176,6 +176,9 @@ TEST_F(SmallWindowTest, EscInAnOpenDropDownClosesOnlyTheListAndKeepsTheEdits) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
     // The current entry and the one under the mouse stand out from the rest.
     const QRect usb = list->visualRect(list->model()->index(1, 0));
+    // The pointer may still rest where an earlier test of the program left it, and a move to where
+    // it is moves nothing: it comes from the next entry.
+    QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
     QTest::mouseMove(list->viewport(), usb.center());
     QApplication::processEvents();
     saveScreenshot(list->window(), QStringLiteral("camera_dropdown_open_en"));

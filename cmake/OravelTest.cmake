@@ -1,0 +1,29 @@
+# A GoogleTest program; LABELS "logic" marks tests that also run under the sanitizers.
+#
+# Each test case is a ctest test of its own, so that a long program's cases run side by side. Under
+# the sanitizers each program is one ctest test instead: scripts/test runs it with its cases shuffled
+# and repeated (GTEST_SHUFFLE, GTEST_REPEAT, GTEST_RANDOM_SEED), so that what one case leaves behind
+# in the process meets every other case.
+function(oravel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  # Whole: the isolated home is a static object that nothing refers to by name.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,oravel_test_support>"
+                                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ORAVEL_SOURCE_DIR="${ORAVEL_SOURCE_DIR}"
+                                             ORAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Line tables only: a backtrace still names files and lines, at a third of the size.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  oravel_warnings(${name})
+  include(GoogleTest)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ORAVEL_SANITIZE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
+endfunction()
