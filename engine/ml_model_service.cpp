@@ -309,9 +309,10 @@ bool MLModelService::initialize() {
         // Given the whole file, the runtime parses every weight out of it into a copy of its own and
         // then copies it again into its tensors: the process touched some 200 MB of fresh memory
         // for a 45 MB model, and faulting that in cost most of the second a load took. Given the
-        // graph's structure alone, with each weight named as lying in this same file, it maps the
-        // weights from the file (pages the file cache holds already) and copies only what it
-        // rearranges. The numbers it computes with are the same bytes.
+        // graph's structure alone, with each weight named as lying in this same file, it reads each
+        // weight from the file once, straight into the tensor it keeps (about 100 MB less at the
+        // peak). The numbers it computes with are the same bytes; the digest above was taken over
+        // them.
         const SplitModel split =
             splitModelWeights(file->bytes(), kSmallestSplitWeight, options_.modelPath.filename().string());
         // Mapped twice, the file's pages would count twice towards the process's memory.
