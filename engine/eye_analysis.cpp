@@ -376,20 +376,16 @@ EyeAnalysisResult EyeImageAnalyzer::analyzeEye(const RgbImage& image, bool isRig
     return result;
 }
 
-RgbImage readEyeImageFile(const std::string& path, const ImageDecoder& decoder) {
+EyeAnalysisResult EyeImageAnalyzer::analyzeEyeFile(const std::string& path, bool isRightEye,
+                                                   const ImageDecoder& decoder) const {
     // The encoded bytes go before the analysis starts: a large photo holds enough memory already.
-    std::optional<RgbImage> image = [&]() -> std::optional<RgbImage> {
+    const std::optional<RgbImage> image = [&]() -> std::optional<RgbImage> {
         const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxImageFileBytes);
         return decoder ? decoder(bytes) : std::nullopt;
     }();
     if (!image || !hasPixels(*image))
         throw ImageDecodeError();
-    return std::move(*image);
-}
-
-EyeAnalysisResult EyeImageAnalyzer::analyzeEyeFile(const std::string& path, bool isRightEye,
-                                                   const ImageDecoder& decoder) const {
-    return analyzeEye(readEyeImageFile(path, decoder), isRightEye);
+    return analyzeEye(*image, isRightEye);
 }
 
 } // namespace oravel

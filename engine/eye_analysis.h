@@ -25,9 +25,6 @@ public:
                                      const ImageDecoder& decoder) const;
 };
 
-// The first half of analyzeEyeFile: the file read whole and decoded, with the same errors.
-RgbImage readEyeImageFile(const std::string& path, const ImageDecoder& decoder);
-
 // 0 to 1 from the detection confidences, the pupil's roundness and a pupil/iris ratio near 30 %.
 double qualityScore(const IrisCircle& iris, const PupilEllipse& pupil, double ellipseness,
                     double pupilIrisRatio);

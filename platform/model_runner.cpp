@@ -27,10 +27,9 @@ QFuture<MLAnalysisResult> ModelRunner::analyzeImage(QByteArray imageBytes, QStri
     });
 }
 
-QFuture<MLAnalysisResult> ModelRunner::analyzeDecodedImage(std::shared_ptr<const RgbImage> image,
-                                                           QString eyeCode) {
+QFuture<MLAnalysisResult> ModelRunner::analyzeDecodedImage(RgbImage image, QString eyeCode) {
     return queueOnPool(pool_, [this, image = std::move(image), eye = eyeCode.toStdString()] {
-        return service_.analyzeDecodedImage(*image, eye);
+        return service_.analyzeDecodedImage(image, eye);
     });
 }
 

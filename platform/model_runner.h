@@ -8,8 +8,6 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <memory>
-
 namespace oravel {
 
 class MLModelService;
@@ -29,9 +27,8 @@ public:
 
     QFuture<bool> initialize();
     QFuture<MLAnalysisResult> analyzeImage(QByteArray imageBytes, QString eyeCode);
-    // The same for a picture decoded already (MLModelService::analyzeDecodedImage), shared with
-    // whoever else reads it meanwhile: the caller's thread never copies the picture.
-    QFuture<MLAnalysisResult> analyzeDecodedImage(std::shared_ptr<const RgbImage> image, QString eyeCode);
+    // The same for a picture decoded already (MLModelService::analyzeDecodedImage).
+    QFuture<MLAnalysisResult> analyzeDecodedImage(RgbImage image, QString eyeCode);
 
 private:
     MLModelService& service_;

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 namespace oravel {
@@ -29,12 +28,25 @@ namespace {
 constexpr int kCheckPauseMs = 200;
 constexpr int kEyePauseMs = 300;
 
-// An eye's picture decoded once for the classical analysis and the model alike (a 12-megapixel JPEG
-// takes a quarter of a second to decode); shared, as both read it at the same time.
-using EyePicture = std::shared_ptr<const RgbImage>;
+// What the worker hands back for one eye: the classical result and the decoded picture, which the
+// model then reads as it would have decoded it from the file's bytes (one decode per eye instead
+// of two: a 12-megapixel JPEG takes a quarter of a second to decode).
+struct ClassicalEye {
+    EyeAnalysisResult result;
+    RgbImage picture;
+};
 
-EyePicture decodeEyePicture(const QString& path) {
-    return std::make_shared<const RgbImage>(readEyeImageFile(path.toStdString(), imageDecoder()));
+ClassicalEye analyzeClassically(const QString& path, bool isRightEye) {
+    ClassicalEye eye;
+    const ImageDecoder decode = imageDecoder();
+    const ImageDecoder keepingDecoder = [&](std::span<const std::uint8_t> bytes) {
+        std::optional<RgbImage> image = decode(bytes);
+        if (image)
+            eye.picture = *image;
+        return image;
+    };
+    eye.result = EyeImageAnalyzer().analyzeEyeFile(path.toStdString(), isRightEye, keepingDecoder);
+    return eye;
 }
 
 std::string oneDecimal(double value) {
@@ -224,32 +236,24 @@ void AnalysisRun::analyzeEye(bool isRightEye) {
     show(isRightEye ? 0.4 : 0.6, isRightEye ? texts().analyzingRightEye() : texts().analyzingLeftEye());
     after(kEyePauseMs, [this, isRightEye] {
         const QString path = isRightEye ? request_.rightImage : request_.leftImage;
-        await(queueOnPool(worker(), [path] { return decodeEyePicture(path); }),
-              [this, isRightEye](const EyePicture& picture) {
-                  // The classical analysis and the model read the same picture and nothing of each
-                  // other's, so they run side by side; the classical answer is awaited first, so a
-                  // failure of it is the one shown, as when the model came after it.
-                  QFuture<MLAnalysisResult> estimate = model().analyzeDecodedImage(
-                      picture, isRightEye ? QStringLiteral("OD") : QStringLiteral("OS"));
-                  await(queueOnPool(worker(),
-                                    [picture, isRightEye] {
-                                        return EyeImageAnalyzer().analyzeEye(*picture, isRightEye);
-                                    }),
-                        [this, isRightEye, estimate](EyeAnalysisResult result) {
-                            (isRightEye ? state_.rightResult : state_.leftResult) = std::move(result);
-                            await(
-                                estimate,
-                                [this, isRightEye](const MLAnalysisResult& ml) {
-                                    (isRightEye ? state_.rightMlResult : state_.leftMlResult) = ml;
-                                    logEye([this](const std::string& line) { log(line); }, isRightEye,
-                                           *(isRightEye ? state_.rightResult : state_.leftResult), ml);
-                                    if (isRightEye)
-                                        analyzeEye(false);
-                                    else
-                                        compareAndStore();
-                                },
-                                true);
-                        });
+        await(queueOnPool(worker(), [path, isRightEye] { return analyzeClassically(path, isRightEye); }),
+              [this, isRightEye](ClassicalEye eye) {
+                  std::optional<EyeAnalysisResult>& result =
+                      isRightEye ? state_.rightResult : state_.leftResult;
+                  result = std::move(eye.result);
+                  const QString eyeCode = isRightEye ? QStringLiteral("OD") : QStringLiteral("OS");
+                  await(
+                      model().analyzeDecodedImage(std::move(eye.picture), eyeCode),
+                      [this, isRightEye](const MLAnalysisResult& estimate) {
+                          (isRightEye ? state_.rightMlResult : state_.leftMlResult) = estimate;
+                          logEye([this](const std::string& line) { log(line); }, isRightEye,
+                                 *(isRightEye ? state_.rightResult : state_.leftResult), estimate);
+                          if (isRightEye)
+                              analyzeEye(false);
+                          else
+                              compareAndStore();
+                      },
+                      true);
               });
     });
 }
