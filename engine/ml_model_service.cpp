@@ -313,15 +313,34 @@ bool MLModelService::initialize() {
         // weight from the file once, straight into the tensor it keeps (about 100 MB less at the
         // peak). The numbers it computes with are the same bytes; the digest above was taken over
         // them.
-        const SplitModel split =
-            splitModelWeights(file->bytes(), kSmallestSplitWeight, options_.modelPath.filename().string());
-        // Mapped twice, the file's pages would count twice towards the process's memory.
-        file.reset();
+        //
+        // The weights are read from the file that was opened and checked, not from whatever the path
+        // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux
+        // names an open file /proc/self/fd/N; the runtime only reads external data whose resolved
+        // path lies in the model's folder, so the name climbs from the real folder to the root and
+        // back down to the descriptor, which resolves to the checked file. Where that file has been
+        // replaced it resolves to nothing and the load fails: a later attempt checks the new file.
+#ifdef __linux__
+        const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
+        std::string location;
+        for (const auto& part : folder.relative_path()) {
+            static_cast<void>(part);
+            location += "../";
+        }
+        location += "proc/self/fd/" + std::to_string(file->descriptor());
+#else
+        const std::string location = options_.modelPath.filename().string();
         const std::filesystem::path folder = std::filesystem::absolute(options_.modelPath).parent_path();
+#endif
+        const SplitModel split = splitModelWeights(file->bytes(), kSmallestSplitWeight, location);
+        file->unmap();
+        if (options_.afterDigestCheck)
+            options_.afterDigestCheck();
         sessionOptions.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
                                       folder.string().c_str());
         runtime->session =
             Ort::Session(runtime->env, split.structure.data(), split.structure.size(), sessionOptions);
+        file.reset();
 
         Ort::AllocatorWithDefaultOptions allocator;
         for (std::size_t i = 0; i < runtime->session.GetInputCount(); ++i)

@@ -31,11 +31,13 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
     // Populated at once: the whole file is read (digest, runtime), and one call that fills the page
     // table costs far less than a fault per page.
     void* mapping = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    ::close(fd);
-    if (mapping == MAP_FAILED)
+    if (mapping == MAP_FAILED) {
+        ::close(fd);
         throw failed();
+    }
     data_ = static_cast<std::uint8_t*>(mapping);
     mapped_ = true;
+    fd_ = fd;
 #else
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
@@ -50,10 +52,23 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
 }
 
 MappedModelFile::~MappedModelFile() {
+    unmap();
+#ifndef _WIN32
+    if (fd_ >= 0)
+        ::close(fd_);
+#endif
+}
+
+void MappedModelFile::unmap() {
 #ifndef _WIN32
     if (mapped_)
         ::munmap(data_, size_);
+    mapped_ = false;
+#else
+    read_ = {};
 #endif
+    data_ = nullptr;
+    size_ = 0;
 }
 
 namespace {

@@ -11,7 +11,9 @@ namespace oravel {
 
 // A model file's bytes, mapped read-only from the file (one copy-on-write mapping, its pages in the
 // system's file cache) where the platform offers it, read into memory elsewhere. The bytes stay
-// valid as long as the object lives.
+// valid until unmap() or the object's end; the file stays open as long as the object lives, so that
+// what is read from it later is the very file whose bytes were read here, whatever then happens to
+// the path.
 class MappedModelFile {
 public:
     // Throws std::runtime_error "Unable to load model file: " + path when the file cannot be opened
@@ -26,10 +28,19 @@ public:
     // private, so a write would touch a copy of the page, never the file.
     std::uint8_t* data() const { return data_; }
 
+    // Gives the bytes back (their pages would otherwise count a second time towards the process's
+    // memory when the file is read again); the file stays open.
+    void unmap();
+
+    // The open file where the platform has descriptors (a path naming it: "/proc/self/fd/" and this
+    // number); -1 elsewhere.
+    int descriptor() const { return fd_; }
+
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
+    int fd_ = -1;
     std::vector<std::uint8_t> read_; // where nothing is mapped
 };
 
