@@ -1,5 +1,6 @@
 #include "engine/ml_model_service.h"
 
+#include "engine/model_file.h"
 #include "engine/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
@@ -25,6 +26,9 @@ namespace oravel {
 namespace {
 
 constexpr const char* modelRelativePath = "assets/ml/halvek_model.onnx";
+
+// Weights smaller than this stay in the graph's bytes (biases, shapes): too small to matter.
+constexpr std::size_t kSmallestSplitWeight = 1024;
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string out = "[";
@@ -57,23 +61,14 @@ std::filesystem::path executableDirectory() {
 #endif
 }
 
-std::vector<std::uint8_t> readModelFile(const std::filesystem::path& path, const std::string& sha256) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw std::runtime_error("Unable to load model file: " + path.string());
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
-        throw std::runtime_error("Unable to load model file: " + path.string());
-    // One read of the whole file: the model is tens of megabytes and loading is timed at start-up.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        throw std::runtime_error("Unable to read model file: " + path.string());
+// The model file mapped once; its digest is taken over the very bytes the runtime is then given.
+std::unique_ptr<MappedModelFile> openModelFile(const std::filesystem::path& path, const std::string& sha256) {
+    auto file = std::make_unique<MappedModelFile>(path);
     // A damaged model still loads and runs, and then answers with nonsense.
-    if (!sha256.empty() && sha256Hex(bytes) != sha256)
+    if (!sha256.empty() && sha256Hex(file->bytes()) != sha256)
         throw std::runtime_error("The model file " + path.string() +
                                  " is damaged: its content is not that of the delivered model");
-    return bytes;
+    return file;
 }
 
 #ifndef _WIN32
@@ -310,8 +305,42 @@ bool MLModelService::initialize() {
         // idle machine a few milliseconds an inference. The numbers are the same, only the waiting
         // differs.
         sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-        const std::vector<std::uint8_t> bytes = readModelFile(options_.modelPath, options_.modelSha256);
-        runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions);
+        std::unique_ptr<MappedModelFile> file = openModelFile(options_.modelPath, options_.modelSha256);
+        // Given the whole file, the runtime parses every weight out of it into a copy of its own and
+        // then copies it again into its tensors: the process touched some 200 MB of fresh memory
+        // for a 45 MB model, and faulting that in cost most of the second a load took. Given the
+        // graph's structure alone, with each weight named as lying in this same file, it reads each
+        // weight from the file once, straight into the tensor it keeps (about 100 MB less at the
+        // peak). The numbers it computes with are the same bytes; the digest above was taken over
+        // them.
+        //
+        // The weights are read from the file that was opened and checked, not from whatever the path
+        // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux
+        // names an open file /proc/self/fd/N; the runtime only reads external data whose resolved
+        // path lies in the model's folder, so the name climbs from the real folder to the root and
+        // back down to the descriptor, which resolves to the checked file. Where that file has been
+        // replaced it resolves to nothing and the load fails: a later attempt checks the new file.
+#ifdef __linux__
+        const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
+        std::string location;
+        for (const auto& part : folder.relative_path()) {
+            static_cast<void>(part);
+            location += "../";
+        }
+        location += "proc/self/fd/" + std::to_string(file->descriptor());
+#else
+        const std::string location = options_.modelPath.filename().string();
+        const std::filesystem::path folder = std::filesystem::absolute(options_.modelPath).parent_path();
+#endif
+        const SplitModel split = splitModelWeights(file->bytes(), kSmallestSplitWeight, location);
+        file->unmap();
+        if (options_.afterDigestCheck)
+            options_.afterDigestCheck();
+        sessionOptions.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
+                                      folder.string().c_str());
+        runtime->session =
+            Ort::Session(runtime->env, split.structure.data(), split.structure.size(), sessionOptions);
+        file.reset();
 
         Ort::AllocatorWithDefaultOptions allocator;
         for (std::size_t i = 0; i < runtime->session.GetInputCount(); ++i)

@@ -5,7 +5,8 @@ namespace oravel {
 // Keeps freed heap memory in the process instead of handing it back to the system at once. Listing a
 // large history allocates tens of megabytes of result texts and frees them when the list is replaced;
 // giving that memory back and faulting it in again on the next listing cost several times the listing
-// itself. Call once at start-up; does nothing where the C library offers no such setting.
+// itself; loading the model frees and allocates its weights several times over. Call once at
+// start-up; does nothing where the C library offers no such setting.
 void keepFreedHeapMemory();
 
 } // namespace oravel

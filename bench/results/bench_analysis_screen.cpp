@@ -1,6 +1,8 @@
 // The analysis screen in an offscreen window, timed as a person sees it: from the analyse button
-// (the screen opening) to the results view, for two camera pictures (eye check included) and two
-// gallery imports of 12 megapixels (no eye check). Counters: the time beyond the 0.8 s of pauses the
+// (the screen opening) to the results view, for two camera pictures (eye check included), two
+// gallery imports of 12 megapixels (no eye check) and the USB road as the program runs it (camera
+// pictures of 1280 x 960 in the temporary folder, so copied before the row is stored, and the
+// accessibility tree on). Counters: the time beyond the 0.8 s of pauses the
 // run waits on purpose (the first run of the process apart from the later ones), and the longest gap
 // between two painted frames of the pulse while it ran. ORAVEL_BENCH_PHASES=1 prints when each status
 // appeared. Like the program, which starts loading the model once its splash is up and shows the
@@ -12,6 +14,7 @@
 
 #include "capture/eye_image_validator.h"
 #include "platform/image_codec.h"
+#include "platform/known_folders.h"
 #include "results/analysis_run.h"
 #include "results/analysis_screen.h"
 #include "storage/scan_database.h"
@@ -20,6 +23,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,15 +49,23 @@ QTemporaryDir& folder() {
     return dir;
 }
 
-QString eyeFile(int width, int height, SynthEyeSide side) {
-    static std::map<std::tuple<int, int, SynthEyeSide>, QString> files;
-    auto [it, added] = files.try_emplace({width, height, side});
+// A picture in the benchmark's folder, or with `asCamera` in the temporary folder, where the camera
+// screens leave theirs (the run then copies it beside the database before storing the row).
+std::map<std::tuple<int, int, SynthEyeSide, bool>, QString>& eyeFiles() {
+    static std::map<std::tuple<int, int, SynthEyeSide, bool>, QString> files;
+    return files;
+}
+
+QString eyeFile(int width, int height, SynthEyeSide side, bool asCamera = false) {
+    auto& files = eyeFiles();
+    auto [it, added] = files.try_emplace({width, height, side, asCamera});
     if (added) {
         SynthEyeParams params = defaultParams(width, height, side);
         params.seed = side == SynthEyeSide::OD ? 1 : 2;
         const std::vector<std::uint8_t> bytes = encodeJpeg(renderSynthEye(params), 92);
-        it->second = QDir(folder().path())
-                         .filePath(QStringLiteral("eye_%1x%2_%3.jpg").arg(width).arg(height).arg(int(side)));
+        const QString name = QStringLiteral("eye_%1x%2_%3.jpg").arg(width).arg(height).arg(int(side));
+        it->second = asCamera ? QDir(temporaryDirectory()).filePath(QStringLiteral("usb_bench_") + name)
+                              : QDir(folder().path()).filePath(name);
         QFile file(it->second);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
@@ -78,8 +90,12 @@ void analyseToResults(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
     const bool gallery = state.range(2) != 0;
-    const QString right = eyeFile(width, height, SynthEyeSide::OD);
-    const QString left = eyeFile(width, height, SynthEyeSide::OS);
+    const bool asProgram = state.range(3) != 0;
+    const QString right = eyeFile(width, height, SynthEyeSide::OD, asProgram);
+    const QString left = eyeFile(width, height, SynthEyeSide::OS, asProgram);
+    // The accessibility tree on, as with a screen reader: every widget of the results then gets its
+    // accessible object and its events.
+    QAccessible::setActive(asProgram);
     ScanDatabase database(
         [path = QDir(folder().path()).filePath(QStringLiteral("scans.db")).toStdString()] { return path; });
     const EyeImageCheck check = [](const QString& path) {
@@ -131,6 +147,7 @@ void analyseToResults(benchmark::State& state) {
         window().pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    QAccessible::setActive(false);
     if (beyond.empty())
         return;
     // The first run of the process (the second benchmark finds the model loaded).
@@ -143,10 +160,13 @@ void analyseToResults(benchmark::State& state) {
     }
     state.counters["longestPulseGapMs"] = longestGap;
 }
+// The last case is the real program's USB road: 1280 x 960 camera pictures in the temporary folder
+// (eye check, durable copies beside the database), the accessibility tree on.
 BENCHMARK(analyseToResults)
-    ->Args({1280, 720, 0})
-    ->Args({4000, 3000, 1})
-    ->ArgNames({"width", "height", "gallery"})
+    ->Args({1280, 720, 0, 0})
+    ->Args({4000, 3000, 1, 0})
+    ->Args({1280, 960, 0, 1})
+    ->ArgNames({"width", "height", "gallery", "camera"})
     ->UseManualTime()
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
@@ -168,5 +188,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [key, path] : eyeFiles())
+        if (std::get<3>(key))
+            QFile::remove(path); // the others go with the benchmark's folder
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "engine/ml_model_service.h"
+#include "engine/sha256.h"
 #include "platform/image_codec.h"
 #include "platform/model_platform.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +196,129 @@ TEST(Initialize, ALaterCallTriesAgain) {
     EXPECT_TRUE(service->initialize());
     EXPECT_THAT(log.lines[0], StartsWith("✗ Failed to initialize ML model: "));
     EXPECT_EQ(log.lines.at(1), "✓ ML Model loaded successfully");
+    std::filesystem::remove_all(dir);
+}
+
+// A model computing the mean of each input plane times a 3 x 128 weight, the weight's numbers all
+// `weight`: large enough to be read by the runtime from the file rather than parsed out of it.
+std::vector<std::uint8_t> planeMeansTimesWeight(float weight) {
+    using Bytes = std::vector<std::uint8_t>;
+    const auto varint = [](Bytes& out, std::uint64_t value) {
+        for (; value >= 0x80; value >>= 7)
+            out.push_back(static_cast<std::uint8_t>(value | 0x80));
+        out.push_back(static_cast<std::uint8_t>(value));
+    };
+    const auto number = [&](Bytes& out, std::uint32_t field, std::uint64_t value) {
+        varint(out, std::uint64_t{field} << 3);
+        varint(out, value);
+    };
+    const auto message = [&](Bytes& out, std::uint32_t field, const Bytes& payload) {
+        varint(out, (std::uint64_t{field} << 3) | 2);
+        varint(out, payload.size());
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    const auto text = [&](Bytes& out, std::uint32_t field, const std::string& value) {
+        message(out, field, Bytes(value.begin(), value.end()));
+    };
+    const auto node = [&](const std::string& op, std::vector<std::string> inputs, const std::string& output) {
+        Bytes out;
+        for (const std::string& input : inputs)
+            text(out, 1, input);
+        text(out, 2, output);
+        text(out, 4, op);
+        return out;
+    };
+    const auto floatTensor = [&](const std::string& name, std::vector<std::uint64_t> dims) {
+        Bytes shape;
+        for (std::uint64_t dim : dims) {
+            Bytes dimension;
+            number(dimension, 1, dim);
+            message(shape, 1, dimension);
+        }
+        Bytes tensorType;
+        number(tensorType, 1, 1); // FLOAT
+        message(tensorType, 2, shape);
+        Bytes type;
+        message(type, 1, tensorType);
+        Bytes info;
+        text(info, 1, name);
+        message(info, 2, type);
+        return info;
+    };
+    constexpr std::uint64_t columns = 128;
+    Bytes weights;
+    number(weights, 1, 3);
+    number(weights, 1, columns);
+    number(weights, 2, 1); // FLOAT
+    text(weights, 8, "weight");
+    Bytes raw(3 * columns * sizeof(float));
+    for (std::size_t i = 0; i < raw.size(); i += sizeof(float))
+        std::memcpy(raw.data() + i, &weight, sizeof(float));
+    message(weights, 9, raw);
+
+    Bytes graph;
+    message(graph, 1, node("GlobalAveragePool", {"input"}, "pooled"));
+    message(graph, 1, node("Flatten", {"pooled"}, "means"));
+    message(graph, 1, node("MatMul", {"means", "weight"}, "output"));
+    text(graph, 2, "plane means times weight");
+    message(graph, 5, weights);
+    message(graph, 11, floatTensor("input", {1, 3, 224, 224}));
+    message(graph, 12, floatTensor("output", {1, columns}));
+    Bytes opset;
+    number(opset, 2, 13);
+    Bytes model;
+    number(model, 1, 7); // ir_version
+    message(model, 8, opset);
+    message(model, 7, graph);
+    return model;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Another file put in the model's place after its digest was checked is never run: the runtime reads
+// the weights of the file that was checked, or, where that file is gone, refuses to load.
+TEST(Initialize, NeverRunsAFilePutInTheModelsPlaceAfterTheCheck) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oravel_model_swap";
+    const std::filesystem::path model = dir / "halvek_model.onnx";
+    const std::filesystem::path other = dir / "other.onnx";
+    const std::vector<std::uint8_t> checked = planeMeansTimesWeight(0.0f);
+    const struct {
+        const char* name;
+        std::function<void()> swap;
+        bool loads; // with the checked file's weights
+    } cases[] = {
+        {"checked file moved aside",
+         [&] {
+             std::filesystem::rename(model, dir / "aside.onnx");
+             std::filesystem::rename(other, model);
+         },
+         true},
+        {"checked file replaced", [&] { std::filesystem::rename(other, model); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        writeFile(model, checked);
+        writeFile(other, planeMeansTimesWeight(1.0f)); // the same layout, other numbers
+        LogLines log;
+        MLModelService service(
+            MLModelService::Options{model, {}, {}, log.sink(), 1, sha256Hex(checked), c.swap});
+        service.setImageCodec(imageDecoder(), modelImageResizer());
+        const bool loaded = service.initialize();
+        ASSERT_FALSE(std::filesystem::exists(other)) << "the other file was put in the model's place";
+        ASSERT_EQ(loaded, c.loads) << ::testing::PrintToString(log.lines);
+        if (loaded) {
+            // All weights 0: every output 0 whatever the picture; the other file's follow the picture.
+            const MLAnalysisResult result =
+                service.analyzeImage(encodePng(solidImage(64, 64, 250, 240, 230)), "OD");
+            EXPECT_EQ(result.piRatio, 30.0);
+            EXPECT_EQ(result.anisoScore, 10.0);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

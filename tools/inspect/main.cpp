@@ -1,3 +1,4 @@
+#include "platform/memory_tuning.h"
 #include "tools/inspect/command.h"
 
 #include <QGuiApplication>
@@ -70,6 +71,8 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace oravel::inspect;
+    // As the application does: the model command's loading is several times quicker with it.
+    oravel::keepFreedHeapMemory();
     std::vector<std::string> args(argv + 1, argv + argc);
     // Only the report draws (the PDF needs fonts, so the GUI application); the other subcommands,
     // image decoding included, need no more than the core one, which starts in a fraction of the

@@ -1,0 +1,117 @@
+// What a new process pays for the model: `oravel-inspect model` on one 1280 x 960 picture, each run
+// a fresh process (the runtime's start, the model's loading with its digest check, one inference),
+// beside `oravel-inspect analyze` of the same picture. Counters: the median wall time of the runs
+// and the largest peak resident memory of one process. BM_Initialize in bench_ml_model_service
+// repeats the loading in a warm process, where none of the first-touch costs show.
+//
+// Run from build/bin/ (oravel-inspect is taken from beside this program).
+#include "platform/image_codec.h"
+#include "tools/synth/synth_eye.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::filesystem::path inspectProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "oravel-inspect";
+}
+
+const std::string& picture() {
+    static const std::string path = [] {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("oravel_bench_process_" + std::to_string(::getpid()) + ".jpg");
+        const std::vector<std::uint8_t> jpeg = oravel::encodeJpeg(
+            oravel::renderSynthEye(oravel::defaultParams(1280, 960, oravel::SynthEyeSide::OD)), 92);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        return file.string();
+    }();
+    return path;
+}
+
+struct Run {
+    double seconds = 0;
+    long peakRssKb = 0;
+    int status = -1;
+};
+
+// One process with its output thrown away; its wall time and peak resident memory.
+Run runProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.peakRssKb = usage.ru_maxrss;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+void freshProcess(benchmark::State& state, const char* command) {
+    const std::vector<std::string> args{inspectProgram().string(), command, "--eye", "OD", picture()};
+    std::vector<double> times;
+    long peak = 0;
+    for (auto _ : state) {
+        const Run run = runProcess(args);
+        if (run.status != 0) {
+            state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        times.push_back(run.seconds * 1000);
+        peak = std::max(peak, run.peakRssKb);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["medianMs"] = times[times.size() / 2];
+    state.counters["peakRssMB"] = double(peak) / 1024.0;
+}
+
+void BM_FreshProcessModel(benchmark::State& state) {
+    freshProcess(state, "model");
+}
+void BM_FreshProcessAnalyze(benchmark::State& state) {
+    freshProcess(state, "analyze");
+}
+// Both in one run of this program, so that the machine's load is alike for the two figures.
+BENCHMARK(BM_FreshProcessAnalyze)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshProcessModel)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove(picture(), ignored);
+    return 0;
+}
