@@ -2,6 +2,7 @@
 
 #include <QException>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -101,7 +102,7 @@ template <typename T> WorkOutcome<T> outcomeOf(QFuture<T> finished) {
 template <typename Work, typename Done>
 void runInBackground(QThreadPool& pool, QObject* context, Work work, Done done) {
     using Result = std::invoke_result_t<Work&>;
-    queueOnPool(pool, [work = std::move(work)]() mutable {
+    QFuture<WorkOutcome<Result>> future = queueOnPool(pool, [work = std::move(work)]() mutable {
         WorkOutcome<Result> outcome;
         try {
             if constexpr (std::is_void_v<Result>) {
@@ -118,9 +119,23 @@ void runInBackground(QThreadPool& pool, QObject* context, Work work, Done done) 
             outcome.error = QStringLiteral("Unknown error");
         }
         return outcome;
-    }).then(context, [done = std::move(done)](WorkOutcome<Result> outcome) mutable {
-        done(std::move(outcome));
     });
+    // A watcher owned by the context rather than a continuation on it: Qt 6.4's continuation asserts
+    // that its context is still there, while a watcher simply goes with it.
+    auto* watcher = new QFutureWatcher<WorkOutcome<Result>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<WorkOutcome<Result>> finished = watcher->future();
+                         if (finished.resultCount() > 0) {
+                             done(finished.takeResult());
+                         } else {
+                             WorkOutcome<Result> cancelled;
+                             cancelled.error = QStringLiteral("Cancelled");
+                             done(std::move(cancelled));
+                         }
+                     });
+    watcher->setFuture(std::move(future));
 }
 
 } // namespace oravel
