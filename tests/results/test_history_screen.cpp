@@ -9,6 +9,7 @@
 #include "results/scan_results_screen.h"
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
+#include "tests/support/raw_sql.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
 #include "ui/text_field.h"
@@ -693,19 +694,6 @@ TEST_F(HistoryScreenTest, TheCardReachedByTabIsRingedAndEnterOpensIt) {
     EXPECT_NE(navigator().topRouteAs<ScanDetailsSheet>(), nullptr);
 }
 
-namespace {
-
-void runSql(const std::string& path, const char* sql) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(raw);
-}
-
-} // namespace
-
 // Rows another tool or a damaged disk left: the others are listed, one line counts the unreadable
 // ones, and each of them can be deleted from its sheet.
 TEST_F(HistoryScreenTest, UnreadableRowsAreCountedOnOneLineAndEachCanBeDeleted) {
@@ -713,11 +701,11 @@ TEST_F(HistoryScreenTest, UnreadableRowsAreCountedOnOneLineAndEachCanBeDeleted) 
     ScanRecord damagedJson = storedScan("Erik", march(8));
     damagedJson.right_eye_json = "{not json";
     insert(damagedJson);
-    runSql(databasePath(), "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
-                           "VALUES ('Bad date', 'Male', 30, '16.12.2026')");
-    runSql(databasePath(),
-           "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
-           "VALUES ('Blob eye', 'Male', 30, '2026-03-09T10:00:00.000', x'00ff')");
+    runRawSql(databasePath(), "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                              "VALUES ('Bad date', 'Male', 30, '16.12.2026')");
+    runRawSql(databasePath(),
+              "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
+              "VALUES ('Blob eye', 'Male', 30, '2026-03-09T10:00:00.000', x'00ff')");
     HistoryScreen* screen = openOverDatabase();
     EXPECT_EQ(namesOf(screen->scans()), (std::vector<std::string>{"Erik", "Otto", "Dana", "Anna"}));
     EXPECT_EQ(shownCounts(screen).totalScans, 4);

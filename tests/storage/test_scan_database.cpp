@@ -1,6 +1,7 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 #include "tests/support/immutable_flag.h"
+#include "tests/support/raw_sql.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,6 @@ LocalDateTime day(unsigned d, int hour = 9) {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Runs raw SQL against the file, as another program (or a damaged disk) would.
-void tamper(const std::string& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
 }
 
 std::vector<std::string> names(const std::vector<ScanRecord>& scans) {
@@ -156,14 +147,14 @@ TEST_F(ScanDatabaseTest, SearchFollowsLikeWithBoundArguments) {
 
 TEST_F(ScanDatabaseTest, AnUnreadableRowFailsTheWholeListUnlessTheCallerTakesTheUnreadableRows) {
     db.insertScan(scan("Good", std::nullopt, day(1)));
-    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
-                 "VALUES ('Bad', 'Male', 30, 'yesterday')");
+    runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                    "VALUES ('Bad', 'Male', 30, 'yesterday')");
     EXPECT_THROW(db.getAllScans(), RecordReadError);
     EXPECT_THROW(db.searchScans("a"), RecordReadError);
-    tamper(path, "UPDATE scans SET scan_date = '2024-05-09T10:00:00.000', patient_age = 'old' "
-                 "WHERE patient_name = 'Bad'");
+    runRawSql(path, "UPDATE scans SET scan_date = '2024-05-09T10:00:00.000', patient_age = 'old' "
+                    "WHERE patient_name = 'Bad'");
     EXPECT_THROW(db.getAllScans(), RecordReadError);
-    tamper(path, "DELETE FROM scans WHERE patient_name = 'Bad'");
+    runRawSql(path, "DELETE FROM scans WHERE patient_name = 'Bad'");
     EXPECT_EQ(db.getAllScans().size(), 1u);
 }
 
@@ -175,12 +166,12 @@ TEST_F(ScanDatabaseTest, UnreadableRowsAreHandedOverBesideTheReadableOnesAndCanB
     damagedJson.right_eye_json = "{not json";
     db.insertScan(damagedJson);
     db.insertScan(scan("Otto", "headaches", day(3)));
-    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
-                 "VALUES ('Bad date', 'Male', 30, 'yesterday')");
-    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
-                 "VALUES ('Blob eye', 'Male', 30, '2024-05-04T09:00:00.000', x'00ff')");
-    tamper(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, left_eye_path) "
-                 "VALUES (x'41', 'Male', 30, '2024-05-05T09:00:00.000', 7)");
+    runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
+                    "VALUES ('Bad date', 'Male', 30, 'yesterday')");
+    runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_json) "
+                    "VALUES ('Blob eye', 'Male', 30, '2024-05-04T09:00:00.000', x'00ff')");
+    runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, left_eye_path) "
+                    "VALUES (x'41', 'Male', 30, '2024-05-05T09:00:00.000', 7)");
 
     const struct {
         const char* name;
@@ -249,7 +240,7 @@ TEST_F(ScanDatabaseTest, ADeletionRemovesOnlyTheRowThatWasShown) {
         EXPECT_EQ(db.getAllScans().size(), 1u);
     }
     // Another writer's text for the same moment is the same row.
-    tamper(path, "UPDATE scans SET scan_date = '2024-05-16 09:00:00'");
+    runRawSql(path, "UPDATE scans SET scan_date = '2024-05-16 09:00:00'");
     const std::optional<DeletedScan> deleted = db.deleteShownScan(shown);
     ASSERT_TRUE(deleted.has_value());
     EXPECT_EQ(deleted->right_eye_path, "/tmp/usb_right_1.jpg");
@@ -277,12 +268,12 @@ TEST_F(ScanDatabaseTest, AFileThatIsNotADatabaseFailsEveryOperationAndStaysUntou
 
 TEST_F(ScanDatabaseTest, ANewerSchemaVersionIsRefusedWithoutChangingTheFile) {
     db.insertScan(scan("Anna", std::nullopt, day(1)));
-    tamper(path, "PRAGMA user_version = 2");
+    runRawSql(path, "PRAGMA user_version = 2");
     ScanDatabase other([this] { return path; });
     testing::internal::CaptureStderr();
     EXPECT_THROW(other.getAllScans(), DatabaseError);
     testing::internal::GetCapturedStderr();
-    tamper(path, "PRAGMA user_version = 1");
+    runRawSql(path, "PRAGMA user_version = 1");
     EXPECT_EQ(other.getAllScans().size(), 1u);
 }
 
@@ -455,7 +446,7 @@ TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
             testing::internal::GetCapturedStderr();
         }
         // A backup as the SQLite shell leaves it, in either journal mode.
-        tamper(path, (std::string("PRAGMA journal_mode = ") + journal).c_str());
+        runRawSql(path, (std::string("PRAGMA journal_mode = ") + journal).c_str());
         const std::string before = readFile(path);
         const ReadOnlyFile readOnly(path);
         if (!readOnly.isReadOnly())
