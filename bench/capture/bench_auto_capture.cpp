@@ -7,6 +7,7 @@
 #include "capture/auto_capture_screen.h"
 #include "platform/audio_player.h"
 #include "platform/fake_camera.h"
+#include "tests/support/manual_clock.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 
@@ -65,7 +66,7 @@ struct Fixture {
 
     FakeCameraSystem cameras;
     RecordingAudioSystem audio;
-    ManualCaptureClock clock;
+    testing::ManualClock clock;
     std::unique_ptr<AutoCaptureScreen> screen;
     CameraImage frame;
     QImage canvas;

@@ -4,12 +4,12 @@
 // clock, fake cameras, and camera frames of a synthetic eye that the frame analysis calls ready and
 // of a dark picture that it does not.
 
-#include "capture/capture_clock.h"
 #include "engine/image.h"
 #include "platform/audio_player.h"
 #include "platform/camera.h"
 #include "platform/fake_camera.h"
 #include "platform/haptics.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_haptics.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
@@ -86,7 +86,7 @@ struct CaptureLayers {
 
     RecordingAudioSystem audio;
     RecordingHaptics haptics;
-    ManualCaptureClock clock;
+    ManualClock clock;
     FakeCameraSystem cameras{{FakeCamera{.name = QStringLiteral("Back camera"),
                                          .lensDirection = CameraLensDirection::back,
                                          .frames = {readyEyePicture()},
