@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_player.h"
+#include "platform/audio_system.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/camera.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -45,6 +46,11 @@ void whenFinished(QFuture<T> future, QObject* context, OnValue onValue, OnError 
             onError(QString::fromUtf8(e.what()));
         });
 }
+
+// A widget showing the live preview of `controller`, scaled to cover its area and clipped at its
+// edges, on black before the first frame. It repaints on each previewFrameChanged and follows the
+// controller until the controller goes; the caller owns it.
+QWidget* createCameraPreview(CameraController* controller, QWidget* parent);
 
 // A page notice of the capture screens: one line in white on `color`, for `durationMs`.
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color,

@@ -304,7 +304,7 @@ void UsbCaptureScreen::redraw() {
         area_->setCurrentWidget(openingPage_);
     } else {
         if (!preview_) {
-            preview_ = controller_->createPreview(previewPage_);
+            preview_ = createCameraPreview(controller_.get(), previewPage_);
             previewPage_->layout()->addWidget(preview_);
         }
         area_->setCurrentWidget(previewPage_);

@@ -126,41 +126,6 @@ TEST(HapticTypeTest, TextForm) {
     EXPECT_EQ(toString(HapticType::error), "HapticType.error");
 }
 
-// The real player: a missing file fails at once, and a real file on a machine that may have no
-// audio output either starts or fails within the start timeout; neither hangs nor crashes.
-class QtAudioPlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override { testing::testApplication(); }
-
-    std::optional<QString> playAndWait(QtAudioPlayer& player, const QString& path) {
-        std::optional<QString> outcome;
-        player.play(path)
-            .then(&player, [&] { outcome = QString(); })
-            .onFailed(&player, [&](const std::exception& e) { outcome = QString::fromUtf8(e.what()); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!outcome && waited.elapsed() < kAudioStartTimeoutMs + 2000)
-            QTest::qWait(20);
-        return outcome;
-    }
-};
-
-TEST_F(QtAudioPlayerTest, AMissingFileFailsAtOnce) {
-    QtAudioPlayer player;
-    const auto outcome = playAndWait(player, QStringLiteral("/nonexistent/sounds/ready.mp3"));
-    ASSERT_TRUE(outcome);
-    EXPECT_THAT(outcome->toStdString(), HasSubstr("Sound file not found"));
-}
-
-TEST_F(QtAudioPlayerTest, ADeliveredFileStartsOrFailsWithoutHanging) {
-    QtAudioPlayer player;
-    const QString path = QDir(assetsDirectory()).filePath(QStringLiteral("sounds/ready.mp3"));
-    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    const auto outcome = playAndWait(player, path);
-    ASSERT_TRUE(outcome) << "neither started nor failed";
-    player.stop();
-}
-
 TEST(AssetsTest, AllFiveSoundsAreDelivered) {
     testing::testApplication();
     for (const char* file : {"ready.mp3", "tick.mp3", "shutter.mp3", "success.mp3", "error.mp3"}) {

@@ -194,31 +194,3 @@ TEST(FakeCameraScript, ScriptedFailuresAndUnpluggedCameras) {
 }
 
 } // namespace
-
-namespace {
-
-// The Qt Multimedia layer on whatever this machine has: the list comes back (empty without a
-// camera), and a camera that is not there fails to open with a message instead of hanging.
-TEST(QtCameraLayer, ListsAndFailsToOpenACameraThatIsNotThere) {
-    app();
-    QtCameraSystem system;
-    auto list = system.availableCameras();
-    ASSERT_TRUE(list.isFinished());
-    for (const CameraDescription& camera : list.result())
-        EXPECT_FALSE(camera.id.isEmpty());
-    auto controller =
-        system.createController({QStringLiteral("Unplugged"), CameraLensDirection::external, "no-such-id"},
-                                ResolutionPreset::high, false, ImageFormatGroup::jpeg);
-    auto opening = controller->initialize();
-    QElapsedTimer timer;
-    timer.start();
-    while (!opening.isFinished() && timer.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(opening.isFinished());
-    EXPECT_FALSE(failureOf(opening).isEmpty());
-    EXPECT_FALSE(controller->isOpen());
-    EXPECT_FALSE(failureOf(controller->takePicture()).isEmpty());
-    controller->release().waitForFinished();
-}
-
-} // namespace

@@ -24,6 +24,7 @@
 #include "shell/title_bar.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "tests/support/in_memory_preference_store.h"
 #include "tests/support/recording_process_runner.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
