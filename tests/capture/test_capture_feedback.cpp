@@ -89,6 +89,18 @@ TEST_F(CaptureFeedbackTest, AFileThatCannotBePlayedGivesTheConsoleLineAndTheSyst
     EXPECT_FALSE(feedback->isPlayingSound);
 }
 
+// Without a sound layer (a logic test, or a program that has not installed Qt Multimedia's) every
+// sound fails to start as on a machine without an output: logged, never thrown.
+TEST_F(CaptureFeedbackTest, WithoutASoundLayerASoundFailsAsWithoutAnOutputDevice) {
+    setAudioSystem(nullptr);
+    CaptureFeedback silent(clock);
+    ::testing::internal::CaptureStderr();
+    silent.playSound(QStringLiteral("ready"));
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(console, HasSubstr("Audio playback error (non-fatal): No audio output device"));
+    EXPECT_FALSE(silent.isPlayingSound);
+}
+
 struct PatternCase {
     HapticType type;
     std::vector<std::pair<qint64, std::vector<H>>> expected; // after ms: all calls so far

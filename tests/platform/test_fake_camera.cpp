@@ -194,3 +194,41 @@ TEST(FakeCameraScript, ScriptedFailuresAndUnpluggedCameras) {
 }
 
 } // namespace
+
+namespace {
+
+QStringList cameraNames() {
+    QStringList names;
+    for (const CameraDescription& camera : cameraSystem().availableCameras().result())
+        names << camera.name;
+    return names;
+}
+
+// The process's cameras: a test's stand-in, else the folder fake of ORAVEL_FAKE_CAMERAS, else the
+// machine's (the program installs Qt Multimedia's at start), else none at all. Each lasts only while
+// installed, so one test's cameras never reach the next.
+TEST(ProcessCameras, AnInstalledSystemThenTheFoldersThenTheMachinesThenNone) {
+    app();
+    const QByteArray saved = qgetenv("ORAVEL_FAKE_CAMERAS");
+    qunsetenv("ORAVEL_FAKE_CAMERAS");
+    FakeCameraSystem machine({FakeCamera{.name = QStringLiteral("Webcam")}});
+    FakeCameraSystem installed({FakeCamera{.name = QStringLiteral("Scripted")}});
+
+    EXPECT_EQ(cameraNames(), QStringList()) << "no camera layer";
+    setMachineCameraSystem(&machine);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Webcam")});
+    setCameraSystem(&installed);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Scripted")});
+    setCameraSystem(nullptr);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Webcam")});
+    setMachineCameraSystem(nullptr);
+    EXPECT_EQ(cameraNames(), QStringList());
+    auto controller = cameraSystem().createController({QStringLiteral("Webcam"), {}, "Webcam"},
+                                                      ResolutionPreset::high, false, ImageFormatGroup::jpeg);
+    EXPECT_EQ(failureOf(controller->initialize()), QStringLiteral("Camera not found: Webcam"));
+
+    if (!saved.isNull())
+        qputenv("ORAVEL_FAKE_CAMERAS", saved);
+}
+
+} // namespace
