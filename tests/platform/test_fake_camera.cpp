@@ -3,6 +3,7 @@
 
 #include "platform/fake_camera.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/future_failure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +31,7 @@ QImage filled(QColor color, QSize size = {40, 30}) {
     return image;
 }
 
-template <typename T> QString failureOf(QFuture<T> future) {
-    try {
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<T>)
-            future.result();
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
+using oravel::testing::failureOf;
 
 TEST(FakeCameraEnvironmentValue, ParsesNameFolderEntries) {
     const auto cameras = FakeCameraSystem::fromEnvironmentValue(

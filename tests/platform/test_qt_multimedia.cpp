@@ -3,6 +3,7 @@
 
 #include "platform/audio_player.h"
 #include "platform/qt_camera.h"
+#include "tests/support/future_failure.h"
 #include "tests/support/gui_application.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,8 @@
 namespace oravel {
 namespace {
 
+using testing::failureOf;
 using ::testing::HasSubstr;
-
-template <typename T> QString failureOf(QFuture<T> future) {
-    try {
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<T>)
-            future.result();
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
 
 class QtCameraLayer : public ::testing::Test {
 protected:
