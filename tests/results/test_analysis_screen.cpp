@@ -532,8 +532,7 @@ TEST_F(AnalysisScreenTest, TheRunsTextsKeepTheLanguageItBeganInWhileTheRestFollo
     screenshot(QStringLiteral("analysis_progress_en"));
     // The pulse moves while the eyes are analysed.
     const double before = screen->pulse()->value();
-    QTest::qWait(120);
-    EXPECT_NE(screen->pulse()->value(), before);
+    EXPECT_EVENTUALLY(screen->pulse()->value() != before, 5000);
 
     app().languageController().changeLanguage(l10n::Locale("ja"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().statusText == "Analyzing left eye (OS)..."; },
@@ -675,8 +674,8 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     jsonNotice->triggerAction();
     ASSERT_EQ(opener_.opened.size(), 1u);
     EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(jsonPath));
-    settle();
-    QTest::qWait(400);
+    // The JSON notice has slid out before the next comes.
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
 
     // Ctrl + S saves the PDF.
     QTest::keyClick(&app().window(), Qt::Key_S, Qt::ControlModifier);
@@ -713,7 +712,8 @@ TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrACl
     screen->exportJson();
     NoticeWidget* saved = notice();
     ASSERT_NE(saved, nullptr);
-    QTest::qWait(400);
+    // Where it rests once slid in.
+    ASSERT_EVENTUALLY(!animationsRunning(saved), 5000);
     QApplication::processEvents();
     QScrollBar* bar = screen->resultsView()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -764,8 +764,7 @@ TEST_F(AnalysisScreenTest, AFailedSaveShowsTheFailureAndLeavesNoFile) {
                           Case{"txtButton", "Failed: "}}) {
         SCOPED_TRACE(c.button);
         navigator().notices().clearPageNotices();
-        settle();
-        QTest::qWait(400);
+        ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
         QTest::mouseClick(screen->exportButton(c.button), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
