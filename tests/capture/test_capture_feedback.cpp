@@ -2,7 +2,6 @@
 #include "tests/capture/capture_test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,10 +136,7 @@ protected:
         player.play(path)
             .then(&player, [&] { outcome = QString(); })
             .onFailed(&player, [&](const std::exception& e) { outcome = QString::fromUtf8(e.what()); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!outcome && waited.elapsed() < kAudioStartTimeoutMs + 2000)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return outcome.has_value(); }, kAudioStartTimeoutMs + 2000);
         return outcome;
     }
 };
