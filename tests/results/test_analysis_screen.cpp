@@ -5,6 +5,7 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
 #include "tests/support/immutable_flag.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_hub_screen.h"
@@ -493,6 +494,18 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
 // --- leaving during a run ---------------------------------------------------------------------------
 
 TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) {
+    // The run's pauses pass only when the test advances them, so that a run stands in its pause.
+    ManualProgramClock clock;
+    // Lets the run go on, its pauses passed whenever it has nothing else to wait for, until `done`.
+    const auto runUntil = [&clock](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!done() && analysisWorker().activeThreadCount() == 0)
+                    clock.advanceToNext();
+                return done();
+            },
+            kRunTimeoutMs);
+    };
     // Each status, closed at once (in its pause) and once its work has gone to the worker.
     struct Stage {
         QString status;
@@ -504,9 +517,11 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
           Stage{"Analyzing left eye (OS)...", true}}) {
         SCOPED_TRACE(stage.status.toStdString() + (stage.whileWorking ? " while working" : " in its pause"));
         QPointer<AnalysisScreen> screen = open();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
+        ASSERT_TRUE(runUntil([&] { return screen->state().statusText == stage.status; }));
+        ASSERT_EQ(clock.pendingTimers(), 1) << "the run stands in its pause";
         if (stage.whileWorking) {
+            // The pause over, the status's work goes to the worker.
+            clock.advanceToNext();
             ASSERT_TRUE(
                 QTest::qWaitFor([] { return analysisWorker().activeThreadCount() > 0; }, kRunTimeoutMs));
         }
@@ -520,7 +535,8 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
     }
     // Analysing again stores one row for the examination.
     AnalysisScreen* again = open();
-    waitForEnd(again);
+    ASSERT_TRUE(runUntil([again] { return !again->state().isAnalyzing; }));
+    settle();
     EXPECT_EQ(rows(), 1u);
 }
 
