@@ -525,8 +525,10 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
             ASSERT_TRUE(
                 QTest::qWaitFor([] { return analysisWorker().activeThreadCount() > 0; }, kRunTimeoutMs));
         }
+        const QPointer<AnalysisRun> run = screen->run();
         QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 2000));
+        // Its pauses still pass: a run that went on after its screen had gone would end and store.
+        ASSERT_TRUE(runUntil([&] { return screen.isNull() && (run.isNull() || !run->state().isAnalyzing); }));
         // The run went with its screen; the work it had handed to its worker is all that is left.
         ASSERT_TRUE(analysisWorker().waitForDone(kRunTimeoutMs));
         QApplication::processEvents();
