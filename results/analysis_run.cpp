@@ -5,6 +5,7 @@
 #include "engine/local_date_time.h"
 #include "engine/numeric.h"
 #include "engine/scan_record.h"
+#include "platform/clock.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
@@ -16,7 +17,6 @@
 
 #include <QFutureWatcher>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <exception>
 #include <utility>
@@ -156,7 +156,7 @@ template <typename T, typename Then> void AnalysisRun::await(QFuture<T> future, 
 }
 
 void AnalysisRun::after(int ms, std::function<void()> next) {
-    QTimer::singleShot(ms, this, [this, next = std::move(next)] {
+    programClock().singleShot(this, ms, [this, next = std::move(next)] {
         if (stopped_)
             return;
         try {

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -37,11 +36,7 @@ TEST_F(QtCameraLayer, ListsAndFailsToOpenACameraThatIsNotThere) {
         system.createController({QStringLiteral("Unplugged"), CameraLensDirection::external, "no-such-id"},
                                 ResolutionPreset::high, false, ImageFormatGroup::jpeg);
     auto opening = controller->initialize();
-    QElapsedTimer timer;
-    timer.start();
-    while (!opening.isFinished() && timer.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(opening.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isFinished(); }, 15000));
     EXPECT_FALSE(failureOf(opening).isEmpty());
     EXPECT_FALSE(controller->isOpen());
     EXPECT_FALSE(failureOf(controller->takePicture()).isEmpty());
@@ -59,10 +54,7 @@ protected:
         player.play(path)
             .then(&player, [&] { outcome = QString(); })
             .onFailed(&player, [&](const std::exception& e) { outcome = QString::fromUtf8(e.what()); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!outcome && waited.elapsed() < kAudioStartTimeoutMs + 2000)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return outcome.has_value(); }, kAudioStartTimeoutMs + 2000);
         return outcome;
     }
 };

@@ -5,6 +5,7 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
 #include "tests/support/immutable_flag.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_hub_screen.h"
@@ -493,6 +494,18 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
 // --- leaving during a run ---------------------------------------------------------------------------
 
 TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) {
+    // The run's pauses pass only when the test advances them, so that a run stands in its pause.
+    ManualProgramClock clock;
+    // Lets the run go on, its pauses passed whenever it has nothing else to wait for, until `done`.
+    const auto runUntil = [&clock](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!done() && analysisWorker().activeThreadCount() == 0)
+                    clock.advanceToNext();
+                return done();
+            },
+            kRunTimeoutMs);
+    };
     // Each status, closed at once (in its pause) and once its work has gone to the worker.
     struct Stage {
         QString status;
@@ -504,14 +517,18 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
           Stage{"Analyzing left eye (OS)...", true}}) {
         SCOPED_TRACE(stage.status.toStdString() + (stage.whileWorking ? " while working" : " in its pause"));
         QPointer<AnalysisScreen> screen = open();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
+        ASSERT_TRUE(runUntil([&] { return screen->state().statusText == stage.status; }));
+        ASSERT_EQ(clock.pendingTimers(), 1) << "the run stands in its pause";
         if (stage.whileWorking) {
+            // The pause over, the status's work goes to the worker.
+            clock.advanceToNext();
             ASSERT_TRUE(
                 QTest::qWaitFor([] { return analysisWorker().activeThreadCount() > 0; }, kRunTimeoutMs));
         }
+        const QPointer<AnalysisRun> run = screen->run();
         QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 2000));
+        // Its pauses still pass: a run that went on after its screen had gone would end and store.
+        ASSERT_TRUE(runUntil([&] { return screen.isNull() && (run.isNull() || !run->state().isAnalyzing); }));
         // The run went with its screen; the work it had handed to its worker is all that is left.
         ASSERT_TRUE(analysisWorker().waitForDone(kRunTimeoutMs));
         QApplication::processEvents();
@@ -520,7 +537,8 @@ TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) 
     }
     // Analysing again stores one row for the examination.
     AnalysisScreen* again = open();
-    waitForEnd(again);
+    ASSERT_TRUE(runUntil([again] { return !again->state().isAnalyzing; }));
+    settle();
     EXPECT_EQ(rows(), 1u);
 }
 
@@ -532,8 +550,7 @@ TEST_F(AnalysisScreenTest, TheRunsTextsKeepTheLanguageItBeganInWhileTheRestFollo
     screenshot(QStringLiteral("analysis_progress_en"));
     // The pulse moves while the eyes are analysed.
     const double before = screen->pulse()->value();
-    QTest::qWait(120);
-    EXPECT_NE(screen->pulse()->value(), before);
+    EXPECT_EVENTUALLY(screen->pulse()->value() != before, 5000);
 
     app().languageController().changeLanguage(l10n::Locale("ja"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().statusText == "Analyzing left eye (OS)..."; },
@@ -675,8 +692,8 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     jsonNotice->triggerAction();
     ASSERT_EQ(opener_.opened.size(), 1u);
     EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(jsonPath));
-    settle();
-    QTest::qWait(400);
+    // The JSON notice has slid out before the next comes.
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
 
     // Ctrl + S saves the PDF.
     QTest::keyClick(&app().window(), Qt::Key_S, Qt::ControlModifier);
@@ -713,7 +730,8 @@ TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrACl
     screen->exportJson();
     NoticeWidget* saved = notice();
     ASSERT_NE(saved, nullptr);
-    QTest::qWait(400);
+    // Where it rests once slid in.
+    ASSERT_EVENTUALLY(!animationsRunning(saved), 5000);
     QApplication::processEvents();
     QScrollBar* bar = screen->resultsView()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -764,8 +782,7 @@ TEST_F(AnalysisScreenTest, AFailedSaveShowsTheFailureAndLeavesNoFile) {
                           Case{"txtButton", "Failed: "}}) {
         SCOPED_TRACE(c.button);
         navigator().notices().clearPageNotices();
-        settle();
-        QTest::qWait(400);
+        ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
         QTest::mouseClick(screen->exportButton(c.button), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QPromise>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -360,9 +361,10 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
     waitUntilLoaded(screen);
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(screen->scans().size(), 3u);
-    // No "Scan deleted" waits behind the error either.
+    // No "Scan deleted" waits behind the error either, once the deletion's work is all done.
     clearNotices();
-    QTest::qWait(50);
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -472,8 +474,8 @@ TEST_F(HistoryScreenTest, OnlyTheNewestOfOverlappingLoadsChangesTheList) {
     held.fail(3, "stale");
     EXPECT_TRUE(screen->isLoading());
     held.finish(4, everyone);
+    // Both loads have been handed back by now (finish and fail run the events they post).
     EXPECT_EQ(screen->scans().size(), 3u);
-    QTest::qWait(50);
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -484,7 +486,6 @@ TEST_F(HistoryScreenTest, ALoadEndingAfterTheScreenClosedChangesNothing) {
     settle();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     held.fail(0, "too late");
-    QTest::qWait(50);
     EXPECT_EQ(notice(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 
 namespace oravel::testing {
@@ -22,7 +23,11 @@ public:
     void advance(qint64 ms);
     // Advances to the next due timer and runs it (and any due with it); false when none is pending.
     bool advanceToNext();
-    int pendingTimers() const { return int(timers_.size()); }
+    // The timers still to run: those whose context has gone never run.
+    int pendingTimers() const {
+        return int(std::count_if(timers_.begin(), timers_.end(),
+                                 [](const auto& entry) { return !entry.second.context.isNull(); }));
+    }
 
 private:
     struct Timer {
