@@ -118,10 +118,11 @@ def run_inside(build_dir, runs):
                     ui.press("home", "Start New Analysis")
                     road.fill_person_form(ui, "person form")
                     ui.press("image source", "Iriscope / External")
-                    ui.press("right eye", "Capture")
+                    ui.wait_for("right eye", "USB Iriscope Mode", ("label",))
+                    ui.press("right eye", "Capture image")
                     ui.press("right-eye review", "Continue to Left Eye")
                     ui.wait_for("left eye", "Left Eye (OS)", ("label",))
-                    ui.press("left eye", "Capture")
+                    ui.press("left eye", "Capture image")
                 elapsed, poll = timed_analysis(ui, program)
                 figures.append(elapsed)
                 print(f"run {run + 1}: {elapsed * 1000:.0f} ms after the press, "
