@@ -30,8 +30,10 @@ void GalleryImport::pickAndCopy(const std::function<QString()>& target,
                                 std::function<void(const QString& copy)> copied) {
     // The dialog runs an event loop of its own: the screen, and this with it, may be gone after it.
     QPointer<GalleryImport> self(this);
+    // A copy of the picker runs, so that it outlives this when the screen goes during the dialog.
+    const Picker pick = pick_;
     try {
-        const std::optional<QString> picked = pick_();
+        const std::optional<QString> picked = pick();
         if (!self)
             return;
         if (!picked) {
