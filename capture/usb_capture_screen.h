@@ -3,7 +3,6 @@
 #include "capture/usb_capture_session.h"
 #include "ui/localizations.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,7 +39,6 @@ public:
     void switchEye();
 
     // The state, for the tests.
-    UsbCaptureSession& session() const { return *session_; }
     CameraController* controller() const { return session_->controller(); }
     const std::vector<CameraDescription>& cameras() const { return session_->cameras(); }
     int selectedCameraIndex() const { return session_->selectedCameraIndex(); }
