@@ -47,10 +47,6 @@ void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<v
     });
 }
 
-QString firstLineOf(const QString& text) {
-    return text.section(QLatin1Char('\n'), 0, 0);
-}
-
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs) {
     PageNotice notice;
     notice.text = text;

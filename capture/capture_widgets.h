@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/when_finished.h"
 #include "platform/camera.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
@@ -33,19 +34,6 @@ void setPageBackground(QWidget* screen, const QColor& color);
 // A key of a screen: it works wherever the focus is in the window, while the screen is the top route
 // of its navigator (not under a dialog or another page).
 void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<void()> action);
-
-// The text up to its first line break (the screens show only the first line of an error).
-QString firstLineOf(const QString& text);
-
-// Runs onValue with the future's value, or onError with the failure's text, on the interface thread,
-// unless `context` has gone by then (a closed screen does nothing more).
-template <typename T, typename OnValue, typename OnError>
-void whenFinished(QFuture<T> future, QObject* context, OnValue onValue, OnError onError) {
-    future.then(context, std::move(onValue))
-        .onFailed(context, [onError = std::move(onError)](const std::exception& e) {
-            onError(QString::fromUtf8(e.what()));
-        });
-}
 
 // A widget showing the live preview of `controller`, scaled to cover its area and clipped at its
 // edges, on black before the first frame. It repaints on each previewFrameChanged and follows the
