@@ -31,13 +31,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <variant>
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -180,7 +180,9 @@ struct Empty {
 // The tree on or off for one case: on, the toolkit makes its accessibility events and interfaces
 // as it does for a screen reader.
 struct Accessibility {
-    explicit Accessibility(const benchmark::State& state) : on(state.range(0) != 0) { QAccessible::setActive(on); }
+    explicit Accessibility(const benchmark::State& state) : on(state.range(0) != 0) {
+        QAccessible::setActive(on);
+    }
     ~Accessibility() { QAccessible::setActive(false); }
     bool on;
 };
@@ -359,7 +361,12 @@ void BM_HistoryScrollFrame100k(benchmark::State& state) {
     state.counters["over_16ms"] =
         double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
 }
-BENCHMARK(BM_HistoryScrollFrame100k)->ArgName("accessible")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryScrollFrame100k)
+    ->ArgName("accessible")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
@@ -397,7 +404,12 @@ void BM_HistoryMemory100k(benchmark::State& state) {
     }
     state.counters["MB_above_empty"] = above;
 }
-BENCHMARK(BM_HistoryMemory100k)->ArgName("accessible")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryMemory100k)
+    ->ArgName("accessible")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // From the sheet's button to the first frame of the stored results.
 void BM_OpenStoredScanTwo720pImages(benchmark::State& state) {

@@ -49,40 +49,55 @@ std::vector<std::string> namesOf(const std::vector<ScanRecord>& scans) {
     return names;
 }
 
-// A source whose loads end only when the test says so, in any order.
+// A source whose loads end only when the test says so, in any order. A load is its first page and
+// its counts; the rows given are all there are.
 struct HeldLoads {
     struct Load {
         QString query;
-        std::shared_ptr<QPromise<ScanRows>> promise;
+        std::shared_ptr<QPromise<ScanSummaryPage>> page = std::make_shared<QPromise<ScanSummaryPage>>();
+        std::shared_ptr<QPromise<HistoryOverview>> overview = std::make_shared<QPromise<HistoryOverview>>();
     };
     std::vector<Load> loads;
 
     // A promise dropped unfinished would cancel its load; end the ones still held as empty.
     ~HeldLoads() {
-        for (Load& load : loads)
-            if (!load.promise->future().isFinished())
-                load.promise->finish();
+        for (Load& load : loads) {
+            if (!load.page->future().isFinished())
+                load.page->finish();
+            if (!load.overview->future().isFinished())
+                load.overview->finish();
+        }
     }
 
     HistorySource source() {
         HistorySource source;
-        source.loadScans = [this](const QString& query, std::function<bool()>) {
-            auto promise = std::make_shared<QPromise<ScanRows>>();
-            promise->start();
-            loads.push_back({query, promise});
-            return promise->future();
+        source.loadPage = [this](const QString& query, std::optional<HistoryPosition>, int,
+                                 std::function<bool()>) {
+            loads.push_back({query});
+            loads.back().page->start();
+            return loads.back().page->future();
+        };
+        source.loadOverview = [this](const QString&, std::function<bool()>) {
+            loads.back().overview->start();
+            return loads.back().overview->future();
         };
         source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
         return source;
     }
     void finish(std::size_t index, std::vector<ScanRecord> rows) {
-        loads[index].promise->addResult(std::make_shared<HistoryRows>(HistoryRows{std::move(rows), {}}));
-        loads[index].promise->finish();
+        const HistoryCounts counts = countHistory(rows, localNow());
+        loads[index].overview->addResult(
+            HistoryOverview{counts.totalScans, counts.thisWeek, counts.patients, {}});
+        loads[index].overview->finish();
+        loads[index].page->addResult(ScanSummaryPage{std::move(rows), std::nullopt});
+        loads[index].page->finish();
         QApplication::processEvents();
     }
     void fail(std::size_t index, const std::string& error) {
-        loads[index].promise->setException(std::make_exception_ptr(DatabaseError(error)));
-        loads[index].promise->finish();
+        loads[index].page->setException(std::make_exception_ptr(DatabaseError(error)));
+        loads[index].page->finish();
+        loads[index].overview->setException(std::make_exception_ptr(DatabaseError(error)));
+        loads[index].overview->finish();
         QApplication::processEvents();
     }
 };
@@ -340,8 +355,8 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
     insertAnnaDanaOtto();
     HistorySource source = databaseHistorySource(database());
     int loads = 0;
-    const auto load = source.loadScans;
-    source.loadScans = [&loads, load](const QString& query, std::function<bool()> wanted) {
+    const auto load = source.loadOverview;
+    source.loadOverview = [&loads, load](const QString& query, std::function<bool()> wanted) {
         ++loads;
         return load(query, std::move(wanted));
     };
