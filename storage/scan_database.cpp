@@ -610,22 +610,41 @@ HistoryOverview ScanDatabase::historyOverview(std::string_view query, LocalDateT
         fail(db);
     unreadableIds += "]";
 
-    sql = "SELECT COUNT(*), SUM(scan_date > ?2), COUNT(DISTINCT patient_name) FROM scans WHERE 1";
-    if (!query.empty())
-        sql += std::string(" AND ") + kMatchesPattern;
-    if (!overview.unreadable.empty())
-        sql += " AND id NOT IN (SELECT value FROM json_each(?3))";
-    const Statement counts = prepare(db, sql.c_str());
-    if (!query.empty())
-        bindValue(db, counts.get(), 1, RowValue(pattern));
-    bindValue(db, counts.get(), 2, RowValue(weekAgo));
-    if (!overview.unreadable.empty())
-        bindValue(db, counts.get(), 3, RowValue(unreadableIds));
-    if (sqlite3_step(counts.get()) != SQLITE_ROW)
-        fail(db);
-    overview.totalScans = sqlite3_column_int64(counts.get(), 0);
-    overview.thisWeek = sqlite3_column_int64(counts.get(), 1) - weekByText + weekByTime;
-    overview.patients = sqlite3_column_int64(counts.get(), 2);
+    const std::string notUnreadable =
+        overview.unreadable.empty() ? "" : " AND id NOT IN (SELECT value FROM json_each(?3))";
+    // One count of one statement, the pattern and the unreadable ids bound as far as it names them.
+    const auto count = [&](const std::string& statementText) {
+        const Statement statement = prepare(db, statementText.c_str());
+        const RowValue arguments[] = {RowValue(pattern), RowValue(weekAgo), RowValue(unreadableIds)};
+        for (int i = 1; i <= 3; ++i)
+            if (sqlite3_bind_parameter_index(statement.get(), ("?" + std::to_string(i)).c_str()) == i)
+                bindValue(db, statement.get(), i, arguments[i - 1]);
+        if (sqlite3_step(statement.get()) != SQLITE_ROW)
+            fail(db);
+        return std::vector<std::int64_t>{sqlite3_column_int64(statement.get(), 0),
+                                         sqlite3_column_int64(statement.get(), 1),
+                                         sqlite3_column_int64(statement.get(), 2)};
+    };
+    std::int64_t weekByDatabase = 0;
+    if (query.empty()) {
+        // Each count from the index that answers it alone: the number of entries of the smallest,
+        // the last week's dates, the names in order.
+        overview.totalScans =
+            count("SELECT COUNT(*) FROM scans")[0] - std::int64_t(overview.unreadable.size());
+        weekByDatabase = count("SELECT COUNT(*) FROM scans WHERE scan_date > ?2" + notUnreadable)[0];
+        overview.patients =
+            count("SELECT COUNT(DISTINCT patient_name) FROM scans WHERE 1" + notUnreadable)[0];
+    } else {
+        // The matches are found in the search index, in one pass for all three.
+        const std::vector<std::int64_t> counts = count(
+            std::string(
+                "SELECT COUNT(*), SUM(scan_date > ?2), COUNT(DISTINCT patient_name) FROM scans WHERE ") +
+            kMatchesPattern + notUnreadable);
+        overview.totalScans = counts[0];
+        weekByDatabase = counts[1];
+        overview.patients = counts[2];
+    }
+    overview.thisWeek = weekByDatabase - weekByText + weekByTime;
     return overview;
 }
 

@@ -223,19 +223,22 @@ struct ShownHistory {
     // Runs the event loop until the list and its counts are loaded, then paints the list once as a
     // frame would; with the tree on, the list is also read as a client reads it.
     void waitForCards(bool readTree) {
-        if (screen->isLoading()) {
-            // Sleeps in the event loop until the load ends, as the program does.
-            QEventLoop loop;
-            QObject::connect(screen, &HistoryScreen::listShown, &loop, [this, &loop] {
-                if (!screen->isLoading())
-                    loop.quit();
-            });
-            loop.exec();
-        }
+        waitUntil([this] { return !screen->isLoading(); });
         QApplication::processEvents();
         paintList();
         if (readTree && readListAsClient(screen->listView()).isEmpty())
             std::abort();
+    }
+    // Sleeps in the event loop, as the program does, until `done` holds after a change of the list.
+    template <typename Done> void waitUntil(Done done) {
+        if (done())
+            return;
+        QEventLoop loop;
+        QObject::connect(screen, &HistoryScreen::listShown, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        loop.exec();
     }
     void paintList() {
         QWidget* viewport = screen->listView()->viewport();
@@ -245,23 +248,33 @@ struct ShownHistory {
     }
 };
 
+// From the screen's making to the first cards painted (and, with the tree on, read); the counts
+// come beside them (counts_ms: until they are there too).
 void BM_HistoryFirstCards100k(benchmark::State& state) {
     application();
     const Accessibility accessibility(state);
     ScanDatabase& db = filled().db;
     db.getScan(1); // the file is open, as after any earlier use
+    double countsMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         ShownHistory shown(db);
-        shown.waitForCards(accessibility.on);
+        shown.waitUntil([&shown] { return !shown.screen->scans().empty(); });
+        QApplication::processEvents();
+        shown.paintList();
+        if (accessibility.on && readListAsClient(shown.screen->listView()).isEmpty())
+            state.SkipWithError("no card in the tree");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (shown.screen->scans().empty() || shown.screen->counts().totalScans != kRows)
-            state.SkipWithError("not every row counted");
         state.PauseTiming();
+        shown.waitUntil([&shown] { return !shown.screen->isLoading(); });
+        countsMs += double(timer.nsecsElapsed()) / 1e6;
+        if (shown.screen->counts().totalScans != kRows)
+            state.SkipWithError("not every row counted");
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
+    state.counters["counts_ms"] = benchmark::Counter(countsMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HistoryFirstCards100k)
     ->ArgName("accessible")
