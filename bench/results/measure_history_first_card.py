@@ -69,9 +69,12 @@ def timed_opening(ui):
     if not road.press_action(button):
         raise road.StepFailed("the history button offers no press action")
     card = counts = None
+    polls = 0
     while time.monotonic() - start < TIMEOUT_S and (card is None or counts is None):
+        polls += 1
         if card is None and first_showing(ui, is_card) is not None:
             card = time.monotonic() - start
+            ui.poll_s = card / polls
         if counts is None and first_showing(ui, counts_all) is not None:
             counts = time.monotonic() - start
     if card is None or counts is None:
@@ -97,7 +100,8 @@ def run_inside(build_dir, runs):
                 card, counts = timed_opening(ui)
                 figures.append(card)
                 print(f"run {run + 1}: first card in the tree {card * 1000:.0f} ms after the press, "
-                      f"the count of {ROWS} after {counts * 1000:.0f} ms", flush=True)
+                      f"the count of {ROWS} after {counts * 1000:.0f} ms (tree read every "
+                      f"{ui.poll_s * 1000:.0f} ms)", flush=True)
                 ui.press("history", "Back")
         except road.StepFailed as failure:
             print(f"FAILED: {failure}", flush=True)
