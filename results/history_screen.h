@@ -159,6 +159,7 @@ public:
     // Whether a further page is being read.
     bool isReadingMore() const { return morePending_; }
     const QString& searchQuery() const { return searchQuery_; }
+    // The rows read so far, in the order of the list.
     const std::vector<ScanRecord>& scans() const;
     // The rows of the last load that could not be read.
     const std::vector<UnreadableScan>& unreadableScans() const { return unreadable_; }
