@@ -255,6 +255,12 @@ void BM_HistoryFirstCards100k(benchmark::State& state) {
     const Accessibility accessibility(state);
     ScanDatabase& db = filled().db;
     db.getScan(1); // the file is open, as after any earlier use
+    {
+        // Once untimed, so that neither case pays for reading the indexes from the disk first.
+        ShownHistory warm(db);
+        warm.waitForCards(false);
+    }
+    QThreadPool::globalInstance()->waitForDone();
     double countsMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -293,6 +299,10 @@ void BM_HistorySearchKeystroke100k(benchmark::State& state) {
     shown.waitForCards(accessibility.on);
     QLineEdit* field = shown.screen->searchField()->lineEdit();
     const QString queries[] = {QStringLiteral("Person 12"), QStringLiteral("Person 1")};
+    for (const QString& query : queries) { // once untimed, as above
+        field->setText(query);
+        shown.waitForCards(false);
+    }
     int i = 0;
     for (auto _ : state) {
         QElapsedTimer timer;

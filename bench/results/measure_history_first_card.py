@@ -38,18 +38,25 @@ def history_file(build_dir):
 
 
 def first_showing(ui, wanted):
-    """The first showing node for which wanted(node) holds, or None; stops at the first match, so that
-    a poll costs the program little (each read is answered on its interface thread)."""
+    """The first showing node for which wanted(node) holds, or None. Reads each node's children one at a
+    time, the last first (the page on top of the others comes last), and stops at the first match, so
+    that a poll costs the program little (each read is answered on its interface thread)."""
     app = ui.application()
-    stack = [app] if app is not None else []
+    if app is None:
+        return None
+    stack = [(app, None)]
     while stack:
-        node = stack.pop()
+        node, index = stack.pop()
         try:
-            if node is not app and not node.getState().contains(ui.at.STATE_SHOWING):
-                continue
-            if wanted(node):
-                return node
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount - 1, -1, -1))
+            if index is None:
+                if node is not app and not node.getState().contains(ui.at.STATE_SHOWING):
+                    continue
+                if wanted(node):
+                    return node
+                index = node.childCount
+            if index > 0:
+                stack.append((node, index - 1))
+                stack.append((node.getChildAtIndex(index - 1), None))
         except Exception:
             continue
     return None
@@ -59,23 +66,39 @@ def is_card(node):
     return node.getRoleName() == "list item" and node.name.startswith("Person ")
 
 
+def is_history_list(node):
+    return node.getRoleName() == "list" and node.name == "Scan History"
+
+
 def counts_all(node):
     return node.getRoleName() == "label" and node.description == "Total Scans" and node.name == str(ROWS)
 
 
+def first_card(list_node):
+    try:
+        return list_node.childCount > 0 and is_card(list_node.getChildAtIndex(0))
+    except Exception:
+        return False
+
+
 def timed_opening(ui):
+    """Presses the history button and polls the tree without pause: the history's list once it is in
+    the tree, then its first child. Seconds until the first card, and until the count of every row."""
     button = ui.wait_for("home", "View History", ("push button",), enabled=True)
     start = time.monotonic()
     if not road.press_action(button):
         raise road.StepFailed("the history button offers no press action")
-    card = counts = None
+    card = counts = list_node = None
     polls = 0
     while time.monotonic() - start < TIMEOUT_S and (card is None or counts is None):
         polls += 1
-        if card is None and first_showing(ui, is_card) is not None:
-            card = time.monotonic() - start
-            ui.poll_s = card / polls
-        if counts is None and first_showing(ui, counts_all) is not None:
+        if card is None:
+            if list_node is None:
+                list_node = first_showing(ui, is_history_list)
+            if list_node is not None and first_card(list_node):
+                card = time.monotonic() - start
+                ui.poll_s = card / polls
+        elif counts is None and first_showing(ui, counts_all) is not None:
             counts = time.monotonic() - start
     if card is None or counts is None:
         raise road.StepFailed(f"no card or no count of {ROWS} within {TIMEOUT_S} s")
