@@ -517,8 +517,13 @@ FakeCamera namedCamera(const QString& name) {
 
 HistorySource fixedHistory(std::vector<ScanRecord> rows) {
     HistorySource source;
-    source.loadScans = [rows](const QString&, std::function<bool()>) {
-        return QtFuture::makeReadyFuture(std::make_shared<HistoryRows>(HistoryRows{rows, {}}));
+    source.loadPage = [rows](const QString&, std::optional<HistoryPosition>, int, std::function<bool()>) {
+        return QtFuture::makeReadyFuture(ScanSummaryPage{rows, std::nullopt});
+    };
+    source.loadOverview = [rows](const QString&, std::function<bool()>) {
+        const HistoryCounts counts = countHistory(rows, localNow());
+        return QtFuture::makeReadyFuture(
+            HistoryOverview{counts.totalScans, counts.thisWeek, counts.patients, {}});
     };
     source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
     source.loadScan = [rows](std::int64_t id) {
