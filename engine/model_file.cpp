@@ -28,9 +28,10 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
         throw failed();
     }
     size_ = static_cast<std::size_t>(status.st_size);
-    // Populated at once: the whole file is read (digest, runtime), and one call that fills the page
-    // table costs far less than a fault per page.
-    void* mapping = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Populated at once: the whole structure is read, and one call that fills the page table costs
+    // far less than a fault per page. Read-only, so that filling it copies nothing (a writable
+    // private mapping is populated with copies of the pages).
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapping == MAP_FAILED) {
         ::close(fd);
         throw failed();
@@ -258,10 +259,13 @@ std::optional<ModelWeight> splitTensor(std::span<const std::uint8_t> model, cons
 
 SplitModel splitModelWeights(std::span<const std::uint8_t> model, std::size_t minBytes,
                              const std::string& externalLocation) {
-    const SplitModel unchanged{std::vector<std::uint8_t>(model.begin(), model.end()), {}};
+    // Made only when needed: a copy of the whole model is as large as its weights.
+    const auto unchanged = [model] {
+        return SplitModel{std::vector<std::uint8_t>(model.begin(), model.end()), {}};
+    };
     const auto fields = readFields(model, 0, model.size());
     if (!fields)
-        return unchanged;
+        return unchanged();
     SplitModel split;
     split.structure.reserve(64 * 1024);
     bool graphSeen = false;
@@ -274,7 +278,7 @@ SplitModel splitModelWeights(std::span<const std::uint8_t> model, std::size_t mi
         graphSeen = true;
         const auto graphFields = readFields(model, field.payloadBegin, field.end);
         if (!graphFields)
-            return unchanged;
+            return unchanged();
         std::vector<std::uint8_t> graph;
         for (const Field& graphField : *graphFields) {
             std::vector<std::uint8_t> tensor;
