@@ -1,10 +1,13 @@
 #include "engine/model_file.h"
 
+#include "engine/sha256.h"
+
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,7 +16,7 @@
 
 namespace oravel {
 
-MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
+MappedModelFile::MappedModelFile(const std::filesystem::path& path) : path_(path) {
     const auto failed = [&path] { return std::runtime_error("Unable to load model file: " + path.string()); };
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -57,6 +60,31 @@ MappedModelFile::~MappedModelFile() {
 #ifndef _WIN32
     if (fd_ >= 0)
         ::close(fd_);
+#endif
+}
+
+std::string MappedModelFile::contentSha256() const {
+#ifndef _WIN32
+    // Hashing pieces read into one buffer that stays in the cache took half the time of hashing the
+    // mapped pages, each of which costs a fault when first touched.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece(kPiece);
+    Sha256 digest;
+    for (std::size_t at = 0;;) {
+        const ssize_t got = ::pread(fd_, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("Unable to read model file: " + path_.string());
+        }
+        if (got == 0)
+            break;
+        digest.add(std::span(piece).first(static_cast<std::size_t>(got)));
+        at += static_cast<std::size_t>(got);
+    }
+    return digest.hex();
+#else
+    return sha256Hex(bytes());
 #endif
 }
 

@@ -25,6 +25,13 @@ public:
 
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
 
+    // The SHA-256 of the file's content (lower-case hex). Where the platform has descriptors it is
+    // read again through the open file, a piece at a time into one small buffer, and may be taken on
+    // another thread while the bytes are used or after unmap(); elsewhere it is taken over bytes(),
+    // before unmap(). Throws std::runtime_error "Unable to read model file: " + path when the file
+    // cannot be read.
+    std::string contentSha256() const;
+
     // Gives the bytes back (their pages would otherwise count a second time towards the process's
     // memory when the file is read again); the file stays open.
     void unmap();
@@ -38,6 +45,7 @@ private:
     std::size_t size_ = 0;
     bool mapped_ = false;
     int fd_ = -1;
+    std::filesystem::path path_;
     std::vector<std::uint8_t> read_; // where nothing is mapped
 };
 
