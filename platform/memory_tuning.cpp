@@ -29,7 +29,7 @@ namespace oravel {
 namespace {
 
 #if defined(__GLIBC__) && defined(__linux__)
-// Loading the model writes some 120 MB of fresh heap memory (the runtime's copies of the weights, their
+// Loading the model writes some 120 MB of fresh memory (the runtime's copies of the weights, their
 // reordered forms, its buffers). Each first touch of a page costs a fault, and on a virtual machine a
 // dear one: in 4 KB pages the faults took two thirds of the load (30 000 of them), in the system's
 // huge pages a fifth as long. The heap is therefore grown once by a block of this size, which stays
