@@ -269,18 +269,11 @@ bool hasIndex(sqlite3* db, const char* name) {
     return rc == SQLITE_ROW;
 }
 
-// A LIKE pattern that finds `query` anywhere, its "%", "_" and "\" standing for themselves.
+// The search's LIKE pattern: `query` anywhere, a "%" or "_" in it a wildcard, as searchScans has it.
 std::string containsPattern(std::string_view query) {
-    std::string pattern = "%";
-    for (const char c : query) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
+    return "%" + std::string(query) + "%";
 }
-constexpr const char* kMatchesPattern =
-    "(patient_name LIKE ?1 ESCAPE '\\' OR complaints LIKE ?1 ESCAPE '\\')";
+constexpr const char* kMatchesPattern = "(patient_name LIKE ?1 OR complaints LIKE ?1)";
 
 // A read that sees one state of the file from its first statement to its last.
 class ReadTransaction {

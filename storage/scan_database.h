@@ -135,8 +135,8 @@ public:
                                                 std::vector<UnreadableScan>* unreadable = nullptr);
     // The history list a page at a time: up to `limit` rows after `after` (from the newest when
     // nothing), without their result texts, whose name or complaints contain `query` (every row for
-    // ""). Unlike searchScans, "%", "_" and the backslash in the query stand for themselves. Each page costs
-    // the same however many rows the history holds.
+    // ""), matched as searchScans matches. Each page costs the same however many rows the history
+    // holds.
     ScanSummaryPage scanSummaryPage(std::string_view query, const std::optional<HistoryPosition>& after,
                                     int limit);
     // The counts over the rows scanSummaryPage lists for `query`, and the rows it leaves out because
