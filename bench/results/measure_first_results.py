@@ -153,18 +153,7 @@ def run_inside(build_dir, runs):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        print(__doc__)
-        return 2
-    build_dir = os.path.abspath(sys.argv[1])
-    if len(sys.argv) == 3:
-        os.environ["ORAVEL_FIRST_RESULTS_RUNS"] = sys.argv[2]
-    runs = int(os.environ.get("ORAVEL_FIRST_RESULTS_RUNS", "3"))
-    if os.environ.get("ORAVEL_E2E_INSIDE") != "1":
-        # The end-to-end script's session runner starts this same file again inside.
-        road.__file__ = os.path.abspath(__file__)
-        return road.relaunch_in_session(build_dir)
-    return run_inside(build_dir, runs)
+    return road.measuring_main(__file__, __doc__, "ORAVEL_FIRST_RESULTS_RUNS", run_inside)
 
 
 if __name__ == "__main__":
