@@ -49,6 +49,12 @@ Mapping mappingOf(const void* address) {
     return mappingAt(reinterpret_cast<std::uintptr_t>(address));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 bool hugePagesOffered() {
     return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
 }
@@ -57,6 +63,8 @@ TEST(KeepFreedHeapMemory, BacksTheHeapTheModelLoadsIntoWithHugePages) {
 #if !defined(__GLIBC__) || !defined(__linux__)
     GTEST_SKIP() << "the C library offers no such setting here";
 #else
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's own allocator serves malloc here";
     if (!hugePagesOffered())
         GTEST_SKIP() << "this system has no huge pages for ordinary memory";
     keepFreedHeapMemory();
