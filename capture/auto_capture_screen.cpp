@@ -514,7 +514,7 @@ void CaptureButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------------
 // Screen
 
-AutoCaptureScreen::AutoCaptureScreen(CaptureClock& clock, QWidget* parent)
+AutoCaptureScreen::AutoCaptureScreen(Clock& clock, QWidget* parent)
     : LocalizedWidget(parent), state_(new AutoCaptureScreenState(clock, this)) {
     setObjectName(QStringLiteral("autoCaptureScreen"));
     setFocusPolicy(Qt::StrongFocus);

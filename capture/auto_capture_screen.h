@@ -101,7 +101,7 @@ private:
 class AutoCaptureScreen : public LocalizedWidget {
     Q_OBJECT
 public:
-    explicit AutoCaptureScreen(CaptureClock& clock = systemCaptureClock(), QWidget* parent = nullptr);
+    explicit AutoCaptureScreen(Clock& clock = programClock(), QWidget* parent = nullptr);
     ~AutoCaptureScreen() override;
 
     AutoCaptureScreenState& state() { return *state_; }

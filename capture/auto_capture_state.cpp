@@ -55,7 +55,7 @@ std::string checksText(const ValidationChecks& checks) {
     return text + "}";
 }
 
-AutoCaptureScreenState::AutoCaptureScreenState(CaptureClock& clock, QObject* parent)
+AutoCaptureScreenState::AutoCaptureScreenState(Clock& clock, QObject* parent)
     : QObject(parent), feedback(clock, this), clock_(clock) {}
 
 AutoCaptureScreenState::~AutoCaptureScreenState() {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "capture/capture_clock.h"
 #include "capture/capture_feedback.h"
 #include "capture/capture_result.h"
 #include "capture/eye_image_validator.h"
 #include "capture/frame_quality_analyzer.h"
 #include "platform/camera.h"
+#include "platform/clock.h"
 
 #include <QFuture>
 #include <QMetaType>
@@ -33,7 +33,7 @@ public:
     static constexpr int kGoodFramesForCountdown = 15;
     static constexpr int kMaxIrisEstimates = 8;
 
-    explicit AutoCaptureScreenState(CaptureClock& clock = systemCaptureClock(), QObject* parent = nullptr);
+    explicit AutoCaptureScreenState(Clock& clock = programClock(), QObject* parent = nullptr);
     ~AutoCaptureScreenState() override;
 
     std::unique_ptr<CameraController> controller;
@@ -114,7 +114,7 @@ private:
     void handleValidation(const QString& picturePath, const EyeValidationResult& raw);
     void failCapture(const QString& error);
 
-    CaptureClock& clock_;
+    Clock& clock_;
     bool shown_ = true;
     bool observing_ = false;
 };

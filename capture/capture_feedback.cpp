@@ -43,7 +43,7 @@ std::string toString(HapticType type) {
     return std::string("HapticType.") + names[std::size_t(type)];
 }
 
-CaptureFeedback::CaptureFeedback(CaptureClock& clock, QObject* parent)
+CaptureFeedback::CaptureFeedback(Clock& clock, QObject* parent)
     : QObject(parent), audioPlayer(audioSystem().createPlayer()), clock_(clock) {}
 
 CaptureFeedback::~CaptureFeedback() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/capture_clock.h"
-#include "platform/audio_player.h"
+#include "platform/audio_system.h"
+#include "platform/clock.h"
 #include "platform/haptics.h"
 
 #include <QObject>
@@ -22,7 +22,7 @@ std::string toString(HapticType type); // "HapticType.success"
 class CaptureFeedback : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureFeedback(CaptureClock& clock = systemCaptureClock(), QObject* parent = nullptr);
+    explicit CaptureFeedback(Clock& clock = programClock(), QObject* parent = nullptr);
     ~CaptureFeedback() override;
 
     // "ready", "countdown", "capture", "success" or "error"; any other name plays nothing. Never
@@ -47,7 +47,7 @@ public:
 private:
     void playFailed(const QString& name, const QString& error);
 
-    CaptureClock& clock_;
+    Clock& clock_;
 };
 
 } // namespace oravel

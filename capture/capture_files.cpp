@@ -5,7 +5,6 @@
 #include "platform/known_folders.h"
 #include "platform/worker_queue.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
@@ -28,10 +27,6 @@ QString eyeImagePath(const QString& folder, const QString& prefix, bool isRightE
     return folder + QLatin1Char('/') + prefix + QLatin1Char('_') +
            (isRightEye ? QStringLiteral("right") : QStringLiteral("left")) + QLatin1Char('_') +
            QString::number(timeStampMs) + QStringLiteral(".jpg");
-}
-
-qint64 currentTimeStampMs() {
-    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QString galleryImagesDirectory() {

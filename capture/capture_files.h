@@ -14,9 +14,6 @@ namespace oravel {
 // picture's format ("usb", "gallery").
 QString eyeImagePath(const QString& folder, const QString& prefix, bool isRightEye, qint64 timeStampMs);
 
-// The current time in whole milliseconds since the Unix epoch.
-qint64 currentTimeStampMs();
-
 // The Documents folder + "/GalleryImages", created with any missing parents. Throws
 // std::runtime_error when there is no Documents folder or the folder cannot be created.
 QString galleryImagesDirectory();

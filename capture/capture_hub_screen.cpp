@@ -1,9 +1,9 @@
 #include "capture/capture_hub_screen.h"
 
-#include "capture/capture_files.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/eye_image_validator.h"
+#include "capture/gallery_import.h"
 #include "capture/image_file_picker.h"
 #include "capture/usb_capture_screen.h"
 #include "results/analysis_screen.h"
@@ -98,8 +98,15 @@ CaptureHubScreen::CaptureHubScreen(std::optional<QString> leftImagePath,
                                    std::optional<QString> rightImagePath, bool fromUsb, bool fromGallery,
                                    QWidget* parent)
     : LocalizedWidget(parent), leftImagePath_(std::move(leftImagePath)),
-      rightImagePath_(std::move(rightImagePath)), fromUsb_(fromUsb), fromGallery_(fromGallery) {
+      rightImagePath_(std::move(rightImagePath)), fromUsb_(fromUsb), fromGallery_(fromGallery),
+      import_(galleryImportFor(this)) {
     setObjectName(QStringLiteral("captureHubScreen"));
+    connect(import_, &GalleryImport::replaced, this, [this](bool isRightEye, const QString& copy) {
+        if (isRightEye)
+            refreshRightThumbnail();
+        else
+            replacePageFrom(this, new CaptureHubScreen(copy, savedRightEyePath, false, true));
+    });
     setAutoFillBackground(true);
     if (rightImagePath_)
         savedRightEyePath = rightImagePath_;
@@ -378,35 +385,7 @@ void CaptureHubScreen::showCaptureMethodDialog(bool isRightEye) {
 }
 
 void CaptureHubScreen::replaceEyeFromGallery(bool isRightEye) {
-    QPointer<CaptureHubScreen> self(this);
-    try {
-        const std::optional<QString> picked = pickImageFile(window());
-        if (!picked || !self)
-            return;
-        const QString path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("gallery"), isRightEye,
-                                          currentTimeStampMs());
-        noteExaminationPicture(path);
-        copyFileBytesInBackground(*picked, path, this, [this, path, isRightEye](const QString& error) {
-            if (!error.isEmpty()) {
-                showReplacementError(error);
-                return;
-            }
-            if (isRightEye) {
-                savedRightEyePath = path;
-                refreshRightThumbnail();
-            } else {
-                replacePageFrom(this, new CaptureHubScreen(path, savedRightEyePath, false, true));
-            }
-        });
-    } catch (const std::exception& e) {
-        if (self)
-            showReplacementError(QString::fromUtf8(e.what()));
-    }
-}
-
-// The hub stays as it was; the error is shown as the image-source screen shows it.
-void CaptureHubScreen::showReplacementError(const QString& error) {
-    showCaptureNotice(this, localizationsOf(this).errorLoadingImages(error), theme::noticeError);
+    import_->replaceEye(isRightEye);
 }
 
 void CaptureHubScreen::openAnalysis() {

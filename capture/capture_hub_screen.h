@@ -13,6 +13,7 @@ class QLabel;
 namespace oravel {
 
 class Button;
+class GalleryImport;
 class ImageView;
 class RoundedActionButton;
 class ScreenHeaderBar;
@@ -59,7 +60,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showReplacementError(const QString& error);
     void buildLeftMissing(QWidget* body);
     void buildBothImages(QWidget* body);
     void refreshRightThumbnail();
@@ -70,6 +70,7 @@ private:
     bool fromUsb_;
     bool fromGallery_;
     std::optional<AnalysisRequest> lastAnalysis_;
+    GalleryImport* import_;
 
     ScreenHeaderBar* header_;
     QWidget* usbChip_ = nullptr;

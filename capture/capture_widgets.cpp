@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -44,10 +45,6 @@ void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<v
         if (navigator && navigator->topRoute() == screen)
             action();
     });
-}
-
-QString firstLineOf(const QString& text) {
-    return text.section(QLatin1Char('\n'), 0, 0);
 }
 
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs) {
@@ -95,6 +92,42 @@ QString ScreenHeaderBar::title() const {
 }
 
 namespace {
+
+// `image` centred on `area`: whole, or covering it and cut at its edges.
+void drawScaledImage(QPainter& painter, const QRect& area, const QImage& image, bool cover) {
+    const QSizeF scaled =
+        QSizeF(image.size())
+            .scaled(area.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
+                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(area);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+// The live picture of a controller. The controller only hands frames over (it has no widgets), so
+// the preview asks for the current one on each change.
+class CameraPreview : public QWidget {
+public:
+    CameraPreview(CameraController* controller, QWidget* parent) : QWidget(parent), controller_(controller) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(controller, &CameraController::previewFrameChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const QImage frame = controller_ ? controller_->currentPreviewFrame() : QImage();
+        if (!frame.isNull())
+            drawScaledImage(painter, rect(), frame, true);
+    }
+
+private:
+    QPointer<CameraController> controller_;
+};
 
 ButtonStyle actionStyle(const ActionContent& content, const QColor& color, int radius,
                         const std::optional<QColor>& border) {
@@ -225,12 +258,13 @@ void ImageView::paintEvent(QPaintEvent*) {
                   std::min(48, std::min(width(), height())), theme::inactiveGrey);
         return;
     }
-    const QSizeF scaled =
-        QSizeF(image_.size()).scaled(size(), cover_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                        scaled.height());
-    painter.setClipRect(rect());
-    painter.drawImage(target, image_);
+    drawScaledImage(painter, rect(), image_, cover_);
+}
+
+QWidget* createCameraPreview(CameraController* controller, QWidget* parent) {
+    auto* preview = new CameraPreview(controller, parent);
+    preview->setObjectName(QStringLiteral("cameraPreview"));
+    return preview;
 }
 
 } // namespace oravel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/when_finished.h"
+#include "platform/camera.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -33,18 +35,10 @@ void setPageBackground(QWidget* screen, const QColor& color);
 // of its navigator (not under a dialog or another page).
 void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<void()> action);
 
-// The text up to its first line break (the screens show only the first line of an error).
-QString firstLineOf(const QString& text);
-
-// Runs onValue with the future's value, or onError with the failure's text, on the interface thread,
-// unless `context` has gone by then (a closed screen does nothing more).
-template <typename T, typename OnValue, typename OnError>
-void whenFinished(QFuture<T> future, QObject* context, OnValue onValue, OnError onError) {
-    future.then(context, std::move(onValue))
-        .onFailed(context, [onError = std::move(onError)](const std::exception& e) {
-            onError(QString::fromUtf8(e.what()));
-        });
-}
+// A widget showing the live preview of `controller`, scaled to cover its area and clipped at its
+// edges, on black before the first frame. It repaints on each previewFrameChanged and follows the
+// controller until the controller goes; the caller owns it.
+QWidget* createCameraPreview(CameraController* controller, QWidget* parent);
 
 // A page notice of the capture screens: one line in white on `color`, for `durationMs`.
 void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color,

@@ -1,5 +1,7 @@
 #include "capture/image_file_picker.h"
 
+#include "capture/capture_widgets.h"
+#include "capture/gallery_import.h"
 #include "platform/known_folders.h"
 
 #include <QFileDialog>
@@ -35,6 +37,30 @@ std::optional<QString> pickImageFile(QWidget* parent) {
 
 void setImageFilePicker(ImageFilePicker picker) {
     installedPicker() = std::move(picker);
+}
+
+GalleryImport* galleryImportFor(QWidget* screen) {
+    auto* import =
+        new GalleryImport([screen] { return pickImageFile(screen->window()); }, programClock(), screen);
+    QObject::connect(import, &GalleryImport::notice, screen,
+                     [screen](const QString& text, GalleryImport::NoticeKind kind, int durationMs) {
+                         const QColor* color = &theme::noticeError;
+                         switch (kind) {
+                         case GalleryImport::NoticeKind::error:
+                             break;
+                         case GalleryImport::NoticeKind::success:
+                             color = &theme::noticeSuccess;
+                             break;
+                         case GalleryImport::NoticeKind::prompt:
+                             color = &theme::noticePrompt;
+                             break;
+                         case GalleryImport::NoticeKind::notDone:
+                             color = &theme::noticeNotDone;
+                             break;
+                         }
+                         showCaptureNotice(screen, text, *color, durationMs);
+                     });
+    return import;
 }
 
 } // namespace oravel

@@ -1,8 +1,8 @@
 #include "capture/image_source_screen.h"
 
-#include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_widgets.h"
+#include "capture/gallery_import.h"
 #include "capture/image_file_picker.h"
 #include "capture/usb_capture_screen.h"
 #include "platform/console_log.h"
@@ -253,8 +253,13 @@ bool looksExternal(const QString& cameraName) {
            lower.contains(QLatin1String("uvc"));
 }
 
-ImageSourceScreen::ImageSourceScreen(QWidget* parent) : LocalizedWidget(parent) {
+ImageSourceScreen::ImageSourceScreen(QWidget* parent)
+    : LocalizedWidget(parent), import_(galleryImportFor(this)) {
     setObjectName(QStringLiteral("imageSourceScreen"));
+    connect(import_, &GalleryImport::imported, this,
+            [this](const std::optional<QString>& leftCopy, const std::optional<QString>& rightCopy) {
+                pushPageFrom(this, new CaptureHubScreen(leftCopy, rightCopy, false, true));
+            });
     setPageBackground(this, theme::black);
 
     auto* page = columnIn(this);
@@ -367,102 +372,12 @@ void ImageSourceScreen::openUsbCapture() {
     pushPageFrom(this, new UsbCaptureScreen(true));
 }
 
-void ImageSourceScreen::showError(const QString& error) {
-    showCaptureNotice(this, localizationsOf(this).errorLoadingImages(error), theme::noticeError);
-}
-
 void ImageSourceScreen::importEyeFromGallery(bool isLeftEye) {
-    QPointer<ImageSourceScreen> self(this);
-    try {
-        const std::optional<QString> picked = pickImageFile(window());
-        if (!picked || !self)
-            return;
-        const QString path = eyeImagePath(galleryImagesDirectory(), QStringLiteral("gallery"), !isLeftEye,
-                                          currentTimeStampMs());
-        copyFileBytesInBackground(*picked, path, this, [this, path, isLeftEye](const QString& error) {
-            if (!error.isEmpty()) {
-                showError(error);
-                return;
-            }
-            consoleLog("📁 Gallery image saved to: " + path.toStdString());
-            if (isLeftEye)
-                pushPageFrom(this, new CaptureHubScreen(path, std::nullopt, false, true));
-            else
-                pushPageFrom(this, new CaptureHubScreen(std::nullopt, path, false, true));
-        });
-    } catch (const std::exception& e) {
-        if (self)
-            showError(QString::fromUtf8(e.what()));
-    }
+    import_->importEye(isLeftEye);
 }
 
 void ImageSourceScreen::importBothEyesFromGallery() {
-    QString folder;
-    qint64 stamp = 0;
-    try {
-        folder = galleryImagesDirectory();
-        stamp = currentTimeStampMs();
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-        return;
-    }
-    const auto& texts = localizationsOf(this);
-    showCaptureNotice(this, QStringLiteral("📷 ") + texts.selectRightEyeFirst(), theme::noticeSuccess, 2000);
-    QTimer::singleShot(500, this, [this, folder, stamp] {
-        QPointer<ImageSourceScreen> self(this);
-        try {
-            const std::optional<QString> right = pickImageFile(window());
-            if (!self)
-                return;
-            if (!right) {
-                showCaptureNotice(this, localizationsOf(this).cancelledNoRightEye(), theme::noticeNotDone);
-                return;
-            }
-            const QString rightCopy = eyeImagePath(folder, QStringLiteral("gallery"), true, stamp);
-            copyFileBytesInBackground(
-                *right, rightCopy, this, [this, folder, stamp, rightCopy](const QString& error) {
-                    if (!error.isEmpty()) {
-                        showError(error);
-                        return;
-                    }
-                    showCaptureNotice(this,
-                                      QStringLiteral("✓ ") + localizationsOf(this).rightEyeSavedSelectLeft(),
-                                      theme::noticePrompt, 2000);
-                    QTimer::singleShot(500, this, [this, folder, stamp, rightCopy] {
-                        importLeftOfBothEyes(folder, stamp, rightCopy);
-                    });
-                });
-        } catch (const std::exception& e) {
-            if (self)
-                showError(QString::fromUtf8(e.what()));
-        }
-    });
-}
-
-void ImageSourceScreen::importLeftOfBothEyes(const QString& folder, qint64 stamp, const QString& rightCopy) {
-    QPointer<ImageSourceScreen> self(this);
-    try {
-        const std::optional<QString> left = pickImageFile(window());
-        if (!self)
-            return;
-        if (!left) {
-            showCaptureNotice(this, localizationsOf(this).cancelledNoLeftEye(), theme::noticeNotDone);
-            return;
-        }
-        const QString leftCopy = eyeImagePath(folder, QStringLiteral("gallery"), false, stamp);
-        copyFileBytesInBackground(
-            *left, leftCopy, this, [this, folder, leftCopy, rightCopy](const QString& error) {
-                if (!error.isEmpty()) {
-                    showError(error);
-                    return;
-                }
-                consoleLog("📁 Gallery images saved to: " + folder.toStdString());
-                pushPageFrom(this, new CaptureHubScreen(leftCopy, rightCopy, false, true));
-            });
-    } catch (const std::exception& e) {
-        if (self)
-            showError(QString::fromUtf8(e.what()));
-    }
+    import_->importBothEyes();
 }
 
 } // namespace oravel

@@ -11,6 +11,7 @@ namespace oravel {
 
 class AppBar;
 class Button;
+class GalleryImport;
 class TapArea;
 
 // Where the eye images come from: the USB camera (the capture screen for the right eye) or image
@@ -45,12 +46,10 @@ protected:
 
 private:
     void redraw();
-    void showError(const QString& error);
-    // The second half of importBothEyesFromGallery, after the right copy is in place.
-    void importLeftOfBothEyes(const QString& folder, qint64 stamp, const QString& rightCopy);
 
     std::vector<CameraDescription> cameras_;
     bool externalCameraDetected_ = false;
+    GalleryImport* import_;
 
     AppBar* appBar_;
     Button* camerasAction_;

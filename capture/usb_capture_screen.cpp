@@ -1,12 +1,10 @@
 #include "capture/usb_capture_screen.h"
 
 #include "capture/camera_naming.h"
-#include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/right_eye_review_screen.h"
-#include "platform/console_log.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -22,10 +20,6 @@
 namespace oravel {
 
 namespace {
-
-QString displayNameOf(const CameraDescription& camera) {
-    return QString::fromStdString(cameraDisplayName(camera.name.toStdString()));
-}
 
 // The round capture button: grey until the camera is open, then the eye's colour with a soft glow of
 // it; a white camera icon, or a white progress circle while a picture is taken.
@@ -87,8 +81,14 @@ QWidget* hintRow(const QString& text, QWidget* parent) {
 } // namespace
 
 UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
-    : LocalizedWidget(parent), isRightEye_(isRightEye) {
+    : LocalizedWidget(parent),
+      session_(new UsbCaptureSession(isRightEye, cameraSystem(), programClock(), this)) {
     setObjectName(QStringLiteral("usbCaptureScreen"));
+    connect(session_, &UsbCaptureSession::changed, this, &UsbCaptureScreen::redraw);
+    connect(session_, &UsbCaptureSession::releasingController, this, &UsbCaptureScreen::dropPreview);
+    connect(session_, &UsbCaptureSession::captureFailed, this,
+            [this](const QString& text) { showCaptureNotice(this, text, theme::noticeError); });
+    connect(session_, &UsbCaptureSession::captured, this, &UsbCaptureScreen::onUsbImageCaptured);
     setPageBackground(this, theme::black);
 
     auto* page = columnIn(this);
@@ -98,8 +98,8 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     refreshAction_ = appBar_->addAction(icons::refresh, QStringLiteral("Refresh Cameras"),
                                         &l10n::AppLocalizations::refresh);
     refreshAction_->setObjectName(QStringLiteral("refreshCamerasAction"));
-    connect(switchAction_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchUsbCamera);
-    connect(refreshAction_, &QAbstractButton::clicked, this, &UsbCaptureScreen::loadCameras);
+    connect(switchAction_, &QAbstractButton::clicked, session_, &UsbCaptureSession::switchUsbCamera);
+    connect(refreshAction_, &QAbstractButton::clicked, session_, &UsbCaptureSession::loadCameras);
     page->addWidget(appBar_);
 
     // The banner: USB mode and the eye's chip.
@@ -113,11 +113,11 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     bannerRow->addWidget(bannerText_);
     bannerRow->addStretch(1);
     BoxStyle chipStyle;
-    chipStyle.fill = theme::withOpacity(eyeColor(isRightEye_), 0.3);
+    chipStyle.fill = theme::withOpacity(eyeColor(isRightEye), 0.3);
     chipStyle.radius = 12;
     chipStyle.padding = QMargins(10, 4, 10, 4);
     auto* chip = new Box(chipStyle, banner);
-    rowIn(chip)->addWidget(makeLabel(eyeCode(isRightEye_), {13, theme::bold, eyeColor(isRightEye_)}, chip));
+    rowIn(chip)->addWidget(makeLabel(eyeCode(isRightEye), {13, theme::bold, eyeColor(isRightEye)}, chip));
     bannerRow->addWidget(chip);
     page->addWidget(banner);
 
@@ -185,7 +185,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
         retryStyle.text.color = theme::white;
         retry_ = new Button(icons::refresh, QStringLiteral("Retry Detection"), retryStyle, errorPage_);
         retry_->setObjectName(QStringLiteral("retryDetectionButton"));
-        connect(retry_, &QAbstractButton::clicked, this, &UsbCaptureScreen::loadCameras);
+        connect(retry_, &QAbstractButton::clicked, session_, &UsbCaptureSession::loadCameras);
         column->addWidget(retry_, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
@@ -212,19 +212,19 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     sideStyle.text = {14, theme::semiBold, theme::whiteAt(0.7)};
     sideStyle.padding = QMargins(12, 12, 12, 12);
     sideStyle.iconPx = 24;
-    otherEye_ = new Button(icons::removeRedEye, eyeCode(!isRightEye_), sideStyle, controls);
+    otherEye_ = new Button(icons::removeRedEye, eyeCode(!isRightEye), sideStyle, controls);
     otherEye_->setObjectName(QStringLiteral("otherEyeButton"));
     connect(otherEye_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchEye);
-    capture_ = new ShutterButton(eyeColor(isRightEye_), controls);
+    capture_ = new ShutterButton(eyeColor(isRightEye), controls);
     capture_->setObjectName(QStringLiteral("captureButton"));
     nameInInterfaceLanguage(capture_, &l10n::AppLocalizations::captureImage, true);
     Navigator::setInitialFocus(this, capture_);
-    connect(capture_, &QAbstractButton::clicked, this, &UsbCaptureScreen::captureUsbImage);
+    connect(capture_, &QAbstractButton::clicked, session_, &UsbCaptureSession::captureUsbImage);
     ButtonStyle countStyle = sideStyle;
     countStyle.disabledForeground = theme::whiteAt(0.3);
     count_ = new Button(icons::switchCamera, QStringLiteral("0"), countStyle, controls);
     count_->setObjectName(QStringLiteral("cameraCountButton"));
-    connect(count_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchUsbCamera);
+    connect(count_, &QAbstractButton::clicked, session_, &UsbCaptureSession::switchUsbCamera);
     controlRow->addStretch(1);
     controlRow->addWidget(otherEye_, 0, Qt::AlignVCenter);
     controlRow->addStretch(1);
@@ -242,12 +242,12 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
 }
 
 UsbCaptureScreen::~UsbCaptureScreen() {
-    releaseController();
+    session_->dispose();
 }
 
 void UsbCaptureScreen::retranslate() {
     const auto& texts = localizationsOf(this);
-    appBar_->setTitle(isRightEye_ ? texts.rightEyeOd() : texts.leftEyeOs());
+    appBar_->setTitle(isRightEye() ? texts.rightEyeOd() : texts.leftEyeOs());
     bannerText_->setText(texts.usbIriscopeMode());
     redrawNames();
 }
@@ -255,221 +255,86 @@ void UsbCaptureScreen::retranslate() {
 void UsbCaptureScreen::redrawNames() {
     const auto& texts = localizationsOf(this);
     // The tooltip is the fixed English one; a screen reader reads the interface language.
-    switchAction_->setToolTip(QStringLiteral("Switch Camera (") + selectedDisplayName() +
+    switchAction_->setToolTip(QStringLiteral("Switch Camera (") + session_->selectedDisplayName() +
                               QStringLiteral(")"));
     switchAction_->setAccessibleName(texts.switchCameraButton() + QStringLiteral(" (") +
-                                     selectedDisplayName() + QStringLiteral(")"));
+                                     session_->selectedDisplayName() + QStringLiteral(")"));
     count_->setAccessibleName(texts.connectedCameras() + QStringLiteral(": ") +
-                              QString::number(cameras_.size()));
-}
-
-QString UsbCaptureScreen::selectedDisplayName() const {
-    if (selectedCameraIndex_ < 0 || selectedCameraIndex_ >= int(cameras_.size()))
-        return {};
-    return displayNameOf(cameras_[std::size_t(selectedCameraIndex_)]);
+                              QString::number(session_->cameras().size()));
 }
 
 QString UsbCaptureScreen::previewAreaState() const {
-    if (isDetecting_)
+    switch (session_->previewArea()) {
+    case UsbCaptureSession::PreviewArea::detecting:
         return QStringLiteral("detecting");
-    if (errorMessage_)
+    case UsbCaptureSession::PreviewArea::error:
         return QStringLiteral("error");
-    if (!isInitialized_ || !controller_)
+    case UsbCaptureSession::PreviewArea::opening:
         return QStringLiteral("opening");
+    case UsbCaptureSession::PreviewArea::preview:
+        break;
+    }
     return QStringLiteral("preview");
 }
 
 void UsbCaptureScreen::redraw() {
-    const int count = int(cameras_.size());
+    const std::vector<CameraDescription>& cameras = session_->cameras();
+    const int count = int(cameras.size());
+    const int selected = session_->selectedCameraIndex();
     switchAction_->setVisible(count >= 2);
 
-    strip_->setVisible(isInitialized_ && count > 0);
-    if (count > 0 && selectedCameraIndex_ < count) {
-        const CameraDeviceInfo info =
-            parseCameraInfo(cameras_[std::size_t(selectedCameraIndex_)].name.toStdString());
-        const QString name = selectedDisplayName();
+    strip_->setVisible(session_->isInitialized() && count > 0);
+    if (count > 0 && selected < count) {
+        const CameraDeviceInfo info = parseCameraInfo(cameras[std::size_t(selected)].name.toStdString());
+        const QString name = session_->selectedDisplayName();
         stripName_->setText(name);
         stripLabel_->setText(QString::fromStdString(vidPidLabel(info)));
         stripLabel_->setVisible(!stripLabel_->text().isEmpty());
-        stripCount_->setText(QStringLiteral("%1/%2").arg(selectedCameraIndex_ + 1).arg(count));
+        stripCount_->setText(QStringLiteral("%1/%2").arg(selected + 1).arg(count));
     }
 
-    const QString state = previewAreaState();
-    if (state == QLatin1String("detecting")) {
+    switch (session_->previewArea()) {
+    case UsbCaptureSession::PreviewArea::detecting:
         area_->setCurrentWidget(detectingPage_);
-    } else if (state == QLatin1String("error")) {
-        errorText_->setText(*errorMessage_);
+        break;
+    case UsbCaptureSession::PreviewArea::error:
+        errorText_->setText(*session_->errorMessage());
         area_->setCurrentIndex(area_->indexOf(errorPage_->parentWidget()->parentWidget()));
-    } else if (state == QLatin1String("opening")) {
+        break;
+    case UsbCaptureSession::PreviewArea::opening:
         area_->setCurrentWidget(openingPage_);
-    } else {
+        break;
+    case UsbCaptureSession::PreviewArea::preview:
         if (!preview_) {
-            preview_ = controller_->createPreview(previewPage_);
+            preview_ = createCameraPreview(session_->controller(), previewPage_);
             previewPage_->layout()->addWidget(preview_);
         }
         area_->setCurrentWidget(previewPage_);
+        break;
     }
 
-    static_cast<ShutterButton*>(capture_)->setState(isInitialized_, isCapturing_);
+    static_cast<ShutterButton*>(capture_)->setState(session_->isInitialized(), session_->isCapturing());
     count_->setText(QString::number(count));
     count_->setEnabled(count >= 2);
     redrawNames();
 }
 
-void UsbCaptureScreen::releaseController() {
+void UsbCaptureScreen::dropPreview() {
     if (preview_) {
         preview_->deleteLater();
         preview_ = nullptr;
     }
-    if (!controller_)
-        return;
-    CameraController* old = controller_.release();
-    old->release();
-    old->deleteLater();
-}
-
-void UsbCaptureScreen::loadCameras() {
-    isDetecting_ = true;
-    errorMessage_.reset();
-    redraw();
-    const auto fail = [this](const QString& error) {
-        consoleLog("❌ Camera init error: " + error.toStdString());
-        errorMessage_ = QStringLiteral("Failed to access cameras:\n") + firstLineOf(error);
-        isDetecting_ = false;
-        redraw();
-    };
-    whenFinished(
-        cameraSystem().availableCameras(), this,
-        [this, fail](std::vector<CameraDescription> cameras) {
-            try {
-                cameras_ = std::move(cameras);
-                consoleLog("📷 Found " + std::to_string(cameras_.size()) + " cameras:");
-                std::vector<std::string> names;
-                for (std::size_t i = 0; i < cameras_.size(); ++i) {
-                    const std::string name = cameras_[i].name.toStdString();
-                    const CameraDeviceInfo info = parseCameraInfo(name);
-                    consoleLog("  [" + std::to_string(i) + "] " + info.name + " " + vidPidLabel(info) + " (" +
-                               lensDirectionName(cameras_[i].lensDirection).toStdString() + ")");
-                    names.push_back(name);
-                }
-                if (cameras_.empty()) {
-                    errorMessage_ = QStringLiteral("No cameras detected.\n\nPlease ensure your USB camera is "
-                                                   "connected and recognized by your system.");
-                    isDetecting_ = false;
-                    redraw();
-                    return;
-                }
-                const int index = std::max(0, preferredCameraIndex(names));
-                selectedCameraIndex_ = index;
-                initUsbCamera(index);
-            } catch (const std::exception& e) {
-                fail(QString::fromUtf8(e.what()));
-            }
-        },
-        fail);
-}
-
-void UsbCaptureScreen::initUsbCamera(int index, std::function<void()> done) {
-    if (index < 0 || index >= int(cameras_.size()))
-        return;
-    releaseController();
-    isInitialized_ = false;
-    errorMessage_.reset();
-    redraw();
-
-    const CameraDescription camera = cameras_[std::size_t(index)];
-    const QString name = displayNameOf(camera);
-    consoleLog("📷 Initializing camera " + std::to_string(index) + ": " + name.toStdString());
-    controller_ =
-        cameraSystem().createController(camera, ResolutionPreset::high, false, ImageFormatGroup::jpeg);
-    CameraController* opening = controller_.get();
-    whenFinished(
-        controller_->initialize(), this,
-        [this, opening, index, done] {
-            // A later open has replaced this controller; its own continuation redraws.
-            if (controller_.get() != opening)
-                return;
-            isInitialized_ = true;
-            selectedCameraIndex_ = index;
-            isDetecting_ = false;
-            redraw();
-            consoleLog("✅ Camera initialized successfully");
-            if (done)
-                done();
-        },
-        [this, opening, index, name, done](const QString& error) {
-            if (controller_.get() != opening)
-                return;
-            consoleLog("❌ Camera " + std::to_string(index) + " error: " + error.toStdString());
-            errorMessage_ =
-                QStringLiteral("Camera \"") + name + QStringLiteral("\" failed:\n") + firstLineOf(error);
-            isDetecting_ = false;
-            redraw();
-            if (done)
-                done();
-        });
-}
-
-void UsbCaptureScreen::switchUsbCamera() {
-    const int count = int(cameras_.size());
-    if (count < 2)
-        return;
-    initUsbCamera((selectedCameraIndex_ + 1) % count);
-}
-
-void UsbCaptureScreen::captureUsbImage() {
-    if (!controller_ || !controller_->isOpen() || isCapturing_)
-        return;
-    isCapturing_ = true;
-    redraw();
-    const auto fail = [this](const QString& error) {
-        consoleLog("❌ Capture error: " + error.toStdString());
-        showCaptureNotice(this, QStringLiteral("Capture failed: ") + firstLineOf(error), theme::noticeError);
-        isCapturing_ = false;
-        redraw();
-    };
-    whenFinished(
-        controller_->takePicture(), this,
-        [this, fail](const QString& picture) {
-            QString path;
-            try {
-                path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("usb"), isRightEye_,
-                                    currentTimeStampMs());
-                noteExaminationPicture(path);
-            } catch (const std::exception& e) {
-                discardCameraPicture(picture);
-                fail(QString::fromUtf8(e.what()));
-                return;
-            }
-            // A camera picture of many megabytes is copied on a worker, never on the interface thread.
-            copyFileBytesInBackground(picture, path, this, [this, fail, picture, path](const QString& error) {
-                if (!error.isEmpty()) {
-                    discardCameraPicture(picture);
-                    fail(error);
-                    return;
-                }
-                // The layer's own file is not needed once copied; kept, two pictures per eye would pile up.
-                QString notRemoved;
-                if (!discardCameraPicture(picture, &notRemoved))
-                    consoleLog("Could not delete temp file: " + notRemoved.toStdString());
-                consoleLog("📸 Image saved: " + path.toStdString());
-                isCapturing_ = false;
-                redraw();
-                onUsbImageCaptured(path);
-            });
-        },
-        fail);
 }
 
 void UsbCaptureScreen::onUsbImageCaptured(const QString& path) {
-    if (isRightEye_)
+    if (isRightEye())
         replacePageFrom(this, new RightEyeReviewScreen(path, true));
     else
         replacePageFrom(this, new CaptureHubScreen(path, savedRightEyePath, true, false));
 }
 
 void UsbCaptureScreen::switchEye() {
-    replacePageFrom(this, new UsbCaptureScreen(!isRightEye_));
+    replacePageFrom(this, new UsbCaptureScreen(!isRightEye()));
 }
 
 } // namespace oravel

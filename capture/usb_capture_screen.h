@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/camera.h"
+#include "capture/usb_capture_session.h"
 #include "ui/localizations.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,28 +27,25 @@ public:
     explicit UsbCaptureScreen(bool isRightEye, QWidget* parent = nullptr);
     ~UsbCaptureScreen() override;
 
-    bool isRightEye() const { return isRightEye_; }
+    bool isRightEye() const { return session_->isRightEye(); }
 
     // Fetches the camera list and opens the preferred camera (refresh and retry).
-    void loadCameras();
-    // Opens the camera at `index`, releasing the one open before; `done` runs once it is open or
-    // has failed (not when the screen has closed).
-    void initUsbCamera(int index, std::function<void()> done = {});
+    void loadCameras() { session_->loadCameras(); }
     // With two or more cameras, opens the next one.
-    void switchUsbCamera();
+    void switchUsbCamera() { session_->switchUsbCamera(); }
     // Takes the picture and hands it on.
-    void captureUsbImage();
+    void captureUsbImage() { session_->captureUsbImage(); }
     // Replaces this screen by the same screen for the other eye.
     void switchEye();
 
     // The state, for the tests.
-    CameraController* controller() const { return controller_.get(); }
-    const std::vector<CameraDescription>& cameras() const { return cameras_; }
-    int selectedCameraIndex() const { return selectedCameraIndex_; }
-    bool isInitialized() const { return isInitialized_; }
-    bool isCapturing() const { return isCapturing_; }
-    bool isDetecting() const { return isDetecting_; }
-    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    CameraController* controller() const { return session_->controller(); }
+    const std::vector<CameraDescription>& cameras() const { return session_->cameras(); }
+    int selectedCameraIndex() const { return session_->selectedCameraIndex(); }
+    bool isInitialized() const { return session_->isInitialized(); }
+    bool isCapturing() const { return session_->isCapturing(); }
+    bool isDetecting() const { return session_->isDetecting(); }
+    const std::optional<QString>& errorMessage() const { return session_->errorMessage(); }
 
     AppBar* appBar() const { return appBar_; }
     Button* switchAction() const { return switchAction_; }
@@ -73,17 +69,9 @@ private:
     // The switch and count buttons' names, which hold the camera name and count.
     void redrawNames();
     void onUsbImageCaptured(const QString& path);
-    void releaseController();
-    QString selectedDisplayName() const;
+    void dropPreview();
 
-    bool isRightEye_;
-    std::unique_ptr<CameraController> controller_;
-    std::vector<CameraDescription> cameras_;
-    int selectedCameraIndex_ = 0;
-    bool isInitialized_ = false;
-    bool isCapturing_ = false;
-    bool isDetecting_ = true;
-    std::optional<QString> errorMessage_;
+    UsbCaptureSession* session_;
 
     AppBar* appBar_;
     Button* switchAction_;

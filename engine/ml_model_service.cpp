@@ -1,7 +1,6 @@
 #include "engine/ml_model_service.h"
 
 #include "engine/model_file.h"
-#include "engine/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
 #include <onnxruntime_session_options_config_keys.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 
@@ -61,14 +61,23 @@ std::filesystem::path executableDirectory() {
 #endif
 }
 
-// The model file mapped once; its digest is taken over the very bytes the runtime is then given.
-std::unique_ptr<MappedModelFile> openModelFile(const std::filesystem::path& path, const std::string& sha256) {
-    auto file = std::make_unique<MappedModelFile>(path);
+std::runtime_error damagedModel(const std::filesystem::path& path) {
     // A damaged model still loads and runs, and then answers with nonsense.
-    if (!sha256.empty() && sha256Hex(file->bytes()) != sha256)
-        throw std::runtime_error("The model file " + path.string() +
-                                 " is damaged: its content is not that of the delivered model");
-    return file;
+    return std::runtime_error("The model file " + path.string() +
+                              " is damaged: its content is not that of the delivered model");
+}
+
+// The file's digest. Where the file can be read again through its descriptor it is taken on another
+// thread while the runtime builds its session from the file (the digest took a tenth of a load on
+// the thread that waited for it); elsewhere at once, over the bytes read.
+std::future<std::string> startDigest(const MappedModelFile& file) {
+#ifndef _WIN32
+    return std::async(std::launch::async, [&file] { return file.contentSha256(); });
+#else
+    std::promise<std::string> digest;
+    digest.set_value(file.contentSha256());
+    return digest.get_future();
+#endif
 }
 
 #ifndef _WIN32
@@ -305,14 +314,12 @@ bool MLModelService::initialize() {
         // idle machine a few milliseconds an inference. The numbers are the same, only the waiting
         // differs.
         sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-        std::unique_ptr<MappedModelFile> file = openModelFile(options_.modelPath, options_.modelSha256);
         // Given the whole file, the runtime parses every weight out of it into a copy of its own and
         // then copies it again into its tensors: the process touched some 200 MB of fresh memory
         // for a 45 MB model, and faulting that in cost most of the second a load took. Given the
         // graph's structure alone, with each weight named as lying in this same file, it reads each
         // weight from the file once, straight into the tensor it keeps (about 100 MB less at the
-        // peak). The numbers it computes with are the same bytes; the digest above was taken over
-        // them.
+        // peak). The numbers it computes with are the same bytes; the digest is taken over them.
         //
         // The weights are read from the file that was opened and checked, not from whatever the path
         // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux
@@ -320,6 +327,12 @@ bool MLModelService::initialize() {
         // path lies in the model's folder, so the name climbs from the real folder to the root and
         // back down to the descriptor, which resolves to the checked file. Where that file has been
         // replaced it resolves to nothing and the load fails: a later attempt checks the new file.
+        auto file = std::make_unique<MappedModelFile>(options_.modelPath);
+        // Destroyed before the file, so that a failure on the way waits for the digest to be done
+        // with it.
+        std::future<std::string> digest;
+        if (!options_.modelSha256.empty())
+            digest = startDigest(*file);
 #ifdef __linux__
         const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
         std::string location;
@@ -334,12 +347,23 @@ bool MLModelService::initialize() {
 #endif
         const SplitModel split = splitModelWeights(file->bytes(), kSmallestSplitWeight, location);
         file->unmap();
-        if (options_.afterDigestCheck)
-            options_.afterDigestCheck();
+        if (options_.afterFileRead)
+            options_.afterFileRead();
         sessionOptions.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
                                       folder.string().c_str());
-        runtime->session =
-            Ort::Session(runtime->env, split.structure.data(), split.structure.size(), sessionOptions);
+        std::exception_ptr sessionFailure;
+        try {
+            runtime->session =
+                Ort::Session(runtime->env, split.structure.data(), split.structure.size(), sessionOptions);
+        } catch (...) {
+            sessionFailure = std::current_exception();
+        }
+        // Nothing is run before the digest is known; the session of a damaged file is thrown away
+        // with the runtime, and the damage is what is reported, whatever the runtime made of it.
+        if (digest.valid() && digest.get() != options_.modelSha256)
+            throw damagedModel(options_.modelPath);
+        if (sessionFailure)
+            std::rethrow_exception(sessionFailure);
         file.reset();
 
         Ort::AllocatorWithDefaultOptions allocator;

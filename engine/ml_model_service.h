@@ -57,8 +57,9 @@ public:
         int intraOpThreads = 0; // 0: ONNX Runtime's own choice
         // SHA-256 (lower-case hex) the model file must have to be loaded; empty: not checked.
         std::string modelSha256 = {};
-        // Tests: runs after the digest check, before the runtime reads the weights.
-        std::function<void()> afterDigestCheck = {};
+        // Tests: runs once the file has been opened and read (its digest may still be under way),
+        // before the runtime reads the weights.
+        std::function<void()> afterFileRead = {};
     };
 
     // The process-wide service, created on first use with the delivered model file; the

@@ -1,10 +1,13 @@
 #include "engine/model_file.h"
 
+#include "engine/sha256.h"
+
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,7 +16,7 @@
 
 namespace oravel {
 
-MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
+MappedModelFile::MappedModelFile(const std::filesystem::path& path) : path_(path) {
     const auto failed = [&path] { return std::runtime_error("Unable to load model file: " + path.string()); };
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -28,9 +31,10 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) {
         throw failed();
     }
     size_ = static_cast<std::size_t>(status.st_size);
-    // Populated at once: the whole file is read (digest, runtime), and one call that fills the page
-    // table costs far less than a fault per page.
-    void* mapping = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Populated at once: the whole structure is read, and one call that fills the page table costs
+    // far less than a fault per page. Read-only, so that filling it copies nothing (a writable
+    // private mapping is populated with copies of the pages).
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapping == MAP_FAILED) {
         ::close(fd);
         throw failed();
@@ -56,6 +60,31 @@ MappedModelFile::~MappedModelFile() {
 #ifndef _WIN32
     if (fd_ >= 0)
         ::close(fd_);
+#endif
+}
+
+std::string MappedModelFile::contentSha256() const {
+#ifndef _WIN32
+    // Hashing pieces read into one buffer that stays in the cache took half the time of hashing the
+    // mapped pages, each of which costs a fault when first touched.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece(kPiece);
+    Sha256 digest;
+    for (std::size_t at = 0;;) {
+        const ssize_t got = ::pread(fd_, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("Unable to read model file: " + path_.string());
+        }
+        if (got == 0)
+            break;
+        digest.add(std::span(piece).first(static_cast<std::size_t>(got)));
+        at += static_cast<std::size_t>(got);
+    }
+    return digest.hex();
+#else
+    return sha256Hex(bytes());
 #endif
 }
 
@@ -258,10 +287,13 @@ std::optional<ModelWeight> splitTensor(std::span<const std::uint8_t> model, cons
 
 SplitModel splitModelWeights(std::span<const std::uint8_t> model, std::size_t minBytes,
                              const std::string& externalLocation) {
-    const SplitModel unchanged{std::vector<std::uint8_t>(model.begin(), model.end()), {}};
+    // Made only when needed: a copy of the whole model is as large as its weights.
+    const auto unchanged = [model] {
+        return SplitModel{std::vector<std::uint8_t>(model.begin(), model.end()), {}};
+    };
     const auto fields = readFields(model, 0, model.size());
     if (!fields)
-        return unchanged;
+        return unchanged();
     SplitModel split;
     split.structure.reserve(64 * 1024);
     bool graphSeen = false;
@@ -274,7 +306,7 @@ SplitModel splitModelWeights(std::span<const std::uint8_t> model, std::size_t mi
         graphSeen = true;
         const auto graphFields = readFields(model, field.payloadBegin, field.end);
         if (!graphFields)
-            return unchanged;
+            return unchanged();
         std::vector<std::uint8_t> graph;
         for (const Field& graphField : *graphFields) {
             std::vector<std::uint8_t> tensor;

@@ -9,11 +9,11 @@
 
 namespace oravel {
 
-// A model file's bytes, mapped read-only from the file (one copy-on-write mapping, its pages in the
-// system's file cache) where the platform offers it, read into memory elsewhere. The bytes stay
-// valid until unmap() or the object's end; the file stays open as long as the object lives, so that
-// what is read from it later is the very file whose bytes were read here, whatever then happens to
-// the path.
+// A model file's bytes, mapped read-only from the file (its pages are those of the system's file
+// cache, so mapping them touches no fresh memory) where the platform offers it, read into memory elsewhere.
+// The bytes stay valid until unmap() or the object's end; the file stays open as long as the object lives, so
+// that what is read from it later is the very file whose bytes were read here, whatever then happens to the
+// path.
 class MappedModelFile {
 public:
     // Throws std::runtime_error "Unable to load model file: " + path when the file cannot be opened
@@ -24,9 +24,13 @@ public:
     MappedModelFile& operator=(const MappedModelFile&) = delete;
 
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-    // Writable view of the same bytes for a runtime that wants a non-const pointer: the mapping is
-    // private, so a write would touch a copy of the page, never the file.
-    std::uint8_t* data() const { return data_; }
+
+    // The SHA-256 of the file's content (lower-case hex). Where the platform has descriptors it is
+    // read again through the open file, a piece at a time into one small buffer, and may be taken on
+    // another thread while the bytes are used or after unmap(); elsewhere it is taken over bytes(),
+    // before unmap(). Throws std::runtime_error "Unable to read model file: " + path when the file
+    // cannot be read.
+    std::string contentSha256() const;
 
     // Gives the bytes back (their pages would otherwise count a second time towards the process's
     // memory when the file is read again); the file stays open.
@@ -41,6 +45,7 @@ private:
     std::size_t size_ = 0;
     bool mapped_ = false;
     int fd_ = -1;
+    std::filesystem::path path_;
     std::vector<std::uint8_t> read_; // where nothing is mapped
 };
 

@@ -1,5 +1,6 @@
 #include "engine/sha256.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -126,30 +127,49 @@ void compressBlocks(std::array<std::uint32_t, 8>& h, const std::uint8_t* data, s
 
 } // namespace
 
-std::string sha256Hex(std::span<const std::uint8_t> bytes) {
-    std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const std::size_t whole = bytes.size() / 64 * 64;
-    compressBlocks(h, bytes.data(), whole / 64);
-    // The rest, a one bit, zeros and the length in bits fill one or two last
-    // blocks.
+void Sha256::add(std::span<const std::uint8_t> bytes) {
+    total_ += bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t take = std::min(bytes.size(), pending_.size() - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, bytes.data(), take);
+        pendingSize_ += take;
+        bytes = bytes.subspan(take);
+        if (pendingSize_ < pending_.size())
+            return;
+        compressBlocks(state_, pending_.data(), 1);
+        pendingSize_ = 0;
+    }
+    const std::size_t whole = bytes.size() / 64;
+    compressBlocks(state_, bytes.data(), whole);
+    pendingSize_ = bytes.size() - whole * 64;
+    if (pendingSize_ > 0)
+        std::memcpy(pending_.data(), bytes.data() + whole * 64, pendingSize_);
+}
+
+std::string Sha256::hex() {
+    // The rest, a one bit, zeros and the length in bits fill one or two last blocks.
     std::array<std::uint8_t, 128> tail{};
-    const std::size_t rest = bytes.size() - whole;
-    if (rest > 0)
-        std::memcpy(tail.data(), bytes.data() + whole, rest);
-    tail[rest] = 0x80;
-    const std::size_t tailSize = rest < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+    std::memcpy(tail.data(), pending_.data(), pendingSize_);
+    tail[pendingSize_] = 0x80;
+    const std::size_t tailSize = pendingSize_ < 56 ? 64 : 128;
+    const std::uint64_t bits = total_ * 8;
     for (int i = 0; i < 8; ++i)
         tail[tailSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    compressBlocks(h, tail.data(), tailSize / 64);
+    compressBlocks(state_, tail.data(), tailSize / 64);
+    pendingSize_ = 0;
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(64);
-    for (const std::uint32_t word : h)
+    for (const std::uint32_t word : state_)
         for (int shift = 28; shift >= 0; shift -= 4)
             out += kDigits[(word >> shift) & 0xF];
     return out;
+}
+
+std::string sha256Hex(std::span<const std::uint8_t> bytes) {
+    Sha256 digest;
+    digest.add(bytes);
+    return digest.hex();
 }
 
 } // namespace oravel

@@ -12,9 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QPainter>
-#include <QPointer>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -203,43 +200,10 @@ QString cameraErrorText(const std::exception_ptr& error) {
 
 namespace {
 
-// The live picture of a controller, scaled to cover the widget and clipped at its edges.
-class CameraPreview : public QWidget {
-public:
-    CameraPreview(CameraController* controller, QWidget* parent) : QWidget(parent), controller_(controller) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        connect(controller, &CameraController::previewFrameChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        if (!controller_)
-            return;
-        const QImage frame = controller_->currentPreviewFrame();
-        if (frame.isNull())
-            return;
-        const QSizeF covered = QSizeF(frame.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - covered.width()) / 2.0, (height() - covered.height()) / 2.0,
-                            covered.width(), covered.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, frame);
-    }
-
-private:
-    QPointer<CameraController> controller_;
-};
-
 CameraSystem* installed = nullptr;
+CameraSystem* machine = nullptr;
 
 } // namespace
-
-QWidget* CameraController::createPreview(QWidget* parent) {
-    auto* preview = new CameraPreview(this, parent);
-    preview->setObjectName(QStringLiteral("cameraPreview"));
-    return preview;
-}
 
 CameraSystem& cameraSystem() {
     if (installed)
@@ -249,12 +213,18 @@ CameraSystem& cameraSystem() {
         static FakeCameraSystem folders(FakeCameraSystem::fromEnvironmentValue(QString::fromUtf8(fake)));
         return folders;
     }
-    static QtCameraSystem qt;
-    return qt;
+    if (machine)
+        return *machine;
+    static FakeCameraSystem none;
+    return none;
 }
 
 void setCameraSystem(CameraSystem* system) {
     installed = system;
+}
+
+void setMachineCameraSystem(CameraSystem* system) {
+    machine = system;
 }
 
 } // namespace oravel

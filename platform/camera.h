@@ -7,7 +7,6 @@
 #include <QPromise>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -16,8 +15,9 @@
 #include <vector>
 
 // The camera layer the capture screens are written against. The program uses Qt Multimedia
-// (QtCameraSystem); with ORAVEL_FAKE_CAMERAS set it shows folders of pictures as cameras instead, and
-// tests install a FakeCameraSystem of their own (platform/fake_camera.h).
+// (platform/qt_camera.h, installed at start with useQtMultimedia); with ORAVEL_FAKE_CAMERAS set it
+// shows folders of pictures as cameras instead, and tests install a FakeCameraSystem of their own
+// (platform/fake_camera.h). The preview widget is the capture screens' (createCameraPreview).
 //
 // Every call is made on the interface thread. The asynchronous ones return a QFuture that ends with
 // the value or with a CameraError; continuations attached with a context object run on the interface
@@ -92,10 +92,6 @@ public:
     // The frame the preview shows now (null before the first one).
     virtual QImage currentPreviewFrame() const = 0;
 
-    // A widget showing the live preview, scaled to cover its area and clipped at its edges. It
-    // follows the controller until the controller goes; the caller owns it.
-    QWidget* createPreview(QWidget* parent);
-
     // Takes a picture; ends with the path of the JPEG file the layer wrote (a file of its own in the
     // temporary folder, which the caller copies and then discards with discardCameraPicture).
     virtual QFuture<QString> takePicture() = 0;
@@ -117,7 +113,7 @@ public:
     virtual QFuture<void> release() = 0;
 
 signals:
-    // A new preview frame (the preview widgets repaint).
+    // A new preview frame: currentPreviewFrame has changed (the preview widgets repaint).
     void previewFrameChanged();
 
 protected:
@@ -137,20 +133,13 @@ public:
 };
 
 // The process's camera system: the one installed with setCameraSystem, else the folder fake when
-// ORAVEL_FAKE_CAMERAS is set, else Qt Multimedia.
+// ORAVEL_FAKE_CAMERAS is set, else the machine's (setMachineCameraSystem), else none (an empty list).
 CameraSystem& cameraSystem();
 // Installs `system` (not owned; tests), or with nullptr goes back to the default.
 void setCameraSystem(CameraSystem* system);
-
-// Qt Multimedia: QMediaDevices for the list, QCamera with QMediaCaptureSession, QImageCapture and a
-// QVideoSink for each controller.
-class QtCameraSystem : public CameraSystem {
-public:
-    QFuture<std::vector<CameraDescription>> availableCameras() override;
-    std::unique_ptr<CameraController> createController(const CameraDescription& camera,
-                                                       ResolutionPreset preset, bool enableAudio,
-                                                       ImageFormatGroup format) override;
-};
+// The machine's cameras, given by the layer that reaches them (not owned; the program's start
+// installs Qt Multimedia's).
+void setMachineCameraSystem(CameraSystem* system);
 
 // Futures that are already over, for layers that answer at once.
 template <typename T> QFuture<T> readyFuture(T value) {

@@ -5,8 +5,12 @@ namespace oravel {
 // Keeps freed heap memory in the process instead of handing it back to the system at once. Listing a
 // large history allocates tens of megabytes of result texts and frees them when the list is replaced;
 // giving that memory back and faulting it in again on the next listing cost several times the listing
-// itself; loading the model frees and allocates its weights several times over. Call once at
-// start-up; does nothing where the C library offers no such setting.
+// itself; loading the model frees and allocates its weights several times over. Where the system
+// offers huge pages, a stretch of the heap large enough for loading the model is backed by them, so
+// that first touching it costs a fault every 2 MB instead of every 4 KB, and from then on aligned
+// blocks of 1 MB or more (the weights the model's runtime keeps) each get a mapping of their own,
+// given back when freed. Call once at start-up, on the main thread; does nothing where the C library
+// offers no such setting.
 void keepFreedHeapMemory();
 
 } // namespace oravel

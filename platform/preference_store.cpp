@@ -15,9 +15,18 @@ std::string text(const QString& s) {
     return s.toStdString();
 }
 
+QString defaultPreferencesPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("preferences.ini"));
+}
+
+PreferenceStore* installedStore = nullptr;
+
+} // namespace
+
 // QSettings' INI files keep every value as text, so a boolean or number comes back as a string;
 // these conversions accept exactly what QSettings wrote and what a person would type.
-std::optional<QString> asString(const QString& key, const QVariant& value) {
+std::optional<QString> preferenceAsString(const QString& key, const QVariant& value) {
     if (!value.isValid())
         return std::nullopt;
     if (value.typeId() == QMetaType::QString)
@@ -25,7 +34,7 @@ std::optional<QString> asString(const QString& key, const QVariant& value) {
     throw PreferenceError("preference " + text(key) + " is not a text");
 }
 
-std::optional<bool> asBool(const QString& key, const QVariant& value) {
+std::optional<bool> preferenceAsBool(const QString& key, const QVariant& value) {
     if (!value.isValid())
         return std::nullopt;
     if (value.typeId() == QMetaType::Bool)
@@ -40,7 +49,7 @@ std::optional<bool> asBool(const QString& key, const QVariant& value) {
     throw PreferenceError("preference " + text(key) + " is not a boolean");
 }
 
-std::optional<double> asDouble(const QString& key, const QVariant& value) {
+std::optional<double> preferenceAsDouble(const QString& key, const QVariant& value) {
     if (!value.isValid())
         return std::nullopt;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
@@ -54,15 +63,6 @@ std::optional<double> asDouble(const QString& key, const QVariant& value) {
     }
     throw PreferenceError("preference " + text(key) + " is not a number");
 }
-
-QString defaultPreferencesPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("preferences.ini"));
-}
-
-PreferenceStore* installedStore = nullptr;
-
-} // namespace
 
 SettingsPreferenceStore::SettingsPreferenceStore() : SettingsPreferenceStore(defaultPreferencesPath()) {}
 
@@ -86,13 +86,13 @@ void SettingsPreferenceStore::write(const QString& key, const QVariant& value) {
 }
 
 std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
-    return asString(key, read(key));
+    return preferenceAsString(key, read(key));
 }
 std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
-    return asBool(key, read(key));
+    return preferenceAsBool(key, read(key));
 }
 std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
-    return asDouble(key, read(key));
+    return preferenceAsDouble(key, read(key));
 }
 void SettingsPreferenceStore::setString(const QString& key, const QString& value) {
     write(key, value);
@@ -101,43 +101,6 @@ void SettingsPreferenceStore::setBool(const QString& key, bool value) {
     write(key, value);
 }
 void SettingsPreferenceStore::setDouble(const QString& key, double value) {
-    write(key, value);
-}
-
-QVariant InMemoryPreferenceStore::read(const QString& key) const {
-    if (failReads)
-        throw PreferenceError("preference " + text(key) + " cannot be read");
-    return raw(key);
-}
-
-QVariant InMemoryPreferenceStore::raw(const QString& key) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? QVariant() : it->second;
-}
-
-void InMemoryPreferenceStore::write(const QString& key, const QVariant& value) {
-    if (failWrites)
-        throw PreferenceError("preference " + text(key) + " could not be written");
-    values_[key] = value;
-    ++writeCount;
-}
-
-std::optional<QString> InMemoryPreferenceStore::getString(const QString& key) const {
-    return asString(key, read(key));
-}
-std::optional<bool> InMemoryPreferenceStore::getBool(const QString& key) const {
-    return asBool(key, read(key));
-}
-std::optional<double> InMemoryPreferenceStore::getDouble(const QString& key) const {
-    return asDouble(key, read(key));
-}
-void InMemoryPreferenceStore::setString(const QString& key, const QString& value) {
-    write(key, value);
-}
-void InMemoryPreferenceStore::setBool(const QString& key, bool value) {
-    write(key, value);
-}
-void InMemoryPreferenceStore::setDouble(const QString& key, double value) {
     write(key, value);
 }
 

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -56,35 +55,15 @@ private:
     QString filePath_;
 };
 
-// Preferences in memory, for tests: values can be planted with any type, and reads or writes can be
-// made to fail.
-class InMemoryPreferenceStore : public PreferenceStore {
-public:
-    std::optional<QString> getString(const QString& key) const override;
-    std::optional<bool> getBool(const QString& key) const override;
-    std::optional<double> getDouble(const QString& key) const override;
-    void setString(const QString& key, const QString& value) override;
-    void setBool(const QString& key, bool value) override;
-    void setDouble(const QString& key, double value) override;
-
-    void setRaw(const QString& key, const QVariant& value) { values_[key] = value; }
-    bool contains(const QString& key) const { return values_.count(key) != 0; }
-    QVariant raw(const QString& key) const;
-    void clear() { values_.clear(); }
-
-    bool failReads = false;
-    bool failWrites = false;
-    int writeCount = 0;
-
-private:
-    QVariant read(const QString& key) const;
-    void write(const QString& key, const QVariant& value);
-
-    std::map<QString, QVariant> values_;
-};
+// A stored value read as the asked type: nothing for an invalid (absent) value, the value when it has
+// the type or is text a person would type for it ("true", " 2.5"), else PreferenceError naming `key`.
+// Every store reads through these, so a value planted in any form is judged the same way.
+std::optional<QString> preferenceAsString(const QString& key, const QVariant& value);
+std::optional<bool> preferenceAsBool(const QString& key, const QVariant& value);
+std::optional<double> preferenceAsDouble(const QString& key, const QVariant& value);
 
 // The process-wide store that screens use: the user's settings file unless setPreferenceStore
-// installed another (a test's in-memory store). The store is not owned; nullptr restores the default.
+// installed another (a test's stand-in). The store is not owned; nullptr restores the default.
 PreferenceStore& preferenceStore();
 void setPreferenceStore(PreferenceStore* store);
 

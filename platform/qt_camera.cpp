@@ -1,7 +1,6 @@
 // The camera layer on Qt Multimedia.
 
-#include "platform/camera.h"
-#include "platform/known_folders.h"
+#include "platform/qt_camera.h"
 
 #include <QCamera>
 #include <QCameraDevice>

@@ -93,6 +93,19 @@ template <typename T> WorkOutcome<T> outcomeOf(QFuture<T> finished) {
     return outcome;
 }
 
+// Hands a future, once finished, to `done` on the event loop of `context`'s thread, unless `context`
+// has gone by then. A watcher owned by the context rather than a continuation on it: Qt 6.4's
+// continuation asserts that its context is still there, while a watcher simply goes with it.
+template <typename T, typename Done> void whenFinished(QObject* context, QFuture<T> future, Done done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         done(watcher->future());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
 // The one way work leaves the interface thread: `work` runs on `pool`, and `done` gets its outcome
 // later, from the event loop of `context`'s thread, unless `context` has gone by then. Nothing waits:
 // the caller goes on at once, and an exception of the work reaches `done` as its error.
@@ -120,22 +133,16 @@ void runInBackground(QThreadPool& pool, QObject* context, Work work, Done done) 
         }
         return outcome;
     });
-    // A watcher owned by the context rather than a continuation on it: Qt 6.4's continuation asserts
-    // that its context is still there, while a watcher simply goes with it.
-    auto* watcher = new QFutureWatcher<WorkOutcome<Result>>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, done = std::move(done)]() mutable {
-                         watcher->deleteLater();
-                         QFuture<WorkOutcome<Result>> finished = watcher->future();
-                         if (finished.resultCount() > 0) {
-                             done(finished.takeResult());
-                         } else {
-                             WorkOutcome<Result> cancelled;
-                             cancelled.error = QStringLiteral("Cancelled");
-                             done(std::move(cancelled));
-                         }
-                     });
-    watcher->setFuture(std::move(future));
+    whenFinished(context, std::move(future),
+                 [done = std::move(done)](QFuture<WorkOutcome<Result>> finished) mutable {
+                     if (finished.resultCount() > 0) {
+                         done(finished.takeResult());
+                     } else {
+                         WorkOutcome<Result> cancelled;
+                         cancelled.error = QStringLiteral("Cancelled");
+                         done(std::move(cancelled));
+                     }
+                 });
 }
 
 } // namespace oravel

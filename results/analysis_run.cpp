@@ -5,6 +5,7 @@
 #include "engine/local_date_time.h"
 #include "engine/numeric.h"
 #include "engine/scan_record.h"
+#include "platform/clock.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
@@ -15,9 +16,10 @@
 #include "storage/scan_database.h"
 
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QThreadPool>
-#include <QTimer>
 
+#include <deque>
 #include <exception>
 #include <utility>
 
@@ -73,6 +75,77 @@ void logEye(const std::function<void(const std::string&)>& log, bool isRightEye,
 
 } // namespace
 
+// The run's heavy jobs, begun ahead of the steps that show their answers. Each job starts as soon as
+// the one before it has ended well, so they still run one at a time and in the run's order, only
+// sooner: while the pauses run. Its answer (or failure) waits in a future until its step takes it.
+// A job that fails, or whose answer ends the run (an image the check rejects), starts none after
+// it; nor does a stopped run.
+class AnalysisRun::Ahead {
+public:
+    explicit Ahead(QObject* context) : context_(context) {}
+
+    template <typename T>
+    QFuture<T> add(std::function<QFuture<T>()> start, std::function<bool(const T&)> goesOn = {}) {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        QFuture<T> answer = promise->future();
+        waiting_.push_back([this, promise, start = std::move(start), goesOn = std::move(goesOn)] {
+            auto* watcher = new QFutureWatcher<T>(context_);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
+                             [this, watcher, promise, goesOn] {
+                                 watcher->deleteLater();
+                                 bool next = false;
+                                 try {
+                                     T value = watcher->future().takeResult();
+                                     next = !goesOn || goesOn(value);
+                                     promise->addResult(std::move(value));
+                                 } catch (...) {
+                                     promise->setException(std::current_exception());
+                                 }
+                                 promise->finish();
+                                 running_ = false;
+                                 if (next)
+                                     startNext();
+                                 else
+                                     stop();
+                             });
+            watcher->setFuture(start());
+        });
+        startNext();
+        return answer;
+    }
+
+    void stop() {
+        ended_ = true;
+        waiting_.clear();
+    }
+
+    QFuture<EyeCheck> rightCheck;
+    QFuture<EyeCheck> leftCheck;
+    QFuture<EyeAnalysisResult> rightEye;
+    QFuture<MLAnalysisResult> rightModel;
+    QFuture<EyeAnalysisResult> leftEye;
+    QFuture<MLAnalysisResult> leftModel;
+    QFuture<std::shared_ptr<PictureCopies>> copies;
+    // The copies once made, until the row is stored with them or the run ends without one.
+    std::shared_ptr<PictureCopies> madeCopies;
+
+private:
+    void startNext() {
+        if (running_ || ended_ || waiting_.empty())
+            return;
+        running_ = true;
+        std::function<void()> job = std::move(waiting_.front());
+        waiting_.pop_front();
+        job();
+    }
+
+    QObject* context_;
+    std::deque<std::function<void()>> waiting_;
+    bool running_ = false;
+    bool ended_ = false;
+};
+
 ModelRunner& sharedModelRunner() {
     static ModelRunner* runner = [] {
         MLModelService& service = MLModelService::instance();
@@ -114,7 +187,7 @@ AnalysisRun::AnalysisRun(AnalysisRequest request, AnalysisServices services, QOb
     : QObject(parent), request_(std::move(request)), services_(std::move(services)) {}
 
 AnalysisRun::~AnalysisRun() {
-    stopped_ = true;
+    stop();
 }
 
 ModelRunner& AnalysisRun::model() const {
@@ -156,7 +229,7 @@ template <typename T, typename Then> void AnalysisRun::await(QFuture<T> future, 
 }
 
 void AnalysisRun::after(int ms, std::function<void()> next) {
-    QTimer::singleShot(ms, this, [this, next = std::move(next)] {
+    programClock().singleShot(this, ms, [this, next = std::move(next)] {
         if (stopped_)
             return;
         try {
@@ -183,6 +256,16 @@ void AnalysisRun::start() {
 
 void AnalysisRun::stop() {
     stopped_ = true;
+    if (ahead_)
+        ahead_->stop();
+    discardUnstoredCopies();
+}
+
+// Copies made ahead for a row that was never stored go, removed on the worker like any file work.
+void AnalysisRun::discardUnstoredCopies() {
+    if (!ahead_ || !ahead_->madeCopies)
+        return;
+    queueOnPool(worker(), [copies = std::move(ahead_->madeCopies)] { copies->discard(); });
 }
 
 void AnalysisRun::show(double progress, const QString& status) {
@@ -193,6 +276,7 @@ void AnalysisRun::show(double progress, const QString& status) {
 
 void AnalysisRun::runAnalysis() {
     texts_ = std::make_unique<l10n::LocalizationScope>(l10n::LocalizationScope::current().locale());
+    workAhead();
     if (request_.isGalleryImport) {
         show(0.2, texts().validatingRightEye());
         after(kCheckPauseMs, [this] {
@@ -205,29 +289,83 @@ void AnalysisRun::runAnalysis() {
     after(kCheckPauseMs, [this] { checkRightEye(); });
 }
 
+// The heavy jobs in the run's order: the two checks, each eye's classical analysis and its model
+// estimate on the picture the analysis decoded, then the copies the row will keep of camera
+// pictures. The steps below take their answers.
+void AnalysisRun::workAhead() {
+    ahead_ = std::make_unique<Ahead>(this);
+    Ahead& ahead = *ahead_;
+    QThreadPool* pool = &worker();
+    if (EyeImageCheck check = request_.checkEyeImage; check && !request_.isGalleryImport) {
+        const auto checkJob = [pool, check](QString path) {
+            return std::function<QFuture<EyeCheck>()>(
+                [pool, check, path] { return queueOnPool(*pool, [check, path] { return check(path); }); });
+        };
+        const auto valid = [](const EyeCheck& answer) { return answer.isValid; };
+        ahead.rightCheck = ahead.add<EyeCheck>(checkJob(request_.rightImage), valid);
+        ahead.leftCheck = ahead.add<EyeCheck>(checkJob(request_.leftImage), valid);
+    }
+    for (const bool isRightEye : {true, false}) {
+        // The decoded picture goes from the classical analysis to the model, not through the step.
+        auto picture = std::make_shared<RgbImage>();
+        const QString path = isRightEye ? request_.rightImage : request_.leftImage;
+        (isRightEye ? ahead.rightEye : ahead.leftEye) =
+            ahead.add<EyeAnalysisResult>([pool, path, isRightEye, picture] {
+                return queueOnPool(*pool, [path, isRightEye, picture] {
+                    ClassicalEye eye = analyzeClassically(path, isRightEye);
+                    *picture = std::move(eye.picture);
+                    return std::move(eye.result);
+                });
+            });
+        (isRightEye ? ahead.rightModel : ahead.leftModel) =
+            ahead.add<MLAnalysisResult>([this, picture, isRightEye] {
+                return model().analyzeDecodedImage(std::move(*picture),
+                                                   isRightEye ? QStringLiteral("OD") : QStringLiteral("OS"));
+            });
+    }
+    // Pictures in the temporary folder are copied beside the database before the row is stored: the
+    // row must outlive that folder's next cleaning. A history that can only be read says so in the
+    // run's language, before any picture is copied.
+    ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
+    ahead.copies = ahead.add<std::shared_ptr<PictureCopies>>(
+        [pool, database, right = request_.rightImage.toStdString(), left = request_.leftImage.toStdString(),
+         temporary = temporaryDirectory().toStdString(), readOnly = texts().historyReadOnly().toStdString()] {
+            return queueOnPool(*pool, [=] {
+                try {
+                    return std::make_shared<PictureCopies>(
+                        copyPicturesToKeep(*database, right, left, temporary));
+                } catch (const ReadOnlyHistoryError&) {
+                    throw std::runtime_error(readOnly);
+                }
+            });
+        },
+        [this](const std::shared_ptr<PictureCopies>& copies) {
+            ahead_->madeCopies = copies;
+            if (stopped_)
+                discardUnstoredCopies();
+            return true;
+        });
+}
+
 void AnalysisRun::checkRightEye() {
-    EyeImageCheck check = request_.checkEyeImage;
-    if (!check)
+    if (!request_.checkEyeImage)
         return checkLeftEye();
-    await(queueOnPool(worker(), [check, path = request_.rightImage] { return check(path); }),
-          [this](const EyeCheck& answer) {
-              if (!answer.isValid)
-                  return reject(texts().rightEyeOd(), answer.message);
-              show(0.2, texts().validatingLeftEye());
-              checkLeftEye();
-          });
+    await(ahead_->rightCheck, [this](const EyeCheck& answer) {
+        if (!answer.isValid)
+            return reject(texts().rightEyeOd(), answer.message);
+        show(0.2, texts().validatingLeftEye());
+        checkLeftEye();
+    });
 }
 
 void AnalysisRun::checkLeftEye() {
-    EyeImageCheck check = request_.checkEyeImage;
-    if (!check)
+    if (!request_.checkEyeImage)
         return analyzeEye(true);
-    await(queueOnPool(worker(), [check, path = request_.leftImage] { return check(path); }),
-          [this](const EyeCheck& answer) {
-              if (!answer.isValid)
-                  return reject(texts().leftEyeOs(), answer.message);
-              analyzeEye(true);
-          });
+    await(ahead_->leftCheck, [this](const EyeCheck& answer) {
+        if (!answer.isValid)
+            return reject(texts().leftEyeOs(), answer.message);
+        analyzeEye(true);
+    });
 }
 
 // One eye: its status, the pause, the classical analysis, then the model on the same picture; the
@@ -235,15 +373,11 @@ void AnalysisRun::checkLeftEye() {
 void AnalysisRun::analyzeEye(bool isRightEye) {
     show(isRightEye ? 0.4 : 0.6, isRightEye ? texts().analyzingRightEye() : texts().analyzingLeftEye());
     after(kEyePauseMs, [this, isRightEye] {
-        const QString path = isRightEye ? request_.rightImage : request_.leftImage;
-        await(queueOnPool(worker(), [path, isRightEye] { return analyzeClassically(path, isRightEye); }),
-              [this, isRightEye](ClassicalEye eye) {
-                  std::optional<EyeAnalysisResult>& result =
-                      isRightEye ? state_.rightResult : state_.leftResult;
-                  result = std::move(eye.result);
-                  const QString eyeCode = isRightEye ? QStringLiteral("OD") : QStringLiteral("OS");
+        await(isRightEye ? ahead_->rightEye : ahead_->leftEye,
+              [this, isRightEye](EyeAnalysisResult classical) {
+                  (isRightEye ? state_.rightResult : state_.leftResult) = std::move(classical);
                   await(
-                      model().analyzeDecodedImage(std::move(eye.picture), eyeCode),
+                      isRightEye ? ahead_->rightModel : ahead_->leftModel,
                       [this, isRightEye](const MLAnalysisResult& estimate) {
                           (isRightEye ? state_.rightMlResult : state_.leftMlResult) = estimate;
                           logEye([this](const std::string& line) { log(line); }, isRightEye,
@@ -276,19 +410,15 @@ void AnalysisRun::compareAndStore() {
                                         request_.leftImage.toStdString(), state_.rightResult,
                                         state_.leftResult, state_.anisocoria, state_.ageNorm);
     ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
-    // Pictures in the temporary folder are copied beside the database first: the row must outlive
-    // that folder's next cleaning. A history that can only be read says so in the run's language,
-    // before any picture is copied.
-    await(queueOnPool(worker(),
-                      [database, record = std::move(record), temporary = temporaryDirectory().toStdString(),
-                       readOnly = texts().historyReadOnly().toStdString()]() mutable {
-                          try {
-                              return storeScanKeepingPictures(*database, std::move(record), temporary);
-                          } catch (const ReadOnlyHistoryError&) {
-                              throw std::runtime_error(readOnly);
-                          }
-                      }),
-          [this](std::int64_t) { finish(); });
+    await(
+        ahead_->copies, [this, database, record = std::move(record)](std::shared_ptr<PictureCopies> copies) {
+            await(queueOnPool(worker(), [database, record,
+                                         copies] { return storeScanWithCopies(*database, record, *copies); }),
+                  [this](std::int64_t) {
+                      ahead_->madeCopies.reset(); // stored with the row
+                      finish();
+                  });
+        });
 }
 
 void AnalysisRun::reject(const QString& eyeLabel, const QString& message) {

@@ -76,12 +76,16 @@ struct AnalysisScreenState {
 
 // One analysis of an examination, step after step: model loading, the eye checks, each eye's
 // classical analysis and model estimate, the comparison, the age norm, the capture metrics and the
-// stored row. The heavy steps run on the worker (the model on its own runner) and are awaited one
-// after the other on the thread that owns the run, so that thread stays free to repaint. Status and
-// error texts come from the interface language at the moment the run starts.
+// stored row. The heavy steps run on the worker (the model on its own runner) one after the other,
+// each begun as soon as the one before it has ended well, so most of them are done while the run's
+// pauses are still running; each step then shows its answer at its own time, in its own order, so
+// that what is shown and stored is as if it had begun only then. The thread that owns the run stays
+// free to repaint. Status and error texts come from the interface language at the moment the run
+// starts.
 //
-// stop() (or deleting the run) ends it at its next step: nothing more is shown or stored. A step
-// already handed to a worker finishes there, but its answer is dropped.
+// stop() (or deleting the run) ends it at its next step: nothing more is shown or stored, and
+// picture copies made ahead for the row are removed. A step already handed to a worker finishes
+// there, but its answer is dropped.
 class AnalysisRun : public QObject {
     Q_OBJECT
 public:
@@ -110,7 +114,10 @@ private:
     // Runs `next` after `ms` milliseconds unless the run is stopped by then.
     void after(int ms, std::function<void()> next);
 
+    class Ahead;
     void runAnalysis();
+    void workAhead();
+    void discardUnstoredCopies();
     void checkRightEye();
     void checkLeftEye();
     void analyzeEye(bool isRightEye);
@@ -128,6 +135,7 @@ private:
     AnalysisServices services_;
     AnalysisScreenState state_;
     std::unique_ptr<l10n::LocalizationScope> texts_; // the language of the run, kept to its end
+    std::unique_ptr<Ahead> ahead_;
     bool stopped_ = false;
     bool started_ = false;
 };

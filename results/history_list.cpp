@@ -90,11 +90,31 @@ const ScanRecord* HistoryListModel::scanAt(int row) const {
     return row >= 0 && row < int(scans_.size()) ? &scans_[std::size_t(row)] : nullptr;
 }
 
-std::vector<ScanRecord> HistoryListModel::setScans(std::vector<ScanRecord> scans) {
+bool HistoryListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && more_;
+}
+
+void HistoryListModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent))
+        emit moreWanted();
+}
+
+std::vector<ScanRecord> HistoryListModel::setScans(std::vector<ScanRecord> scans, bool more) {
     beginResetModel();
     std::swap(scans_, scans);
+    more_ = more;
     endResetModel();
     return scans;
+}
+
+void HistoryListModel::appendScans(std::vector<ScanRecord> scans, bool more) {
+    more_ = more;
+    if (scans.empty())
+        return;
+    const int first = int(scans_.size());
+    beginInsertRows({}, first, first + int(scans.size()) - 1);
+    scans_.insert(scans_.end(), std::make_move_iterator(scans.begin()), std::make_move_iterator(scans.end()));
+    endInsertRows();
 }
 
 HistoryCardLayout HistoryCardDelegate::layoutCard(const QRect& row, const ScanRecord& scan) {
@@ -247,6 +267,9 @@ public:
         return name == pressAction() ? QStringList{pressKey()} : QStringList{};
     }
 
+    const HistoryListView* view() const { return view_; }
+    int row() const { return row_; }
+
 protected:
     virtual QString pressKey() const = 0;
     // Where the part of the card given by `part` is on the screen.
@@ -372,11 +395,12 @@ public:
     QAccessibleInterface* child(int index) const override {
         return index >= 0 && index < childCount() ? view()->cardAccessible(index) : nullptr;
     }
+    // Asked for every child a client reads: the card knows its row, so no other card is made for it.
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int row = 0; row < childCount(); ++row)
-            if (view()->cardAccessible(row) == child)
-                return row;
-        return -1;
+        const auto* card = dynamic_cast<const HistoryCardAccessible*>(child);
+        if (!card || card->view() != view() || card->row() >= childCount())
+            return -1;
+        return view()->cardAccessible(card->row()) == child ? card->row() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
@@ -418,7 +442,12 @@ void HistoryListView::setModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &HistoryListView::dropCardAccessibles);
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &HistoryListView::dropCardAccessibles);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &HistoryListView::dropCardAccessibles);
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &HistoryListView::dropCardAccessibles);
+    // A page added after the last row leaves every card where it was.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex& parent, int first, int) {
+                if (!parent.isValid() && first < this->model()->rowCount())
+                    dropCardAccessibles();
+            });
 }
 
 HistoryCardDelegate* HistoryListView::cardDelegate() const {

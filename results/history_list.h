@@ -14,9 +14,10 @@
 
 namespace oravel {
 
-// The rows of the history list, in the order the database returned them. The cards are painted by
-// HistoryCardDelegate; Qt::DisplayRole and Qt::AccessibleTextRole give a row's whole card as one text
-// for assistive technology.
+// The rows of the history list read so far, in the order the database returned them; the list reads
+// the rest a page at a time as it is scrolled to (canFetchMore, fetchMore and moreWanted). The cards
+// are painted by HistoryCardDelegate; Qt::DisplayRole and Qt::AccessibleTextRole give a row's whole
+// card as one text for assistive technology.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,14 +25,24 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // Asks for the next page (moreWanted); it arrives later through appendScans.
+    void fetchMore(const QModelIndex& parent) override;
 
     const std::vector<ScanRecord>& scans() const { return scans_; }
     const ScanRecord* scanAt(int row) const;
-    // Replaces every row; the previous rows are handed back so the caller can release them elsewhere.
-    std::vector<ScanRecord> setScans(std::vector<ScanRecord> scans);
+    // Replaces every row; `more` says whether further rows can be read. The previous rows are handed
+    // back so the caller can release them elsewhere.
+    std::vector<ScanRecord> setScans(std::vector<ScanRecord> scans, bool more = false);
+    // Adds the next page after the last row.
+    void appendScans(std::vector<ScanRecord> scans, bool more);
+
+signals:
+    void moreWanted();
 
 private:
     std::vector<ScanRecord> scans_;
+    bool more_ = false;
 };
 
 // Where the parts of one card go inside its row.

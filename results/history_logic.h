@@ -55,6 +55,7 @@ public:
     // A new load; every earlier one becomes stale.
     int begin() { return ++*latest_; }
     bool isLatest(int ticket) const { return latest_->load() == ticket; }
+    int current() const { return latest_->load(); }
     // For a worker: whether the load `ticket` is still the newest.
     std::function<bool()> stillWanted(int ticket) const {
         return [latest = latest_, ticket] { return latest->load() == ticket; };

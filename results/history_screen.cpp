@@ -117,17 +117,24 @@ void releaseElsewhere(std::vector<ScanRecord> rows) {
 
 HistorySource databaseHistorySource(ScanDatabase& database) {
     HistorySource source;
-    source.loadScans = [&database](const QString& query, std::function<bool()> stillWanted) {
-        return queueOnPool(
-            historyThreads(), [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
-                auto rows = std::make_shared<HistoryRows>();
-                if (stillWanted && !stillWanted())
-                    return rows;
-                // A row that cannot be read is counted apart; it never hides the others.
-                rows->scans = query.empty() ? database.getAllScanSummaries(&rows->unreadable)
-                                            : database.searchScanSummaries(query, &rows->unreadable);
-                return rows;
-            });
+    source.loadPage = [&database](const QString& query, std::optional<HistoryPosition> after, int limit,
+                                  std::function<bool()> stillWanted) {
+        return queueOnPool(historyThreads(),
+                           [&database, query = query.toStdString(), after = std::move(after), limit,
+                            stillWanted = std::move(stillWanted)] {
+                               if (stillWanted && !stillWanted())
+                                   return ScanSummaryPage{};
+                               return database.scanSummaryPage(query, after, limit);
+                           });
+    };
+    source.loadOverview = [&database](const QString& query, std::function<bool()> stillWanted) {
+        return queueOnPool(historyThreads(),
+                           [&database, query = query.toStdString(), stillWanted = std::move(stillWanted)] {
+                               if (stillWanted && !stillWanted())
+                                   return HistoryOverview{};
+                               // A row that cannot be read is counted apart; it never hides the others.
+                               return database.historyOverview(query, localNow());
+                           });
     };
     source.deleteScan = [&database](const ScanRecord& shown) {
         return queueOnPool(historyThreads(),
@@ -493,6 +500,9 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     column->addWidget(area, 1);
     page->addWidget(body, 1);
 
+    connect(model_, &HistoryListModel::moreWanted, this, &HistoryScreen::readNextPage);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &HistoryScreen::readMoreWhenNearTheEnd);
     connect(refresh_, &QAbstractButton::clicked, this, &HistoryScreen::loadScans);
     connect(unreadableButton_, &QAbstractButton::clicked, this, &HistoryScreen::showUnreadableScans);
     connect(search_, &TextField::textChanged, this, &HistoryScreen::onSearchChanged);
@@ -559,43 +569,109 @@ void HistoryScreen::onSearchChanged(const QString& text) {
 }
 
 void HistoryScreen::loadScans() {
-    isLoading_ = true;
+    listPending_ = overviewPending_ = true;
+    morePending_ = false;
     showListArea();
     const int ticket = loads_.begin();
-    QFuture<ScanRows> future = source_.loadScans(searchQuery_, loads_.stillWanted(ticket));
-    future.then(this, [this, ticket](QFuture<ScanRows> done) { finishLoad(ticket, std::move(done)); });
+    // A reload of the same search (after a deletion, or the refresh button) reads as many rows as
+    // were read, so the place in the list stays; a new search starts at its top with one page.
+    const int rows = searchQuery_ == shownQuery_ ? std::max(kPageRows, model_->rowCount()) : kPageRows;
+    whenFinished(this, source_.loadPage(searchQuery_, std::nullopt, rows, loads_.stillWanted(ticket)),
+                 [this, ticket](QFuture<ScanSummaryPage> done) { finishFirstPage(ticket, std::move(done)); });
+    whenFinished(this, source_.loadOverview(searchQuery_, loads_.stillWanted(ticket)),
+                 [this, ticket](QFuture<HistoryOverview> done) { finishOverview(ticket, std::move(done)); });
 }
 
-void HistoryScreen::finishLoad(int ticket, QFuture<ScanRows> done) {
+void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
     // A load overtaken by a newer one would put a list for an older search text on screen.
     if (!loads_.isLatest(ticket))
         return;
-    isLoading_ = false;
-    const std::optional<QString> failure = failureOf(done);
-    if (!failure) {
-        const ScanRows rows = done.result();
-        const int scrolled = list_->verticalScrollBar()->value();
-        releaseElsewhere(model_->setScans(rows ? std::move(rows->scans) : std::vector<ScanRecord>{}));
-        unreadable_ = rows ? std::move(rows->unreadable) : std::vector<UnreadableScan>{};
-        unreadableButton_->setText(
-            localizationsOf(this).unreadableScans(QString::number(unreadable_.size())));
-        unreadableButton_->setVisible(!unreadable_.empty());
-        // A reload after a deletion keeps the place in the list; a new search starts at its top.
-        if (searchQuery_ == shownQuery_)
-            list_->verticalScrollBar()->setValue(scrolled);
-        else
-            list_->scrollToTop();
-        shownQuery_ = searchQuery_;
-        updateCounts();
+    listPending_ = false;
+    if (const std::optional<QString> failure = failureOf(done)) {
+        showListArea();
+        showLoadFailure(ticket, *failure);
+        return;
     }
+    ScanSummaryPage page = done.takeResult();
+    const int scrolled = list_->verticalScrollBar()->value();
+    next_ = page.next;
+    releaseElsewhere(model_->setScans(std::move(page.scans), next_.has_value()));
+    // A reload after a deletion keeps the place in the list; a new search starts at its top.
+    if (searchQuery_ == shownQuery_)
+        list_->verticalScrollBar()->setValue(scrolled);
+    else
+        list_->scrollToTop();
+    shownQuery_ = searchQuery_;
     showListArea();
-    if (failure)
-        showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
-                              theme::white, kNoticeMs, std::nullopt});
+    readMoreWhenNearTheEnd();
+}
+
+void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
+    if (!loads_.isLatest(ticket))
+        return;
+    overviewPending_ = false;
+    if (const std::optional<QString> failure = failureOf(done)) {
+        showListArea();
+        showLoadFailure(ticket, *failure);
+        return;
+    }
+    HistoryOverview overview = done.takeResult();
+    counts_ = {int(overview.totalScans), int(overview.thisWeek), int(overview.patients)};
+    unreadable_ = std::move(overview.unreadable);
+    unreadableButton_->setText(localizationsOf(this).unreadableScans(QString::number(unreadable_.size())));
+    unreadableButton_->setVisible(!unreadable_.empty());
+    updateCounts();
+    showListArea();
+}
+
+void HistoryScreen::showLoadFailure(int ticket, const QString& failure) {
+    // The page and the counts of one load fail together; the user hears of it once.
+    if (failureShownFor_ == ticket)
+        return;
+    failureShownFor_ = ticket;
+    showPageNotice(this, {localizationsOf(this).errorLoadingImages(failure), theme::noticeError, theme::white,
+                          kNoticeMs, std::nullopt});
+}
+
+void HistoryScreen::readNextPage() {
+    if (!next_ || morePending_ || listPending_)
+        return;
+    morePending_ = true;
+    const int ticket = loads_.current();
+    whenFinished(this, source_.loadPage(shownQuery_, next_, kPageRows, loads_.stillWanted(ticket)),
+                 [this, ticket](QFuture<ScanSummaryPage> done) { finishNextPage(ticket, std::move(done)); });
+}
+
+void HistoryScreen::finishNextPage(int ticket, QFuture<ScanSummaryPage> done) {
+    if (!loads_.isLatest(ticket))
+        return;
+    morePending_ = false;
+    if (const std::optional<QString> failure = failureOf(done)) {
+        // The rows read stay; scrolling to the end asks for the page again.
+        showLoadFailure(ticket, *failure);
+        return;
+    }
+    ScanSummaryPage page = done.takeResult();
+    next_ = page.next;
+    model_->appendScans(std::move(page.scans), next_.has_value());
+    if (area_->currentWidget() != list_ && model_->rowCount() > 0)
+        showListArea();
+    readMoreWhenNearTheEnd();
+}
+
+void HistoryScreen::readMoreWhenNearTheEnd() {
+    // Half a page ahead of the last card in view, so that scrolling never waits at the end of the
+    // rows read (a page of unreadable rows only moves the place on).
+    constexpr int kAheadPx = kPageRows / 2 * (HistoryCardDelegate::kCardHeight + HistoryCardDelegate::kGap);
+    const int rowsHeight =
+        model_->rowCount() * (HistoryCardDelegate::kCardHeight + HistoryCardDelegate::kGap);
+    const int shownBottom = list_->verticalScrollBar()->value() + list_->viewport()->height();
+    if (rowsHeight - shownBottom < kAheadPx)
+        readNextPage();
 }
 
 void HistoryScreen::showListArea() {
-    if (isLoading_)
+    if (listPending_)
         area_->setCurrentWidget(progress_->parentWidget());
     else if (model_->rowCount() > 0)
         area_->setCurrentWidget(list_);
@@ -605,7 +681,6 @@ void HistoryScreen::showListArea() {
 }
 
 void HistoryScreen::updateCounts() {
-    counts_ = countHistory(model_->scans(), localNow());
     countValues_[0]->setText(QString::number(counts_.totalScans));
     countValues_[1]->setText(QString::number(counts_.thisWeek));
     countValues_[2]->setText(QString::number(counts_.patients));
@@ -636,8 +711,8 @@ void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
             return;
         }
         // The row as the question named it: when the file changed meanwhile, nothing else goes.
-        self->source_.deleteScan(scan).then(
-            self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+        whenFinished(self.data(), self->source_.deleteScan(scan),
+                     [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
     });
 }
 
@@ -652,8 +727,8 @@ void HistoryScreen::confirmDeleteUnreadableScan(const UnreadableScan& scan) {
             self->finishDelete(QtFuture::makeReadyFuture(0));
             return;
         }
-        self->source_.deleteUnreadableScan(scan).then(
-            self.data(), [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+        whenFinished(self.data(), self->source_.deleteUnreadableScan(scan),
+                     [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
     });
 }
 
@@ -698,16 +773,16 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
         return;
     }
     // The list row lacks its result texts; the whole row is read first.
-    source_.loadScan(*scan.id).then(
-        this, [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
-            if (const std::optional<QString> failure = failureOf(done)) {
-                showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure), theme::noticeError,
-                                      theme::white, kNoticeMs, std::nullopt});
-                return;
-            }
-            const std::optional<ScanRecord> whole = done.result();
-            showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
-        });
+    whenFinished(this, source_.loadScan(*scan.id),
+                 [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
+                     if (const std::optional<QString> failure = failureOf(done)) {
+                         showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure),
+                                               theme::noticeError, theme::white, kNoticeMs, std::nullopt});
+                         return;
+                     }
+                     const std::optional<ScanRecord> whole = done.result();
+                     showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+                 });
 }
 
 void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {

@@ -30,34 +30,29 @@ class HistoryListModel;
 class ScanDatabase;
 class TextField;
 
-// One loaded list: the rows that could be read, and those that could not (they are counted and can be
-// deleted, but never hide the others).
-struct HistoryRows {
-    std::vector<ScanRecord> scans;
-    std::vector<UnreadableScan> unreadable;
-};
-
-// A loaded list, shared so that the screen can take the rows out of the finished future without
-// copying them.
-using ScanRows = std::shared_ptr<HistoryRows>;
-
-// Where the history reads and deletes its rows. Both calls return at once: the work runs off the
+// Where the history reads and deletes its rows. Every call returns at once: the work runs off the
 // interface thread and its result, or its failure as the future's exception, arrives later.
 struct HistorySource {
-    // Rows for the query, newest first (every row for ""). `stillWanted` turns false once a newer
-    // load has started; the source may then skip the work.
-    std::function<QFuture<ScanRows>(const QString& query, std::function<bool()> stillWanted)> loadScans;
+    // Up to `limit` rows for the query (every row for ""), newest first, after `after` (from the
+    // newest when nothing). `stillWanted` turns false once a newer load has started; the source may
+    // then skip the work.
+    std::function<QFuture<ScanSummaryPage>(const QString& query, std::optional<HistoryPosition> after,
+                                           int limit, std::function<bool()> stillWanted)>
+        loadPage;
+    // The counts over the rows for the query and those of them that cannot be read.
+    std::function<QFuture<HistoryOverview>(const QString& query, std::function<bool()> stillWanted)>
+        loadOverview;
     // Deletes the row shown to the user (its id, name and date must still match); the number of rows
     // deleted, 0 when no such row exists any more.
     std::function<QFuture<int>(const ScanRecord& shown)> deleteScan;
     std::function<QFuture<int>(const UnreadableScan& shown)> deleteUnreadableScan;
-    // One whole row with its result texts; nothing when it is gone. The list may hold rows without
+    // One whole row with its result texts; nothing when it is gone. The list holds rows without
     // their result texts (they are not drawn on a card); the stored results need them.
     std::function<QFuture<std::optional<ScanRecord>>(std::int64_t id)> loadScan;
 };
 
-// The scan database's rows, read and deleted on the global thread pool. The list is read without
-// the result texts, which would make up most of the reading with thousands of rows.
+// The scan database's rows, read and deleted on the global thread pool. The list is read a page at a
+// time and without the result texts; the database counts the rows.
 HistorySource databaseHistorySource(ScanDatabase& database);
 
 // The confirmation before a stored scan is deleted: its answer is true for delete, false for cancel,
@@ -137,8 +132,10 @@ private:
 };
 
 // Every stored examination as a card, newest first, with search, three counts, a details sheet,
-// the stored results and deletion after confirmation. Only the newest of overlapping loads may
-// change the list; the reads run off the interface thread.
+// the stored results and deletion after confirmation. The list shows its first page as soon as it is
+// read and reads the next ones as it is scrolled towards them; the counts and the unreadable rows
+// come beside it. Only the newest of overlapping loads may change the list; the reads run off the
+// interface thread.
 class HistoryScreen : public LocalizedWidget {
     Q_OBJECT
 public:
@@ -154,8 +151,15 @@ public:
     void openScanResults(const ScanRecord& scan);
     void showUnreadableScans();
 
-    bool isLoading() const { return isLoading_; }
+    // The rows a load reads at a time.
+    static constexpr int kPageRows = 100;
+
+    // Whether the first page or the counts of the current load are still being read.
+    bool isLoading() const { return listPending_ || overviewPending_; }
+    // Whether a further page is being read.
+    bool isReadingMore() const { return morePending_; }
     const QString& searchQuery() const { return searchQuery_; }
+    // The rows read so far, in the order of the list.
     const std::vector<ScanRecord>& scans() const;
     // The rows of the last load that could not be read.
     const std::vector<UnreadableScan>& unreadableScans() const { return unreadable_; }
@@ -183,7 +187,12 @@ protected:
 
 private:
     void onSearchChanged(const QString& text);
-    void finishLoad(int ticket, QFuture<ScanRows> done);
+    void finishFirstPage(int ticket, QFuture<ScanSummaryPage> done);
+    void finishNextPage(int ticket, QFuture<ScanSummaryPage> done);
+    void finishOverview(int ticket, QFuture<HistoryOverview> done);
+    void readNextPage();
+    void readMoreWhenNearTheEnd();
+    void showLoadFailure(int ticket, const QString& failure);
     void finishDelete(QFuture<int> done);
     void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
@@ -191,7 +200,11 @@ private:
 
     HistorySource source_;
     LatestLoad loads_;
-    bool isLoading_ = true;
+    bool listPending_ = true;
+    bool overviewPending_ = true;
+    bool morePending_ = false;
+    int failureShownFor_ = 0;             // the load whose failure is on screen
+    std::optional<HistoryPosition> next_; // where the next page starts
     QString searchQuery_;
     QString shownQuery_; // the search text of the list on screen
     HistoryCounts counts_;

@@ -1,5 +1,6 @@
 #include "shell/language_dialog.h"
 
+#include "platform/clock.h"
 #include "platform/window_manager.h"
 #include "shell/flag_painter.h"
 #include "shell/language_tables.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace oravel {
@@ -148,7 +148,7 @@ void LanguageDialog::onLanguageSelected(const LanguageOption& option) {
     if (Navigator* navigator = Navigator::of(this))
         navigator->removeRouteOf(this);
     // The dialog is gone by now; the change runs on the application's behalf.
-    QTimer::singleShot(100, qApp, [controller, option, code, window] {
+    programClock().singleShot(qApp, 100, [controller, option, code, window] {
         applyLanguageChange(controller, option, code, window);
     });
 }
@@ -157,7 +157,7 @@ void applyLanguageChange(QPointer<LanguageController> controller, const Language
                          const std::string& code, QPointer<QWidget> window) {
     if (controller)
         controller->changeLanguage(option.locale);
-    QTimer::singleShot(200, qApp, [option, code, window] {
+    programClock().singleShot(qApp, 200, [option, code, window] {
         WindowManager(window).setTitle(windowTitleForLanguage(code));
         ContextFreeNotice notice;
         notice.title = languageNoticeTitle(code);

@@ -1,6 +1,7 @@
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/memory_tuning.h"
+#include "platform/qt_multimedia.h"
 #include "shell/splash_screen.h"
 #include "shell/startup.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         oravel::consoleLog(*home.notice);
     QApplication app(argc, argv);
     oravel::setApplicationIdentity();
+    oravel::useQtMultimedia();
     installStartupProbe();
     const auto running = oravel::startApplication();
     return app.exec();

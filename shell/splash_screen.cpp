@@ -1,5 +1,6 @@
 #include "shell/splash_screen.h"
 
+#include "platform/clock.h"
 #include "ui/navigation.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -59,7 +60,7 @@ SplashScreen::SplashScreen(QWidget* parent)
     });
     spinner_->start();
 
-    QTimer::singleShot(kSplashMs, this, &SplashScreen::finishSplash);
+    programClock().singleShot(this, kSplashMs, [this] { finishSplash(); });
 }
 
 void SplashScreen::setFirstPaintObserver(std::function<void()> observer) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace oravel {
@@ -77,37 +78,73 @@ std::string eyeImagesFolderBeside(const std::string& databasePath) {
     return (fs::path(databasePath).parent_path() / "EyeImages").string();
 }
 
-std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
-                                      const std::string& temporaryFolder) {
+PictureCopies::PictureCopies(PictureCopies&& other) noexcept
+    : copies_(std::exchange(other.copies_, {})), stored_(other.stored_) {}
+
+PictureCopies& PictureCopies::operator=(PictureCopies&& other) noexcept {
+    if (this != &other) {
+        discard();
+        copies_ = std::exchange(other.copies_, {});
+        stored_ = other.stored_;
+    }
+    return *this;
+}
+
+PictureCopies::~PictureCopies() {
+    discard();
+}
+
+void PictureCopies::discard() noexcept {
+    if (stored_)
+        return;
+    for (const auto& [picture, copy] : copies_) {
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+    }
+    copies_.clear();
+}
+
+PictureCopies copyPicturesToKeep(ScanDatabase& database, const std::optional<std::string>& rightEyePath,
+                                 const std::optional<std::string>& leftEyePath,
+                                 const std::string& temporaryFolder) {
     // Said before any copy is made: with a read-only file no row can be stored.
     if (database.isReadOnly())
         throw ReadOnlyHistoryError();
-    std::vector<std::string> copies;
+    PictureCopies made;
+    std::optional<std::string> folder;
+    for (const std::optional<std::string>* path : {&rightEyePath, &leftEyePath}) {
+        if (!*path || !liesIn(**path, temporaryFolder))
+            continue;
+        // Both eyes from one file: one copy serves both.
+        if (!made.copies_.empty() && made.copies_.back().first == **path)
+            continue;
+        if (!folder)
+            folder = eyeImagesFolderBeside(database.path());
+        made.copies_.emplace_back(**path, copyIntoFolder(**path, *folder));
+    }
+    return made;
+}
+
+std::int64_t storeScanWithCopies(ScanDatabase& database, ScanRecord record, PictureCopies& copies) {
+    for (std::optional<std::string>* path : {&record.right_eye_path, &record.left_eye_path})
+        for (const auto& [picture, copy] : copies.copies_)
+            if (*path == picture)
+                *path = copy;
     try {
-        std::optional<std::string> folder;
-        std::optional<std::pair<std::string, std::string>> previous; // picture, its copy
-        for (std::optional<std::string>* path : {&record.right_eye_path, &record.left_eye_path}) {
-            if (!*path || !liesIn(**path, temporaryFolder))
-                continue;
-            // Both eyes from one file: one copy serves both.
-            if (previous && previous->first == **path) {
-                *path = previous->second;
-                continue;
-            }
-            if (!folder)
-                folder = eyeImagesFolderBeside(database.path());
-            copies.push_back(copyIntoFolder(**path, *folder));
-            previous.emplace(**path, copies.back());
-            *path = copies.back();
-        }
-        return database.insertScan(record);
+        const std::int64_t id = database.insertScan(record);
+        copies.stored_ = true;
+        return id;
     } catch (...) {
-        for (const std::string& copy : copies) {
-            std::error_code ignored;
-            fs::remove(copy, ignored);
-        }
+        copies.discard();
         throw;
     }
+}
+
+std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
+                                      const std::string& temporaryFolder) {
+    PictureCopies copies =
+        copyPicturesToKeep(database, record.right_eye_path, record.left_eye_path, temporaryFolder);
+    return storeScanWithCopies(database, std::move(record), copies);
 }
 
 namespace {

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The eye pictures a stored examination keeps. Camera pictures and pictures replaced in the capture
 // hub are taken into the temporary folder, which a reboot or a cleaner empties; a stored row must not
@@ -26,6 +29,39 @@ std::string eyeImagesFolderBeside(const std::string& databasePath);
 // system's reason); then no row is stored and no copy is left behind.
 std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
                                       const std::string& temporaryFolder);
+
+// The same in two halves, for a caller with other work between them: the copies of the pictures
+// first, the row later. Copies that no row was stored with are removed when the object goes (or by
+// discard(), to choose the thread that removes them).
+class PictureCopies {
+public:
+    PictureCopies() = default;
+    PictureCopies(PictureCopies&& other) noexcept;
+    PictureCopies& operator=(PictureCopies&& other) noexcept;
+    ~PictureCopies();
+
+    // Removes the copies unless a row was stored with them.
+    void discard() noexcept;
+    // The copies made, each with the picture it was made of.
+    const std::vector<std::pair<std::string, std::string>>& copies() const { return copies_; }
+
+private:
+    friend PictureCopies copyPicturesToKeep(ScanDatabase&, const std::optional<std::string>&,
+                                            const std::optional<std::string>&, const std::string&);
+    friend std::int64_t storeScanWithCopies(ScanDatabase&, ScanRecord, PictureCopies&);
+
+    std::vector<std::pair<std::string, std::string>> copies_; // picture, its copy
+    bool stored_ = false;
+};
+
+// The first half: says a read-only history before any copy, copies each of the two pictures that lies
+// in `temporaryFolder` (one copy when both are the same file); a failure leaves no copy.
+PictureCopies copyPicturesToKeep(ScanDatabase& database, const std::optional<std::string>& rightEyePath,
+                                 const std::optional<std::string>& leftEyePath,
+                                 const std::string& temporaryFolder);
+// The second half: stores `record` with each picture that has a copy replaced by it and returns the
+// row's id; when the insert fails the copies are removed.
+std::int64_t storeScanWithCopies(ScanDatabase& database, ScanRecord record, PictureCopies& copies);
 
 // Deletes the row the user was shown (ScanDatabase::deleteShownScan: its id, name and date), then the
 // copies the program made for it that no other row stores; it never removes any other file. Returns

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -206,6 +208,85 @@ constexpr const char* kBadResultColumn =
 #undef ORAVEL_BAD_RESULT
 constexpr std::string_view kBadResultColumnName = "bad_result_column";
 
+// Whether a row may be one fromMap cannot read: a column of the wrong storage class, or a date that is
+// not the text this program writes ("2026-03-05T14:07:00.000", microseconds optional) for a day
+// that exists. Every unreadable row is among them; the few others (a date another writer gave in
+// another ISO form) are read and listed. The partial index of these rows lets the history count and
+// find the unreadable ones without reading every row. Only the engine's own deterministic functions,
+// so that any program can write to the file.
+#define ORAVEL_DAY "substr(scan_date, 9, 2)"
+#define ORAVEL_MONTH "substr(scan_date, 6, 2)"
+#define ORAVEL_YEAR "CAST(substr(scan_date, 1, 4) AS INTEGER)"
+#define ORAVEL_D2 "[0-9][0-9]"
+#define ORAVEL_DATE_TEXT                                                                                     \
+    ORAVEL_D2 ORAVEL_D2 "-" ORAVEL_D2 "-" ORAVEL_D2 "T" ORAVEL_D2 ":" ORAVEL_D2 ":" ORAVEL_D2                \
+                        ".[0-9]" ORAVEL_D2
+#define ORAVEL_NOT_TEXT_OR_NULL(column) " OR typeof(" column ") NOT IN ('text', 'null')"
+constexpr const char* kMaybeUnreadable =
+    "(typeof(patient_name) <> 'text' OR typeof(patient_sex) <> 'text' OR typeof(patient_age) <> "
+    "'integer'" ORAVEL_NOT_TEXT_OR_NULL("complaints") ORAVEL_NOT_TEXT_OR_NULL(
+        "right_eye_path") ORAVEL_NOT_TEXT_OR_NULL("left_eye_path") ORAVEL_NOT_TEXT_OR_NULL("right_eye_json")
+        ORAVEL_NOT_TEXT_OR_NULL("left_eye_json") ORAVEL_NOT_TEXT_OR_NULL("anisocoria_json")
+            ORAVEL_NOT_TEXT_OR_NULL(
+                "age_norm_json") " OR typeof(is_synced) = 'blob' OR typeof(scan_date) <> 'text'"
+                                 " OR NOT ((scan_date GLOB '" ORAVEL_DATE_TEXT
+                                 "' OR scan_date GLOB '" ORAVEL_DATE_TEXT ORAVEL_D2 "[0-9]')"
+                                 " AND " ORAVEL_MONTH
+                                 " BETWEEN '01' AND '12' AND substr(scan_date, 12, 2) <= '23'"
+                                 " AND substr(scan_date, 15, 2) <= '59' AND substr(scan_date, 18, 2) <= '59'"
+                                 " AND (" ORAVEL_DAY " BETWEEN '01' AND '28'"
+                                 " OR (" ORAVEL_DAY " IN ('29', '30') AND " ORAVEL_MONTH " <> '02')"
+                                 " OR (" ORAVEL_DAY " = '31' AND " ORAVEL_MONTH
+                                 " IN ('01', '03', '05', '07', '08', '10', '12'))"
+                                 " OR (" ORAVEL_DAY " = '29' AND " ORAVEL_YEAR " % 4 = 0"
+                                 " AND (" ORAVEL_YEAR " % 100 <> 0 OR " ORAVEL_YEAR " % 400 = 0)))))";
+#undef ORAVEL_NOT_TEXT_OR_NULL
+#undef ORAVEL_DATE_TEXT
+#undef ORAVEL_D2
+#undef ORAVEL_YEAR
+#undef ORAVEL_MONTH
+#undef ORAVEL_DAY
+
+// The indexes the history list reads besides the two of the schema: the search and the counts read
+// the date, name and complaints of every row from the first (a few megabytes for a hundred thousand
+// rows) instead of the rows with their result texts (hundreds); the second holds the rows that may
+// be unreadable.
+void createListIndexes(sqlite3* db) {
+    execute(db,
+            "CREATE INDEX IF NOT EXISTS idx_scan_search ON scans(scan_date, id, patient_name, complaints)");
+    execute(db,
+            (std::string("CREATE INDEX IF NOT EXISTS idx_scan_maybe_unreadable ON scans(scan_date) WHERE ") +
+             kMaybeUnreadable)
+                .c_str());
+}
+
+bool hasIndex(sqlite3* db, const char* name) {
+    const Statement statement = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    bindValue(db, statement.get(), 1, RowValue(std::string(name)));
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(db);
+    return rc == SQLITE_ROW;
+}
+
+// The search's LIKE pattern: `query` anywhere, a "%" or "_" in it a wildcard, as searchScans has it.
+std::string containsPattern(std::string_view query) {
+    return "%" + std::string(query) + "%";
+}
+constexpr const char* kMatchesPattern = "(patient_name LIKE ?1 OR complaints LIKE ?1)";
+
+// A read that sees one state of the file from its first statement to its last.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(db) { execute(db_, "BEGIN"); }
+    ~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 // Whether the process may create and change files at `path`: the file (when it exists), its folder
 // and its file system all writable. A journal goes beside the file, so a read-only folder makes a
 // writable file read-only too.
@@ -337,6 +418,16 @@ sqlite3* ScanDatabase::database() {
             execute(db, "PRAGMA synchronous = FULL");
         }
         migrate(db);
+        if (sqlite3_db_readonly(db, "main") != 1) {
+            try {
+                createListIndexes(db);
+            } catch (const DatabaseError& e) {
+                // Another process holds the file; the list is read without them until the next opening.
+                consoleLog(std::string("⚠️ The history's list indexes could not be made now: ") +
+                           e.what());
+            }
+        }
+        hasSearchIndex_ = hasIndex(db, "idx_scan_search");
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
@@ -424,6 +515,130 @@ std::vector<ScanRecord> ScanDatabase::searchScanSummaries(std::string_view query
         "SELECT " + kSummaryColumns +
         " FROM scans WHERE patient_name LIKE ? OR complaints LIKE ? ORDER BY scan_date DESC";
     return selectScans(sql.c_str(), {pattern, pattern}, unreadable);
+}
+
+ScanSummaryPage ScanDatabase::scanSummaryPage(std::string_view query,
+                                              const std::optional<HistoryPosition>& after, int limit) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    // Rows without a date text are never readable; leaving them out keeps the order one of texts, in
+    // which a page can start after a row. The search reads its index, not the rows.
+    std::string sql = "SELECT " + kSummaryColumns + " FROM scans";
+    if (!query.empty() && hasSearchIndex_)
+        sql += " INDEXED BY idx_scan_search";
+    sql += " WHERE typeof(scan_date) = 'text'";
+    if (!query.empty())
+        sql += std::string(" AND ") + kMatchesPattern;
+    if (after)
+        sql += " AND (scan_date < ?2 OR (scan_date = ?2 AND id < ?3))";
+    sql += " ORDER BY scan_date DESC, id DESC LIMIT ?4";
+    const Statement statement = prepare(db, sql.c_str());
+    if (!query.empty())
+        bindValue(db, statement.get(), 1, RowValue(containsPattern(query)));
+    if (after) {
+        bindValue(db, statement.get(), 2, RowValue(after->scan_date));
+        bindValue(db, statement.get(), 3, RowValue(after->id));
+    }
+    bindValue(db, statement.get(), 4, RowValue(std::int64_t(std::max(limit, 1))));
+
+    ScanSummaryPage page;
+    page.scans.reserve(std::size_t(std::max(limit, 1)));
+    const int columns = sqlite3_column_count(statement.get());
+    int rows = 0;
+    HistoryPosition last;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        ++rows;
+        last = {*textColumn(statement.get(), 5), sqlite3_column_int64(statement.get(), 0)};
+        if (sqlite3_column_type(statement.get(), columns - 1) == SQLITE_TEXT)
+            continue; // a result column of the wrong storage class
+        try {
+            page.scans.push_back(fromMap(readRow(statement.get())));
+        } catch (const RecordReadError&) {
+            // Counted and handed over by historyOverview.
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(db);
+    if (rows == std::max(limit, 1))
+        page.next = last;
+    return page;
+}
+
+HistoryOverview ScanDatabase::historyOverview(std::string_view query, LocalDateTime now) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* db = database();
+    const ReadTransaction transaction(db);
+    const std::string pattern = containsPattern(query);
+    const std::string weekAgo = toIsoLocalText(now - std::chrono::hours(7 * 24));
+    HistoryOverview overview;
+
+    // The rows that may not be readable, found through their partial index, are read here one by
+    // one; the others the database counts.
+    std::string sql = "SELECT " + kSummaryColumns + " FROM scans WHERE " + kMaybeUnreadable;
+    if (!query.empty())
+        sql += std::string(" AND ") + kMatchesPattern;
+    const Statement suspects = prepare(db, sql.c_str());
+    if (!query.empty())
+        bindValue(db, suspects.get(), 1, RowValue(pattern));
+    std::string unreadableIds = "[";
+    // Readable rows in another date form: the database compares their date texts, not their times.
+    std::int64_t weekByTime = 0, weekByText = 0;
+    const int columns = sqlite3_column_count(suspects.get());
+    int rc;
+    while ((rc = sqlite3_step(suspects.get())) == SQLITE_ROW) {
+        try {
+            if (sqlite3_column_type(suspects.get(), columns - 1) == SQLITE_TEXT)
+                throw RecordReadError(*textColumn(suspects.get(), columns - 1));
+            const ScanRecord scan = fromMap(readRow(suspects.get()));
+            weekByTime += scan.scan_date > now - std::chrono::hours(7 * 24) ? 1 : 0;
+            weekByText += *textColumn(suspects.get(), 5) > weekAgo ? 1 : 0;
+        } catch (const RecordReadError& e) {
+            overview.unreadable.push_back(unreadableRow(suspects.get(), e.what()));
+            unreadableIds +=
+                (unreadableIds.size() > 1 ? "," : "") + std::to_string(overview.unreadable.back().id);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(db);
+    unreadableIds += "]";
+
+    const std::string notUnreadable =
+        overview.unreadable.empty() ? "" : " AND id NOT IN (SELECT value FROM json_each(?3))";
+    // One count of one statement, the pattern and the unreadable ids bound as far as it names them.
+    const auto count = [&](const std::string& statementText) {
+        const Statement statement = prepare(db, statementText.c_str());
+        const RowValue arguments[] = {RowValue(pattern), RowValue(weekAgo), RowValue(unreadableIds)};
+        for (int i = 1; i <= 3; ++i)
+            if (sqlite3_bind_parameter_index(statement.get(), ("?" + std::to_string(i)).c_str()) == i)
+                bindValue(db, statement.get(), i, arguments[i - 1]);
+        if (sqlite3_step(statement.get()) != SQLITE_ROW)
+            fail(db);
+        return std::vector<std::int64_t>{sqlite3_column_int64(statement.get(), 0),
+                                         sqlite3_column_int64(statement.get(), 1),
+                                         sqlite3_column_int64(statement.get(), 2)};
+    };
+    std::int64_t weekByDatabase = 0;
+    if (query.empty()) {
+        // Each count from the index that answers it alone: the number of entries of the smallest,
+        // the last week's dates, the names in order.
+        overview.totalScans =
+            count("SELECT COUNT(*) FROM scans")[0] - std::int64_t(overview.unreadable.size());
+        weekByDatabase = count("SELECT COUNT(*) FROM scans WHERE scan_date > ?2" + notUnreadable)[0];
+        overview.patients =
+            count("SELECT COUNT(DISTINCT patient_name) FROM scans WHERE 1" + notUnreadable)[0];
+    } else {
+        // The matches are found in the search index, in one pass for all three.
+        const std::vector<std::int64_t> counts = count(
+            std::string(
+                "SELECT COUNT(*), SUM(scan_date > ?2), COUNT(DISTINCT patient_name) FROM scans WHERE ") +
+            kMatchesPattern + notUnreadable);
+        overview.totalScans = counts[0];
+        weekByDatabase = counts[1];
+        overview.patients = counts[2];
+    }
+    overview.thisWeek = weekByDatabase - weekByText + weekByTime;
+    return overview;
 }
 
 std::optional<ScanRecord> ScanDatabase::getScan(std::int64_t id) {

@@ -43,6 +43,34 @@ struct UnreadableScan {
     bool operator==(const UnreadableScan&) const = default;
 };
 
+// A place in the history's order, newest scan_date first and, for equal dates, the higher id first: the
+// stored date text and the id of the last row of a page, after which the next page starts.
+struct HistoryPosition {
+    std::string scan_date;
+    std::int64_t id = 0;
+
+    bool operator==(const HistoryPosition&) const = default;
+};
+
+// One page of the history list: its readable rows without their result texts, in order, and where the
+// next page starts (nothing after the last page). A row that cannot be read takes its place in the
+// page but is left out of it; historyOverview hands it over.
+struct ScanSummaryPage {
+    std::vector<ScanRecord> scans;
+    std::optional<HistoryPosition> next;
+};
+
+// What the history shows above its list, counted by the database over the readable rows that match
+// the search, and the matching rows that cannot be read.
+struct HistoryOverview {
+    std::int64_t totalScans = 0;
+    // Rows dated strictly later than seven times 24 hours before the time given.
+    std::int64_t thisWeek = 0;
+    // Different patient_name texts, compared exactly.
+    std::int64_t patients = 0;
+    std::vector<UnreadableScan> unreadable;
+};
+
 // The picture paths a deleted row held.
 struct DeletedScan {
     std::optional<std::string> right_eye_path;
@@ -105,6 +133,16 @@ public:
     std::vector<ScanRecord> getAllScanSummaries(std::vector<UnreadableScan>* unreadable = nullptr);
     std::vector<ScanRecord> searchScanSummaries(std::string_view query,
                                                 std::vector<UnreadableScan>* unreadable = nullptr);
+    // The history list a page at a time: up to `limit` rows after `after` (from the newest when
+    // nothing), without their result texts, whose name or complaints contain `query` (every row for
+    // ""), matched as searchScans matches. Each page costs the same however many rows the history
+    // holds.
+    ScanSummaryPage scanSummaryPage(std::string_view query, const std::optional<HistoryPosition>& after,
+                                    int limit);
+    // The counts over the rows scanSummaryPage lists for `query`, and the rows it leaves out because
+    // they cannot be read. `now` is the moment the week is counted back from.
+    HistoryOverview historyOverview(std::string_view query, LocalDateTime now);
+
     // One whole row; nothing when no row has the id.
     std::optional<ScanRecord> getScan(std::int64_t id);
 
@@ -135,6 +173,9 @@ private:
 
     std::function<std::string()> databasePath_;
     sqlite3* handle_ = nullptr;
+    // Whether the open file has the index the search reads instead of the rows (a file the program
+    // may only read can lack it).
+    bool hasSearchIndex_ = false;
     std::mutex mutex_;
 };
 

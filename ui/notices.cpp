@@ -1,5 +1,6 @@
 #include "ui/notices.h"
 
+#include "platform/clock.h"
 #include "ui/accessibility.h"
 #include "ui/navigator.h"
 #include "ui/widgets.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -285,7 +285,7 @@ void NoticeWidget::start(int durationMs) {
     });
     animate(1.0, {});
     if (durationMs > 0)
-        QTimer::singleShot(durationMs, this, [this] { dismiss(); });
+        programClock().singleShot(this, durationMs, [this] { dismiss(); });
 }
 
 void NoticeWidget::animate(double to, std::function<void()> then) {

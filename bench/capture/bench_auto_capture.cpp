@@ -5,8 +5,10 @@
 // is measured beside it. "max_ms" is the slowest single frame of the run.
 
 #include "capture/auto_capture_screen.h"
-#include "platform/audio_player.h"
+#include "platform/audio_system.h"
 #include "platform/fake_camera.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_audio_system.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 
@@ -65,7 +67,7 @@ struct Fixture {
 
     FakeCameraSystem cameras;
     RecordingAudioSystem audio;
-    ManualCaptureClock clock;
+    testing::ManualClock clock;
     std::unique_ptr<AutoCaptureScreen> screen;
     CameraImage frame;
     QImage canvas;

@@ -25,11 +25,12 @@ import capture_road as road  # noqa: E402
 PAUSES_S = 0.8
 
 
-def shown_node(ui, name):
-    """The showing node of that name, or None. Stops at the first match and walks the last children
-    first (the results' buttons come after the cards), so that a poll costs the client little: the
-    figure is to show when the program has the results in its tree, not how long a walk of it takes."""
-    app = ui.application()
+def shown_node(ui, name, root=None):
+    """The showing node of that name under `root` (the application when None), or None. Stops at the
+    first match and walks the last children first (the results' buttons come after the cards), so
+    that a poll costs the client little: the figure is to show when the program has the results in
+    its tree, not how long a walk of it takes."""
+    app = ui.application() if root is None else root
     stack = [app] if app is not None else []
     while stack:
         node = stack.pop()
@@ -68,20 +69,29 @@ def timed_analysis(ui, program):
     start = time.monotonic()
     if not road.press_action(node):
         raise road.StepFailed("the analyse button offers no press action")
-    # The results cannot come before the pauses are over; reading the tree meanwhile would only take
-    # the interface thread's time from the run (each read is answered there).
-    time.sleep(PAUSES_S)
+    # The results cannot come before the pauses are over. Meanwhile the analysis screen's node is
+    # looked up once (its title's grandparent), so that each poll then reads only the screen's own
+    # few nodes rather than the whole window's, and a poll comes every few milliseconds.
+    time.sleep(PAUSES_S / 4)
+    screen = None
+    title = shown_node(ui, "Pupil Analysis")
+    try:
+        screen = title.parent.parent if title is not None else None
+    except Exception:
+        screen = None
+    time.sleep(max(0.0, PAUSES_S - (time.monotonic() - start)))
     polls = 0
+    first_poll = time.monotonic()
     while time.monotonic() - start < road.ANALYSIS_TIMEOUT_S:
         polls += 1
-        if shown_node(ui, "Save PDF") is not None:
+        if shown_node(ui, "Save PDF", screen) is not None:
             elapsed = time.monotonic() - start
             if tracer:
                 with open(trace, "a") as f:
                     f.write(f"found at {time.time():.6f}\n")
                 tracer.send_signal(signal.SIGINT)
                 tracer.wait()
-            return elapsed, elapsed / polls
+            return elapsed, (time.monotonic() - first_poll) / polls
         if polls % 20 == 0 and (ui.find("Invalid Eye Image") is not None or
                                 road.names_starting(ui, "Analysis failed: ")):
             raise road.StepFailed("the analysis did not end in the results view")
@@ -118,10 +128,11 @@ def run_inside(build_dir, runs):
                     ui.press("home", "Start New Analysis")
                     road.fill_person_form(ui, "person form")
                     ui.press("image source", "Iriscope / External")
-                    ui.press("right eye", "Capture")
+                    ui.wait_for("right eye", "USB Iriscope Mode", ("label",))
+                    ui.press("right eye", "Capture image")
                     ui.press("right-eye review", "Continue to Left Eye")
                     ui.wait_for("left eye", "Left Eye (OS)", ("label",))
-                    ui.press("left eye", "Capture")
+                    ui.press("left eye", "Capture image")
                 elapsed, poll = timed_analysis(ui, program)
                 figures.append(elapsed)
                 print(f"run {run + 1}: {elapsed * 1000:.0f} ms after the press, "
@@ -142,18 +153,7 @@ def run_inside(build_dir, runs):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        print(__doc__)
-        return 2
-    build_dir = os.path.abspath(sys.argv[1])
-    if len(sys.argv) == 3:
-        os.environ["ORAVEL_FIRST_RESULTS_RUNS"] = sys.argv[2]
-    runs = int(os.environ.get("ORAVEL_FIRST_RESULTS_RUNS", "3"))
-    if os.environ.get("ORAVEL_E2E_INSIDE") != "1":
-        # The end-to-end script's session runner starts this same file again inside.
-        road.__file__ = os.path.abspath(__file__)
-        return road.relaunch_in_session(build_dir)
-    return run_inside(build_dir, runs)
+    return road.measuring_main(__file__, __doc__, "ORAVEL_FIRST_RESULTS_RUNS", run_inside)
 
 
 if __name__ == "__main__":

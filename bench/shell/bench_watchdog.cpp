@@ -103,22 +103,22 @@ void openStoredScan(const QString& folder) {
     window.resize(500, 650);
     auto* layout = new QVBoxLayout(&window);
     window.show();
-    // In the program the history has been on screen before: its fonts and styles are warm.
-    bool warm = false;
-    longestGapMs(
-        [&] {
-            delete new ScanResultsScreen(scan, person, false, false, &window);
-            warm = true;
-        },
-        [&] { return warm; });
+    // In the program the splash, the home screen and the history have been painted before: the
+    // faces of the fonts and icons are loaded and their glyphs drawn once. Here nothing has painted
+    // text yet, so the first open is measured as it is (the process's first text ever painted), then
+    // the open as the program meets it, after one screen of the kind has been painted.
     ScanResultsScreen* screen = nullptr;
-    report("(a) open a stored scan with two 4000 x 3000 PNGs",
-           longestGapMs(
-               [&] {
-                   screen = new ScanResultsScreen(scan, person, true, true, &window);
-                   layout->addWidget(screen);
-               },
-               [&] { return screen && screen->areImagesLoaded(); }));
+    const auto open = [&](bool withPictures) {
+        return longestGapMs(
+            [&] {
+                screen = new ScanResultsScreen(scan, person, withPictures, withPictures, &window);
+                layout->addWidget(screen);
+            },
+            [&] { return screen && screen->areImagesLoaded(); });
+    };
+    report("    the first text the process paints: a stored scan opened cold", open(true));
+    delete screen;
+    report("(a) open a stored scan with two 4000 x 3000 PNGs", open(true));
     delete screen;
     bool decoded = false;
     report("    the same two decoded on the interface thread (as before)",

@@ -4,17 +4,18 @@
 // clock, fake cameras, and camera frames of a synthetic eye that the frame analysis calls ready and
 // of a dark picture that it does not.
 
-#include "capture/capture_clock.h"
 #include "engine/image.h"
-#include "platform/audio_player.h"
+#include "platform/audio_system.h"
 #include "platform/camera.h"
 #include "platform/fake_camera.h"
 #include "platform/haptics.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_audio_system.h"
 #include "tests/support/recording_haptics.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QStandardPaths>
 
@@ -22,15 +23,16 @@
 
 namespace oravel::testing {
 
-inline QApplication& testApplication() {
+// The logic tests' application; the widget tests make theirs through the GUI harness.
+inline QGuiApplication& testApplication() {
     static int argc = 1;
     static char name[] = "oravel-capture-test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
+    static QGuiApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
     return *app;
 }
@@ -86,7 +88,7 @@ struct CaptureLayers {
 
     RecordingAudioSystem audio;
     RecordingHaptics haptics;
-    ManualCaptureClock clock;
+    ManualClock clock;
     FakeCameraSystem cameras{{FakeCamera{.name = QStringLiteral("Back camera"),
                                          .lensDirection = CameraLensDirection::back,
                                          .frames = {readyEyePicture()},

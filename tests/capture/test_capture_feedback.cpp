@@ -89,6 +89,18 @@ TEST_F(CaptureFeedbackTest, AFileThatCannotBePlayedGivesTheConsoleLineAndTheSyst
     EXPECT_FALSE(feedback->isPlayingSound);
 }
 
+// Without a sound layer (a logic test, or a program that has not installed Qt Multimedia's) every
+// sound fails to start as on a machine without an output: logged, never thrown.
+TEST_F(CaptureFeedbackTest, WithoutASoundLayerASoundFailsAsWithoutAnOutputDevice) {
+    setAudioSystem(nullptr);
+    CaptureFeedback silent(clock);
+    ::testing::internal::CaptureStderr();
+    silent.playSound(QStringLiteral("ready"));
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(console, HasSubstr("Audio playback error (non-fatal): No audio output device"));
+    EXPECT_FALSE(silent.isPlayingSound);
+}
+
 struct PatternCase {
     HapticType type;
     std::vector<std::pair<qint64, std::vector<H>>> expected; // after ms: all calls so far
@@ -124,41 +136,6 @@ TEST_F(CaptureFeedbackTest, HapticPatternsFollowTheirTimers) {
 TEST(HapticTypeTest, TextForm) {
     EXPECT_EQ(toString(HapticType::success), "HapticType.success");
     EXPECT_EQ(toString(HapticType::error), "HapticType.error");
-}
-
-// The real player: a missing file fails at once, and a real file on a machine that may have no
-// audio output either starts or fails within the start timeout; neither hangs nor crashes.
-class QtAudioPlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override { testing::testApplication(); }
-
-    std::optional<QString> playAndWait(QtAudioPlayer& player, const QString& path) {
-        std::optional<QString> outcome;
-        player.play(path)
-            .then(&player, [&] { outcome = QString(); })
-            .onFailed(&player, [&](const std::exception& e) { outcome = QString::fromUtf8(e.what()); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!outcome && waited.elapsed() < kAudioStartTimeoutMs + 2000)
-            QTest::qWait(20);
-        return outcome;
-    }
-};
-
-TEST_F(QtAudioPlayerTest, AMissingFileFailsAtOnce) {
-    QtAudioPlayer player;
-    const auto outcome = playAndWait(player, QStringLiteral("/nonexistent/sounds/ready.mp3"));
-    ASSERT_TRUE(outcome);
-    EXPECT_THAT(outcome->toStdString(), HasSubstr("Sound file not found"));
-}
-
-TEST_F(QtAudioPlayerTest, ADeliveredFileStartsOrFailsWithoutHanging) {
-    QtAudioPlayer player;
-    const QString path = QDir(assetsDirectory()).filePath(QStringLiteral("sounds/ready.mp3"));
-    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    const auto outcome = playAndWait(player, path);
-    ASSERT_TRUE(outcome) << "neither started nor failed";
-    player.stop();
 }
 
 TEST(AssetsTest, AllFiveSoundsAreDelivered) {

@@ -81,6 +81,24 @@ def relaunch_in_session(build_dir):
     return 1 if code == DISPLAY_UNREACHABLE else code
 
 
+def measuring_main(script, doc, runs_variable, run_inside):
+    """The command line of a measuring script that drives the program on this road: BUILD_DIR [RUNS].
+    Outside a session it starts `script` again in one of its own; inside it calls run_inside."""
+    global __file__
+    if len(sys.argv) not in (2, 3):
+        print(doc)
+        return 2
+    build_dir = os.path.abspath(sys.argv[1])
+    if len(sys.argv) == 3:
+        os.environ[runs_variable] = sys.argv[2]
+    runs = int(os.environ.get(runs_variable, "3"))
+    if os.environ.get("ORAVEL_E2E_INSIDE") != "1":
+        # The session runner starts the script it finds in __file__ again inside.
+        __file__ = os.path.abspath(script)
+        return relaunch_in_session(build_dir)
+    return run_inside(build_dir, runs)
+
+
 def run_in_new_session(build_dir):
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ TEST(Sha256, MatchesThePublishedTestVectors) {
           Case{std::string(1000000, 'a'),
                "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}})
         EXPECT_EQ(digestOf(c.text), c.digest) << c.text.size() << " bytes";
+}
+
+// Pieces that end inside a block, on a block's end, or span several blocks, as the model file is
+// read: the digest is that of the whole.
+TEST(Sha256, GivenInPiecesIsTheDigestOfTheWhole) {
+    std::vector<std::uint8_t> bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    const std::string whole = sha256Hex(bytes);
+    for (const std::size_t piece : {1, 7, 55, 56, 63, 64, 65, 128, 200, 999, 1000}) {
+        Sha256 digest;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            digest.add(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+        EXPECT_EQ(digest.hex(), whole) << "pieces of " << piece << " bytes";
+    }
+    Sha256 none;
+    EXPECT_EQ(none.hex(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/reports/report_fixtures.h"
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "capture/capture_files.h"
 #include "capture/capture_hub_screen.h"
@@ -516,8 +517,13 @@ FakeCamera namedCamera(const QString& name) {
 
 HistorySource fixedHistory(std::vector<ScanRecord> rows) {
     HistorySource source;
-    source.loadScans = [rows](const QString&, std::function<bool()>) {
-        return QtFuture::makeReadyFuture(std::make_shared<HistoryRows>(HistoryRows{rows, {}}));
+    source.loadPage = [rows](const QString&, std::optional<HistoryPosition>, int, std::function<bool()>) {
+        return QtFuture::makeReadyFuture(ScanSummaryPage{rows, std::nullopt});
+    };
+    source.loadOverview = [rows](const QString&, std::function<bool()>) {
+        const HistoryCounts counts = countHistory(rows, localNow());
+        return QtFuture::makeReadyFuture(
+            HistoryOverview{counts.totalScans, counts.thisWeek, counts.patients, {}});
     };
     source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
     source.loadScan = [rows](std::int64_t id) {
@@ -530,8 +536,7 @@ HistorySource fixedHistory(std::vector<ScanRecord> rows) {
 }
 
 // Lets queued continuations of the fakes run and the navigator settle.
-void pump(int ms = 0) {
-    QTest::qWait(ms);
+void runPendingEvents() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     settle();
@@ -549,11 +554,11 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     currentPerson = person;
     const auto push = [this](QWidget* page) {
         navigator().push(page);
-        pump();
+        runPendingEvents();
     };
     const auto closeTop = [this] {
         popRoute(navigator().topRoute());
-        pump();
+        runPendingEvents();
     };
 
     // Image source, with three cameras (the badge and the dialog's rows), its sheet and dialog.
@@ -565,27 +570,34 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     push(source);
     look(QStringLiteral("image_source"));
     source->showGallerySheet();
-    pump();
+    runPendingEvents();
     look(QStringLiteral("gallery_sheet"));
     closeTop();
     source->showDetectedCamerasDialog();
-    pump();
+    runPendingEvents();
     look(QStringLiteral("detected_cameras"));
     closeTop();
     // The both-eyes import's first prompt, with its camera emoji; the file dialog is cancelled.
-    setImageFilePicker([](QWidget*) -> std::optional<QString> { return std::nullopt; });
+    bool picked = false;
+    setImageFilePicker([&picked](QWidget*) -> std::optional<QString> {
+        picked = true;
+        return std::nullopt;
+    });
     source->importBothEyesFromGallery();
-    pump(50);
+    runPendingEvents();
+    ASSERT_NE(navigator().notices().pageNoticeWidget(), nullptr);
+    ASSERT_EVENTUALLY(!animationsRunning(navigator().notices().pageNoticeWidget()), 5000);
     look(QStringLiteral("gallery_prompt"));
-    pump(700);
+    // After its pause the import asks for the file, which is cancelled.
+    ASSERT_EVENTUALLY(picked, 5000);
     navigator().notices().clearPageNotices();
-    pump(400);
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
 
     // USB capture: the camera strip with a long name, then the error view without a camera.
     auto* usb = new UsbCaptureScreen(true);
     push(usb);
     ASSERT_TRUE(QTest::qWaitFor([usb] { return usb->isInitialized(); }, 5000));
-    pump();
+    runPendingEvents();
     look(QStringLiteral("usb_capture"));
     closeTop();
     cameras_.setCameras({});
@@ -598,12 +610,12 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     push(review);
     look(QStringLiteral("review"));
     navigator().clearAndShow(homeScreenRoute());
-    pump();
+    runPendingEvents();
     auto* waiting = new CaptureHubScreen(std::nullopt, right, true, false);
     push(waiting);
     look(QStringLiteral("hub_left_missing"));
     waiting->showCaptureMethodDialog(false);
-    pump();
+    runPendingEvents();
     look(QStringLiteral("capture_method"));
     closeTop();
     auto* hub = new CaptureHubScreen(left, right, false, true);
@@ -616,7 +628,7 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     failedCheck.checks = {
         {"hasCircularShape", false}, {"hasIrisPupilContrast", false}, {"hasEyeColors", true}};
     showValidationFailedDialog(navigator().topRoute(), failedCheck, 3);
-    pump();
+    runPendingEvents();
     look(QStringLiteral("validation_failed"));
     closeTop();
 
@@ -625,7 +637,7 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     push(analysis);
     look(QStringLiteral("analysis_progress"));
     ASSERT_TRUE(QTest::qWaitFor([analysis] { return !analysis->state().isAnalyzing; }, 60000));
-    pump();
+    runPendingEvents();
     ASSERT_EQ(analysis->view(), AnalysisScreen::View::results)
         << analysis->state().errorMessage->toStdString();
     for (auto* tile : analysis->findChildren<EyeImageTile*>())
@@ -634,10 +646,10 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     analysis->exportJson();
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return navigator().notices().pageNoticeWidget() != nullptr; }, 10000));
-    pump(300);
+    ASSERT_EVENTUALLY(!animationsRunning(navigator().notices().pageNoticeWidget()), 5000);
     look(QStringLiteral("saved_notice"));
     navigator().notices().clearPageNotices();
-    pump(400);
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
     auto* rejected = new AnalysisScreen(
         left, right, {}, {}, person, false,
         [](const QString&) {
@@ -647,13 +659,13 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
         std::nullopt);
     push(rejected);
     ASSERT_TRUE(QTest::qWaitFor([rejected] { return !rejected->state().isAnalyzing; }, 30000));
-    pump();
+    runPendingEvents();
     look(QStringLiteral("analysis_rejected"));
 
     // The history with long names and complaints, its details sheet and delete question, and the
     // stored results of a row with every kind of finding.
     navigator().clearAndShow(homeScreenRoute());
-    pump();
+    runPendingEvents();
     std::vector<ScanRecord> rows;
     for (int i = 0; i < 3; ++i) {
         ScanRecord row;
@@ -672,14 +684,14 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     auto* history = new HistoryScreen(fixedHistory(rows));
     push(history);
     ASSERT_TRUE(QTest::qWaitFor([history] { return !history->isLoading(); }, 5000));
-    pump();
+    runPendingEvents();
     look(QStringLiteral("history"));
     history->showScanDetails(rows.front());
-    pump();
+    runPendingEvents();
     look(QStringLiteral("history_details"));
     closeTop();
     history->confirmDeleteScan(rows.front());
-    pump();
+    runPendingEvents();
     look(QStringLiteral("history_delete"));
     closeTop();
     ScanRecord stored = rows.front();

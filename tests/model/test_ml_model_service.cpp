@@ -278,7 +278,7 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Another file put in the model's place after its digest was checked is never run: the runtime reads
+// Another file put in the model's place after it was opened and read is never run: the runtime reads
 // the weights of the file that was checked, or, where that file is gone, refuses to load.
 TEST(Initialize, NeverRunsAFilePutInTheModelsPlaceAfterTheCheck) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oravel_model_swap";

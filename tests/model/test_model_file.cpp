@@ -1,11 +1,14 @@
 // Splitting a model's weights out of its bytes: the structure the runtime parses keeps everything but
 // the large raw weights, and each weight names exactly where its numbers lie.
 #include "engine/model_file.h"
+#include "engine/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,32 @@ TEST(SplitModelWeights, LeavesBytesItCannotReadAsTheyAre) {
     const SplitModel none = splitModelWeights(model, 1 << 20, "model.onnx");
     EXPECT_TRUE(none.weights.empty());
     EXPECT_EQ(none.structure, model);
+}
+
+// The digest is that of the file's whole content, taken through the open file even once the bytes
+// have been given back, and still of the file that was opened when another has taken its name.
+TEST(MappedModelFile, DigestIsOfTheOpenedFilesWholeContent) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oravel_model_file_digest";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "model.onnx";
+    // Larger than the pieces it is read in, and not a whole number of them.
+    Bytes content((3 << 20) + 123);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+
+    MappedModelFile file(path);
+    ASSERT_EQ(file.bytes().size(), content.size());
+    EXPECT_EQ(file.contentSha256(), sha256Hex(content));
+#ifndef _WIN32
+    file.unmap();
+    std::ofstream(dir / "other.onnx", std::ios::binary) << "another file";
+    std::filesystem::rename(dir / "other.onnx", path);
+    EXPECT_EQ(file.contentSha256(), sha256Hex(content));
+#endif
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/fake_camera.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/future_failure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +31,7 @@ QImage filled(QColor color, QSize size = {40, 30}) {
     return image;
 }
 
-template <typename T> QString failureOf(QFuture<T> future) {
-    try {
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<T>)
-            future.result();
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
+using oravel::testing::failureOf;
 
 TEST(FakeCameraEnvironmentValue, ParsesNameFolderEntries) {
     const auto cameras = FakeCameraSystem::fromEnvironmentValue(
@@ -197,28 +189,38 @@ TEST(FakeCameraScript, ScriptedFailuresAndUnpluggedCameras) {
 
 namespace {
 
-// The Qt Multimedia layer on whatever this machine has: the list comes back (empty without a
-// camera), and a camera that is not there fails to open with a message instead of hanging.
-TEST(QtCameraLayer, ListsAndFailsToOpenACameraThatIsNotThere) {
+QStringList cameraNames() {
+    QStringList names;
+    for (const CameraDescription& camera : cameraSystem().availableCameras().result())
+        names << camera.name;
+    return names;
+}
+
+// The process's cameras: a test's stand-in, else the folder fake of ORAVEL_FAKE_CAMERAS, else the
+// machine's (the program installs Qt Multimedia's at start), else none at all. Each lasts only while
+// installed, so one test's cameras never reach the next.
+TEST(ProcessCameras, AnInstalledSystemThenTheFoldersThenTheMachinesThenNone) {
     app();
-    QtCameraSystem system;
-    auto list = system.availableCameras();
-    ASSERT_TRUE(list.isFinished());
-    for (const CameraDescription& camera : list.result())
-        EXPECT_FALSE(camera.id.isEmpty());
-    auto controller =
-        system.createController({QStringLiteral("Unplugged"), CameraLensDirection::external, "no-such-id"},
-                                ResolutionPreset::high, false, ImageFormatGroup::jpeg);
-    auto opening = controller->initialize();
-    QElapsedTimer timer;
-    timer.start();
-    while (!opening.isFinished() && timer.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(opening.isFinished());
-    EXPECT_FALSE(failureOf(opening).isEmpty());
-    EXPECT_FALSE(controller->isOpen());
-    EXPECT_FALSE(failureOf(controller->takePicture()).isEmpty());
-    controller->release().waitForFinished();
+    const QByteArray saved = qgetenv("ORAVEL_FAKE_CAMERAS");
+    qunsetenv("ORAVEL_FAKE_CAMERAS");
+    FakeCameraSystem machine({FakeCamera{.name = QStringLiteral("Webcam")}});
+    FakeCameraSystem installed({FakeCamera{.name = QStringLiteral("Scripted")}});
+
+    EXPECT_EQ(cameraNames(), QStringList()) << "no camera layer";
+    setMachineCameraSystem(&machine);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Webcam")});
+    setCameraSystem(&installed);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Scripted")});
+    setCameraSystem(nullptr);
+    EXPECT_EQ(cameraNames(), QStringList{QStringLiteral("Webcam")});
+    setMachineCameraSystem(nullptr);
+    EXPECT_EQ(cameraNames(), QStringList());
+    auto controller = cameraSystem().createController({QStringLiteral("Webcam"), {}, "Webcam"},
+                                                      ResolutionPreset::high, false, ImageFormatGroup::jpeg);
+    EXPECT_EQ(failureOf(controller->initialize()), QStringLiteral("Camera not found: Webcam"));
+
+    if (!saved.isNull())
+        qputenv("ORAVEL_FAKE_CAMERAS", saved);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/preference_store.h"
+#include "tests/support/in_memory_preference_store.h"
 
 #include <gtest/gtest.h>
 

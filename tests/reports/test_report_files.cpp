@@ -23,10 +23,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include <sys/types.h>
@@ -340,11 +341,12 @@ TEST_F(ReportFolderTest, OpenReportsFolderNeverWaitsForTheFileManagerToEnd) {
         QFile file(pidFile);
         return file.open(QIODevice::ReadOnly) ? static_cast<pid_t>(file.readAll().trimmed().toLong()) : 0;
     };
-    std::atomic<bool> finished = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
     std::thread endOpenerLater([&] {
-        for (int i = 0; i < 100 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!finished && openerPid() > 0)
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }) && openerPid() > 0)
             ::kill(openerPid(), SIGTERM);
     });
 
@@ -358,7 +360,11 @@ TEST_F(ReportFolderTest, OpenReportsFolderNeverWaitsForTheFileManagerToEnd) {
     EXPECT_EVENTUALLY(openerPid() > 0, 5000) << "the file manager was started";
     const pid_t pid = openerPid();
     EXPECT_TRUE(pid > 0 && ::kill(pid, 0) == 0) << "the file manager still runs";
-    finished = true;
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    changed.notify_all();
     endOpenerLater.join();
     if (pid > 0)
         ::kill(pid, SIGTERM);

@@ -32,9 +32,6 @@ using namespace oravel::testing;
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
-// Longer than the first pause of a run that has its model: a run that did not wait would have shown
-// its first status by then.
-constexpr int kHeldMs = 500;
 
 const std::filesystem::path fixtureModel =
     std::filesystem::path(ORAVEL_SOURCE_DIR) / "tests/fixtures/model_channel_means.onnx";
@@ -116,9 +113,13 @@ protected:
         return run;
     }
 
-    // While the loading is held, the run shows nothing: it has not begun.
+    // While the loading is held, the run shows nothing: it has not begun. A run that did not wait for
+    // the loading shows its first status as soon as the events its start posted have run, and with
+    // the loading held nothing else can end meanwhile.
     static void expectWaiting(const AnalysisRun& run) {
-        QTest::qWait(kHeldMs);
+        QCoreApplication::processEvents();
+        analysisWorker().waitForDone();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(run.state().isAnalyzing);
         EXPECT_EQ(run.state().progress, 0.0);
         EXPECT_TRUE(run.state().statusText.isEmpty()) << run.state().statusText.toStdString();

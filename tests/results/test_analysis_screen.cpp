@@ -5,6 +5,7 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
 #include "tests/support/immutable_flag.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_hub_screen.h"
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
@@ -247,6 +249,34 @@ INSTANTIATE_TEST_SUITE_P(Sources, AnalysisStatusTest,
                                                        {"Comparing pupils...", 0.8}},
                                                       0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalysisScreenTest, TheLeftEyesCheckRunsWhileTheRightEyesStatusIsStillShown) {
+    // What the worker did and what the screen showed, in the order they happened.
+    std::mutex mutex;
+    std::vector<QString> events;
+    const auto note = [&](QString event) {
+        const std::lock_guard lock(mutex);
+        if (events.empty() || events.back() != event)
+            events.push_back(std::move(event));
+    };
+    AnalysisScreen* screen = open(false, [&](const QString& path) {
+        note(path == left_ ? QStringLiteral("left checked") : QStringLiteral("right checked"));
+        return EyeCheck{true, {}};
+    });
+    QObject::connect(screen->run(), &AnalysisRun::stateChanged, screen,
+                     [&] { note(screen->state().statusText); });
+    waitForEnd(screen);
+    ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
+    const std::lock_guard lock(mutex);
+    const auto at = [&](const char* event) {
+        return std::find(events.begin(), events.end(), QString::fromUtf8(event)) - events.begin();
+    };
+    // The check has begun in the pause of the first status; its answer is shown in its own step.
+    EXPECT_LT(at("left checked"), at("Validating left eye..."))
+        << QStringList(events.begin(), events.end()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(at("Validating left eye..."), at("Analyzing right eye (OD)..."));
+    EXPECT_EQ(rows(), 1u);
+}
 
 TEST_F(AnalysisScreenTest, StoredRowAndConsoleLinesMatchTheRunsResults) {
     AnalysisScreen* screen = open();
@@ -492,36 +522,104 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
 
 // --- leaving during a run ---------------------------------------------------------------------------
 
+// An eye check that holds the worker inside its first call until the test lets it go.
+class HeldCheck {
+public:
+    ~HeldCheck() { release(); }
+
+    EyeImageCheck callback() {
+        return [this](const QString& path) {
+            std::unique_lock lock(mutex_);
+            checked_.push_back(path);
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            return EyeCheck{true, {}};
+        };
+    }
+    std::size_t checked() {
+        const std::lock_guard lock(mutex_);
+        return checked_.size();
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<QString> checked_;
+    bool released_ = false;
+};
+
 TEST_F(AnalysisScreenTest, ClosingTheScreenDuringTheRunStopsItAndStoresNothing) {
-    // Each status, closed at once (in its pause) and once its work has gone to the worker.
+    // The run's pauses pass only when the test advances them, so that a run stands in its pause.
+    ManualProgramClock clock;
+    // Lets the run go on, its pauses passed whenever it has nothing else to wait for, until `done`.
+    const auto runUntil = [&clock](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!done() && analysisWorker().activeThreadCount() == 0)
+                    clock.advanceToNext();
+                return done();
+            },
+            kRunTimeoutMs);
+    };
+    // Closed in the pause after each status; while a check holds the worker; and as the comparison
+    // begins, when the pictures' copies for the row have been made ahead (they must go again).
+    enum class When { inItsPause, whileTheCheckRuns, asTheComparisonBegins };
     struct Stage {
         QString status;
-        bool whileWorking;
+        When when;
     };
-    for (const Stage& stage :
-         {Stage{"Validating right eye...", false}, Stage{"Analyzing right eye (OD)...", false},
-          Stage{"Analyzing right eye (OD)...", true}, Stage{"Analyzing left eye (OS)...", false},
-          Stage{"Analyzing left eye (OS)...", true}}) {
-        SCOPED_TRACE(stage.status.toStdString() + (stage.whileWorking ? " while working" : " in its pause"));
-        QPointer<AnalysisScreen> screen = open();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen->state().statusText == stage.status; }, kRunTimeoutMs));
-        if (stage.whileWorking) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([] { return analysisWorker().activeThreadCount() > 0; }, kRunTimeoutMs));
+    const QDir kept(images_->filePath(QStringLiteral("EyeImages")));
+    for (const Stage& stage : {Stage{"Validating right eye...", When::inItsPause},
+                               Stage{"Analyzing right eye (OD)...", When::inItsPause},
+                               Stage{"Analyzing left eye (OS)...", When::inItsPause},
+                               Stage{"Validating right eye...", When::whileTheCheckRuns},
+                               Stage{"Comparing pupils...", When::asTheComparisonBegins}}) {
+        SCOPED_TRACE(stage.status.toStdString() + " " + std::to_string(int(stage.when)));
+        HeldCheck held;
+        QPointer<AnalysisScreen> screen =
+            open(false, stage.when == When::whileTheCheckRuns ? held.callback() : EyeImageCheck{});
+        const QPointer<AnalysisRun> run = screen->run();
+        if (stage.when == When::asTheComparisonBegins) {
+            // At once, from the status itself: nothing of the run's own comes in between.
+            QObject::connect(screen->run(), &AnalysisRun::stateChanged, screen, [&] {
+                if (screen->state().statusText == stage.status && navigator().topRoute() == screen)
+                    QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
+            });
+        } else {
+            ASSERT_TRUE(runUntil([&] { return screen->state().statusText == stage.status; }));
         }
-        QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 2000));
+        if (stage.when == When::inItsPause) {
+            ASSERT_EQ(clock.pendingTimers(), 1) << "the run stands in its pause";
+        }
+        if (stage.when == When::whileTheCheckRuns) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held.checked() == 1; }, kRunTimeoutMs));
+        }
+        if (stage.when != When::asTheComparisonBegins)
+            QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
+        // Its pauses still pass: a run that went on after its screen had gone would end and store.
+        ASSERT_TRUE(runUntil([&] { return screen.isNull() && (run.isNull() || !run->state().isAnalyzing); }));
+        held.release();
         // The run went with its screen; the work it had handed to its worker is all that is left.
         ASSERT_TRUE(analysisWorker().waitForDone(kRunTimeoutMs));
         QApplication::processEvents();
         EXPECT_EQ(rows(), 0u);
         EXPECT_EQ(navigator().depth(), 1);
+        EXPECT_EQ(held.checked(), stage.when == When::whileTheCheckRuns ? 1u : 0u)
+            << "no check after the screen closed";
+        EXPECT_EQ(kept.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+            << "no copy of a picture is left for a row that was never stored";
     }
     // Analysing again stores one row for the examination.
     AnalysisScreen* again = open();
-    waitForEnd(again);
+    ASSERT_TRUE(runUntil([again] { return !again->state().isAnalyzing; }));
+    settle();
     EXPECT_EQ(rows(), 1u);
+    EXPECT_EQ(kept.entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
 }
 
 // --- the pulse and the language -----------------------------------------------------------------------
@@ -532,8 +630,7 @@ TEST_F(AnalysisScreenTest, TheRunsTextsKeepTheLanguageItBeganInWhileTheRestFollo
     screenshot(QStringLiteral("analysis_progress_en"));
     // The pulse moves while the eyes are analysed.
     const double before = screen->pulse()->value();
-    QTest::qWait(120);
-    EXPECT_NE(screen->pulse()->value(), before);
+    EXPECT_EVENTUALLY(screen->pulse()->value() != before, 5000);
 
     app().languageController().changeLanguage(l10n::Locale("ja"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().statusText == "Analyzing left eye (OS)..."; },
@@ -675,8 +772,8 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     jsonNotice->triggerAction();
     ASSERT_EQ(opener_.opened.size(), 1u);
     EXPECT_EQ(opener_.opened[0], QUrl::fromLocalFile(jsonPath));
-    settle();
-    QTest::qWait(400);
+    // The JSON notice has slid out before the next comes.
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
 
     // Ctrl + S saves the PDF.
     QTest::keyClick(&app().window(), Qt::Key_S, Qt::ControlModifier);
@@ -713,7 +810,8 @@ TEST_F(AnalysisScreenTest, ASavedReportsNoticeNeverHidesAButtonAndGoesByEscOrACl
     screen->exportJson();
     NoticeWidget* saved = notice();
     ASSERT_NE(saved, nullptr);
-    QTest::qWait(400);
+    // Where it rests once slid in.
+    ASSERT_EVENTUALLY(!animationsRunning(saved), 5000);
     QApplication::processEvents();
     QScrollBar* bar = screen->resultsView()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -764,8 +862,7 @@ TEST_F(AnalysisScreenTest, AFailedSaveShowsTheFailureAndLeavesNoFile) {
                           Case{"txtButton", "Failed: "}}) {
         SCOPED_TRACE(c.button);
         navigator().notices().clearPageNotices();
-        settle();
-        QTest::qWait(400);
+        ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
         QTest::mouseClick(screen->exportButton(c.button), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
+#include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,6 +44,13 @@ LocalDateTime march(unsigned day, int hour = 14, int minute = 7) {
     return makeLocalDateTime(2026, 3, day, hour, minute);
 }
 
+std::vector<std::int64_t> ids(const std::vector<ScanRecord>& scans) {
+    std::vector<std::int64_t> out;
+    for (const ScanRecord& scan : scans)
+        out.push_back(scan.id.value_or(-1));
+    return out;
+}
+
 std::vector<std::string> namesOf(const std::vector<ScanRecord>& scans) {
     std::vector<std::string> names;
     for (const ScanRecord& scan : scans)
@@ -49,40 +58,55 @@ std::vector<std::string> namesOf(const std::vector<ScanRecord>& scans) {
     return names;
 }
 
-// A source whose loads end only when the test says so, in any order.
+// A source whose loads end only when the test says so, in any order. A load is its first page and
+// its counts; the rows given are all there are.
 struct HeldLoads {
     struct Load {
         QString query;
-        std::shared_ptr<QPromise<ScanRows>> promise;
+        std::shared_ptr<QPromise<ScanSummaryPage>> page = std::make_shared<QPromise<ScanSummaryPage>>();
+        std::shared_ptr<QPromise<HistoryOverview>> overview = std::make_shared<QPromise<HistoryOverview>>();
     };
     std::vector<Load> loads;
 
     // A promise dropped unfinished would cancel its load; end the ones still held as empty.
     ~HeldLoads() {
-        for (Load& load : loads)
-            if (!load.promise->future().isFinished())
-                load.promise->finish();
+        for (Load& load : loads) {
+            if (!load.page->future().isFinished())
+                load.page->finish();
+            if (!load.overview->future().isFinished())
+                load.overview->finish();
+        }
     }
 
     HistorySource source() {
         HistorySource source;
-        source.loadScans = [this](const QString& query, std::function<bool()>) {
-            auto promise = std::make_shared<QPromise<ScanRows>>();
-            promise->start();
-            loads.push_back({query, promise});
-            return promise->future();
+        source.loadPage = [this](const QString& query, std::optional<HistoryPosition>, int,
+                                 std::function<bool()>) {
+            loads.push_back({query});
+            loads.back().page->start();
+            return loads.back().page->future();
+        };
+        source.loadOverview = [this](const QString&, std::function<bool()>) {
+            loads.back().overview->start();
+            return loads.back().overview->future();
         };
         source.deleteScan = [](const ScanRecord&) { return QtFuture::makeReadyFuture(1); };
         return source;
     }
     void finish(std::size_t index, std::vector<ScanRecord> rows) {
-        loads[index].promise->addResult(std::make_shared<HistoryRows>(HistoryRows{std::move(rows), {}}));
-        loads[index].promise->finish();
+        const HistoryCounts counts = countHistory(rows, localNow());
+        loads[index].overview->addResult(
+            HistoryOverview{counts.totalScans, counts.thisWeek, counts.patients, {}});
+        loads[index].overview->finish();
+        loads[index].page->addResult(ScanSummaryPage{std::move(rows), std::nullopt});
+        loads[index].page->finish();
         QApplication::processEvents();
     }
     void fail(std::size_t index, const std::string& error) {
-        loads[index].promise->setException(std::make_exception_ptr(DatabaseError(error)));
-        loads[index].promise->finish();
+        loads[index].page->setException(std::make_exception_ptr(DatabaseError(error)));
+        loads[index].page->finish();
+        loads[index].overview->setException(std::make_exception_ptr(DatabaseError(error)));
+        loads[index].overview->finish();
         QApplication::processEvents();
     }
 };
@@ -131,6 +155,24 @@ protected:
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
         settle();
+    }
+    // `count` rows "Person 1" to "Person count", written as another program would (at once), two
+    // by two with the same date, the newest last.
+    void insertPeople(int count) {
+        database().isReadOnly(); // the file and its schema
+        runRawSql(
+            databasePath(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(count) +
+                ") INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, right_eye_path) "
+                "SELECT 'Person ' || i, 'Female', 40, "
+                "strftime('%Y-%m-%dT%H:%M:%f', '2026-01-01', '+' || (i / 2) || ' hours'), '/nowhere/r.jpg' "
+                "FROM n");
+    }
+    // Scrolls to the end of the list until it holds `rows` rows.
+    void scrollUntil(HistoryScreen* screen, std::size_t rows) {
+        ASSERT_EVENTUALLY((screen->listView()->scrollToBottom(), screen->scans().size() >= rows), 5000);
+        QApplication::processEvents();
     }
     void insertAnnaDanaOtto() {
         insert(storedScan("Anna", march(5)));
@@ -340,8 +382,8 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
     insertAnnaDanaOtto();
     HistorySource source = databaseHistorySource(database());
     int loads = 0;
-    const auto load = source.loadScans;
-    source.loadScans = [&loads, load](const QString& query, std::function<bool()> wanted) {
+    const auto load = source.loadOverview;
+    source.loadOverview = [&loads, load](const QString& query, std::function<bool()> wanted) {
         ++loads;
         return load(query, std::move(wanted));
     };
@@ -360,9 +402,10 @@ TEST_F(HistoryScreenTest, AFailedDeletionShowsItsErrorReloadsAndNeverClaimsSucce
     waitUntilLoaded(screen);
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(screen->scans().size(), 3u);
-    // No "Scan deleted" waits behind the error either.
+    // No "Scan deleted" waits behind the error either, once the deletion's work is all done.
     clearNotices();
-    QTest::qWait(50);
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -472,8 +515,8 @@ TEST_F(HistoryScreenTest, OnlyTheNewestOfOverlappingLoadsChangesTheList) {
     held.fail(3, "stale");
     EXPECT_TRUE(screen->isLoading());
     held.finish(4, everyone);
+    // Both loads have been handed back by now (finish and fail run the events they post).
     EXPECT_EQ(screen->scans().size(), 3u);
-    QTest::qWait(50);
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -484,7 +527,6 @@ TEST_F(HistoryScreenTest, ALoadEndingAfterTheScreenClosedChangesNothing) {
     settle();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     held.fail(0, "too late");
-    QTest::qWait(50);
     EXPECT_EQ(notice(), nullptr);
 }
 
@@ -770,4 +812,92 @@ TEST_F(HistoryScreenTest, ADeletionOfARowThatIsNoLongerThereDeletesNothingAndSay
     waitUntilLoaded(screen);
     EXPECT_EQ(namesOf(screen->scans()), std::vector<std::string>{"Other Person B"});
     EXPECT_EQ(namesOf(database().getAllScans()), std::vector<std::string>{"Other Person B"});
+}
+
+// A long history: the first page, then one page after the other as the list is scrolled towards its
+// end, in the order of the whole list read at once; the counts are the database's from the start.
+TEST_F(HistoryScreenTest, ALongHistoryIsReadAPageAtATimeInTheOrderOfTheWholeList) {
+    insertPeople(250);
+    HistoryScreen* screen = openOverDatabase();
+    EXPECT_EQ(screen->scans().size(), std::size_t(HistoryScreen::kPageRows));
+    EXPECT_EQ(shownCounts(screen), (HistoryCounts{250, 0, 250}));
+    // Assistive technology is told of the rows read, not of every row of the history.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+    EXPECT_EQ(list->childCount(), HistoryScreen::kPageRows);
+    QAccessibleInterface* card = list->child(42);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(list->indexOfChild(card), 42);
+
+    scrollUntil(screen, 250);
+    EXPECT_FALSE(screen->isReadingMore());
+    EXPECT_EQ(ids(screen->scans()), ids(database().getAllScanSummaries()));
+    EXPECT_EQ(screen->scans().front().patient_name, "Person 250");
+    EXPECT_EQ(list->childCount(), 250);
+    // The pages added after the cards leave the cards a client holds as they were.
+    EXPECT_EQ(list->child(42), card);
+    EXPECT_EQ(list->indexOfChild(list->child(220)), 220);
+    EXPECT_TRUE(list->child(220)
+                    ->text(QAccessible::Name)
+                    .startsWith(QString::fromStdString(screen->scans()[220].patient_name + ", ")));
+    EXPECT_EQ(shownCounts(screen).totalScans, 250);
+}
+
+// The search lists its matches a page at a time too; its counts cover every match at once.
+TEST_F(HistoryScreenTest, ASearchIsReadAPageAtATimeAndCountedWhole) {
+    insertPeople(250);
+    HistoryScreen* screen = openOverDatabase();
+    type(screen, QStringLiteral("Person 1"));
+    // Person 1, 10 to 19 and 100 to 199.
+    EXPECT_EQ(shownCounts(screen).totalScans, 111);
+    EXPECT_EQ(shownCounts(screen).patients, 111);
+    EXPECT_EQ(screen->scans().size(), std::size_t(HistoryScreen::kPageRows));
+    scrollUntil(screen, 111);
+    EXPECT_EQ(ids(screen->scans()), ids(database().searchScanSummaries("Person 1")));
+    EXPECT_EQ(screen->listView()->model()->canFetchMore({}), false);
+}
+
+// Deleting a row that only a later page brought: the list is read again as far as it was, without
+// that row, and stays where it was.
+TEST_F(HistoryScreenTest, DeletingARowOfALaterPageKeepsTheOtherRowsAndThePlace) {
+    insertPeople(250);
+    HistoryScreen* screen = openOverDatabase();
+    scrollUntil(screen, 250);
+    std::vector<ScanRecord> expected = screen->scans();
+    const std::string name = expected[180].patient_name;
+    expected.erase(expected.begin() + 180);
+    clickCard(screen, 180, true);
+    const int place = screen->listView()->verticalScrollBar()->value();
+    auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->questionText().contains(QString::fromStdString(name)));
+    click(dialog->deleteButton());
+    ASSERT_EVENTUALLY(notice() != nullptr, 5000);
+    EXPECT_EQ(notice()->messageText(), QStringLiteral("Scan deleted"));
+    waitUntilLoaded(screen);
+    EXPECT_EQ(ids(screen->scans()), ids(expected));
+    EXPECT_EQ(screen->listView()->verticalScrollBar()->value(), place);
+    EXPECT_EQ(shownCounts(screen).totalScans, 249);
+}
+
+// Unreadable rows among the pages: counted on the one line from the first page on, listed in its
+// sheet, and never a gap or an end of the list.
+TEST_F(HistoryScreenTest, UnreadableRowsAmongThePagesAreCountedFromTheStart) {
+    insertPeople(250);
+    runRawSql(databasePath(),
+              "UPDATE scans SET scan_date = 'soon' WHERE patient_name IN ('Person 3', 'Person 240')");
+    runRawSql(databasePath(), "UPDATE scans SET left_eye_json = x'00' WHERE patient_name = 'Person 120'");
+    HistoryScreen* screen = openOverDatabase();
+    // "soon" sorts before every date: the two take their places in the first page, left out of it.
+    EXPECT_EQ(screen->scans().size(), std::size_t(HistoryScreen::kPageRows - 2));
+    ASSERT_TRUE(screen->unreadableButton()->isVisible());
+    EXPECT_EQ(screen->unreadableButton()->text(), QStringLiteral("Scans that could not be read: 3"));
+    EXPECT_EQ(shownCounts(screen).totalScans, 247);
+    scrollUntil(screen, 247);
+    std::vector<UnreadableScan> unreadable;
+    EXPECT_EQ(ids(screen->scans()), ids(database().getAllScanSummaries(&unreadable)));
+    EXPECT_EQ(screen->scans().size(), 247u);
+    click(screen->unreadableButton());
+    auto* sheet = navigator().topRouteAs<UnreadableScansSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->deleteButtons().size(), 3);
 }

@@ -40,14 +40,23 @@ QApplication& guiApplication() {
 }
 
 void settle() {
-    for (int i = 0; i < 200; ++i) {
-        QApplication::processEvents();
-        Navigator* navigator = Navigator::application();
-        if (!navigator || !navigator->isTransitioning())
-            break;
-        QTest::qWait(10);
-    }
     QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            const Navigator* navigator = Navigator::application();
+            return !navigator || !navigator->isTransitioning();
+        },
+        5000))
+        << "the navigator's transition has not ended";
+    QApplication::processEvents();
+}
+
+bool animationsRunning(const QWidget* root) {
+    const QList<QAbstractAnimation*> animations = root->findChildren<QAbstractAnimation*>();
+    // An endless one (the splash's spinner) never ends: what it shows is never waited for.
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
+        return animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0;
+    });
 }
 
 bool screenshotsWanted() {
@@ -59,14 +68,9 @@ void saveScreenshot(QWidget* widget, const QString& name) {
     settle();
     if (!screenshotsWanted())
         return;
-    // A notice slides in: the picture shows it once its animation has ended.
-    const auto animating = [widget] {
-        const QList<QAbstractAnimation*> animations = widget->window()->findChildren<QAbstractAnimation*>();
-        return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
-            return animation->state() == QAbstractAnimation::Running;
-        });
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !animating(); }, 5000)) << name.toStdString();
+    // A notice slides in, the splash's logo grows: the picture shows them once they have ended.
+    EXPECT_TRUE(QTest::qWaitFor([widget] { return !animationsRunning(widget->window()); }, 5000))
+        << name.toStdString();
     const QString folder = QStringLiteral(ORAVEL_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     const bool saved = widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));

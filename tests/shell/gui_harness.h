@@ -29,6 +29,9 @@ void settle();
 // build/screenshots/<name>.png once its window's animations have ended; otherwise does nothing (no
 // test compares the pictures; they are for a person to look at).
 bool screenshotsWanted();
+// Whether an animation under `root` that ends (a notice sliding in or out, the splash's logo) is
+// running.
+bool animationsRunning(const QWidget* root);
 void saveScreenshot(QWidget* widget, const QString& name);
 
 // Whether `control`, with its focus ring, lies wholly in what the scroll areas around it show and

@@ -1,5 +1,6 @@
 #include "platform/preference_store.h"
 #include "shell/camera_settings.h"
+#include "tests/support/in_memory_preference_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/preference_store.h"
 #include "shell/language_controller.h"
 #include "shell/language_tables.h"
+#include "tests/support/in_memory_preference_store.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // dialogs, driven through the real widgets offscreen.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_slots.h"
@@ -24,6 +25,7 @@
 #include "shell/title_bar.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "tests/support/in_memory_preference_store.h"
 #include "tests/support/recording_process_runner.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
@@ -103,6 +105,10 @@ protected:
     }
 
     void screenshot(const QString& name) { saveScreenshot(&app().window(), name); }
+
+    // The splash's time, the language change's pauses and the notices' durations pass only when a
+    // test advances it.
+    ManualProgramClock clock_;
 
     // A started program past the accepted disclaimer, at home.
     void startAtHome() {
@@ -222,12 +228,14 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     EXPECT_NE(top<SplashScreen>(), nullptr);
     EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel"));
     EXPECT_EQ(titleBar().title(), QStringLiteral("Oravel"));
-    // The picture once the logo has settled, still before the 3 s are up.
-    if (screenshotsWanted())
-        QTest::qWait(1600);
+    // The picture once the logo has settled (saveScreenshot waits for its animation).
     screenshot(QStringLiteral("splash_en"));
 
     // The splash replaces itself by the home screen after 3 s; the disclaimer follows at once.
+    clock_.advance(2999);
+    settle();
+    EXPECT_NE(top<SplashScreen>(), nullptr) << "gone before its 3 s";
+    clock_.advance(1);
     ASSERT_EVENTUALLY(navigator().currentPage() && qobject_cast<HomeScreen*>(navigator().currentPage()),
                       5000);
     ASSERT_EVENTUALLY(navigator().topRouteAs<DisclaimerDialog>() != nullptr, 5000);
@@ -248,7 +256,6 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
     stop();
     start();
     goHome();
-    QTest::qWait(50);
     auto* home = top<HomeScreen>();
     ASSERT_NE(home, nullptr);
     click(home->disclaimerLink());
@@ -260,6 +267,7 @@ TEST_F(ShellAppTest, FirstStartShowsSplashThenHomeWithTheDisclaimerUntilAccepted
 
 TEST_F(ShellAppTest, TheDisclaimerKeepsTheKeyboardUntilAcceptedAndGivesTheFocusBack) {
     start();
+    clock_.advance(3000);
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return navigator().topRouteAs<DisclaimerDialog>() != nullptr; }, 6000));
     settle();
@@ -326,7 +334,7 @@ TEST_F(ShellAppTest, ASplashCoveredByADialogMakesWayForHomeOnceTheDialogCloses) 
     acceptDisclaimerBeforehand();
     start();
     click(titleBar().aboutButton());
-    QTest::qWait(3300);
+    clock_.advance(3300);
     EXPECT_NE(top<AboutAppDialog>(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen*>(navigator().currentPage()), nullptr);
     closeDialog();
@@ -418,7 +426,14 @@ TEST_F(ShellAppTest, LanguageDialogSwitchesEveryTextTheTitlesAndIsRestoredAtTheN
     click(japanese);
     EXPECT_EQ(navigator().topRoute(), form);
     // The change comes 100 ms after the dialog has gone, the title and the notice 200 ms later.
+    clock_.advance(99);
+    EXPECT_EQ(app().languageController().currentLocale().languageCode(), "en");
+    clock_.advance(1);
     ASSERT_EVENTUALLY_EQ(app().languageController().currentLocale(), l10n::Locale("ja"), 5000);
+    clock_.advance(199);
+    EXPECT_FALSE(navigator().notices().isContextFreeNoticeShowing());
+    EXPECT_EQ(app().window().windowTitle(), QStringLiteral("Oravel"));
+    clock_.advance(1);
     ASSERT_EVENTUALLY(navigator().notices().isContextFreeNoticeShowing(), 5000);
 
     EXPECT_EQ(preferences_->getString(QStringLiteral("selected_language")),
@@ -680,8 +695,6 @@ TEST_F(ShellAppTest, ScreensAndDialogsInJapanese) {
     acceptDisclaimerBeforehand();
     preferences_->setString(QStringLiteral("selected_language"), QStringLiteral("ja"));
     start();
-    if (screenshotsWanted())
-        QTest::qWait(1600); // the logo settles
     screenshot(QStringLiteral("splash_ja"));
     goHome();
     top<HomeScreen>()->viewDisclaimer();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -90,7 +91,9 @@ TEST_F(ScanDatabaseTest, FirstUseCreatesTheSchemaAndLogsTheOpeningOnce) {
     EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
     sqlite3_finalize(statement);
     sqlite3_close(raw);
-    EXPECT_EQ(indexes, (std::vector<std::string>{"idx_patient_name", "idx_scan_date"}));
+    // The schema's two, and the two the history list reads instead of the rows.
+    EXPECT_EQ(indexes, (std::vector<std::string>{"idx_patient_name", "idx_scan_date",
+                                                 "idx_scan_maybe_unreadable", "idx_scan_search"}));
 }
 
 TEST_F(ScanDatabaseTest, InsertListAndDeleteRoundTrip) {
@@ -445,8 +448,10 @@ TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
             writer.insertScan(scan("Bob", std::nullopt, day(2)));
             testing::internal::GetCapturedStderr();
         }
-        // A backup as the SQLite shell leaves it, in either journal mode.
+        // A backup as the SQLite shell leaves it, in either journal mode, from a version that made
+        // none of the list's own indexes.
         runRawSql(path, (std::string("PRAGMA journal_mode = ") + journal).c_str());
+        runRawSql(path, "DROP INDEX idx_scan_search; DROP INDEX idx_scan_maybe_unreadable");
         const std::string before = readFile(path);
         const ReadOnlyFile readOnly(path);
         if (!readOnly.isReadOnly())
@@ -456,6 +461,9 @@ TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
         try {
             EXPECT_EQ(names(reader.getAllScans()), (std::vector<std::string>{"Bob", "Anna"}));
             EXPECT_EQ(names(reader.searchScanSummaries("ann")), std::vector<std::string>{"Anna"});
+            EXPECT_EQ(names(reader.scanSummaryPage("ann", std::nullopt, 10).scans),
+                      std::vector<std::string>{"Anna"});
+            EXPECT_EQ(reader.historyOverview("", day(3)).totalScans, 2);
         } catch (const DatabaseError& e) {
             ADD_FAILURE() << e.what();
         }
@@ -715,4 +723,158 @@ TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(path), b);
     EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
+}
+
+namespace {
+
+// Every page of the list for `query`, `limit` rows at a time, one after the other.
+std::vector<ScanRecord> allPages(ScanDatabase& db, std::string_view query, int limit, int* pages = nullptr) {
+    std::vector<ScanRecord> rows;
+    std::optional<HistoryPosition> after;
+    int count = 0;
+    do {
+        ScanSummaryPage page = db.scanSummaryPage(query, after, limit);
+        EXPECT_LE(int(page.scans.size()), limit);
+        rows.insert(rows.end(), page.scans.begin(), page.scans.end());
+        after = page.next;
+        if (++count > 1000) {
+            ADD_FAILURE() << "the pages do not end";
+            break;
+        }
+    } while (after);
+    if (pages)
+        *pages = count;
+    return rows;
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<ScanRecord>& scans) {
+    std::vector<std::int64_t> ids;
+    for (const ScanRecord& s : scans)
+        ids.push_back(s.id.value_or(-1));
+    return ids;
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<UnreadableScan>& scans) {
+    std::vector<std::int64_t> ids;
+    for (const UnreadableScan& s : scans)
+        ids.push_back(s.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A history with equal dates (page boundaries fall between them), complaints to search, and rows
+// another program left: readable ones in other date forms and unreadable ones among them.
+class HistoryPagesTest : public ScanDatabaseTest {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 23; ++i)
+            db.insertScan(scan(i % 4 ? "Anna " + std::to_string(i % 5) : "Otto", i % 3 ? "headaches" : "",
+                               day(1 + i / 3)));
+        ScanRecord percent = scan("Bob", "50% better", day(9));
+        db.insertScan(percent);
+        db.insertScan(scan("B_b", "back\\slash", day(9, 10)));
+        // Readable, in forms another writer might use; the leap day exists.
+        runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) VALUES "
+                        "('Anna space', 'Female', 30, '2024-05-03 09:00:00'), "
+                        "('Anna zone', 'Female', 30, '2024-05-04T09:00:00Z'), "
+                        "('Leap', 'Female', 30, '2024-02-29T09:00:00.000')");
+        // Unreadable: days that do not exist, a date that is no date, a blob of a result; and a number
+        // the column turns into a date text.
+        runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) VALUES "
+                        "('Anna bad', 'Male', 30, '2024-02-30T09:00:00.000'), "
+                        "('No leap', 'Male', 30, '2023-02-29T09:00:00.000'), "
+                        "('Anna late', 'Male', 30, '2024-04-32T09:00:00.000'), "
+                        "('Top', 'Male', 30, '9999-99-99'), "
+                        "('Anna basic', 'Male', 30, 20240501)");
+        runRawSql(path,
+                  "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date, left_eye_json) "
+                  "VALUES ('Anna blob', 'Male', 30, '2024-05-05T09:00:00.000', x'00ff')");
+        testing::internal::GetCapturedStderr();
+    }
+};
+
+} // namespace
+
+// The pages, one after another, are the whole list as it is read at once, in its order, whatever
+// the page size and wherever the equal dates fall; the unreadable rows are left out of both.
+TEST_F(HistoryPagesTest, PagesFollowEachOtherAsTheWholeListWithoutGapsOrRepeats) {
+    for (const char* query : {"", "ann", "Otto", "zz"}) {
+        std::vector<UnreadableScan> unreadable;
+        const std::vector<ScanRecord> whole = std::string_view(query).empty()
+                                                  ? db.getAllScanSummaries(&unreadable)
+                                                  : db.searchScanSummaries(query, &unreadable);
+        for (int limit : {1, 2, 3, 7, 100}) {
+            SCOPED_TRACE(std::string(query) + " by " + std::to_string(limit));
+            int pages = 0;
+            EXPECT_EQ(idsOf(allPages(db, query, limit, &pages)), idsOf(whole));
+            if (limit == 100) {
+                EXPECT_EQ(pages, 1);
+            }
+        }
+    }
+}
+
+// A page whose rows are all unreadable still says where the next one starts.
+TEST_F(HistoryPagesTest, APageOfUnreadableRowsDoesNotEndTheList) {
+    const ScanSummaryPage first = db.scanSummaryPage("", std::nullopt, 1);
+    EXPECT_TRUE(first.scans.empty()) << "the newest row, dated 9999-99-99, cannot be read";
+    ASSERT_TRUE(first.next.has_value());
+    EXPECT_EQ(first.next->scan_date, "9999-99-99");
+    const ScanSummaryPage second = db.scanSummaryPage("", first.next, 1);
+    // The column's text affinity keeps the number as the text 20240501, a basic ISO date.
+    EXPECT_EQ(names(second.scans), std::vector<std::string>{"Anna basic"});
+}
+
+// The counts the database makes are those of the rows listed, and the unreadable rows it hands
+// over are those the whole list leaves out.
+TEST_F(HistoryPagesTest, TheOverviewCountsTheListedRowsAndHandsOverTheUnreadableOnes) {
+    const LocalDateTime now = day(9, 12);
+    // Near the week's edge, in both date forms: the database compares texts, the counts times.
+    db.insertScan(scan("Edge", std::nullopt, now - std::chrono::hours(7 * 24)));
+    db.insertScan(scan("Inside", std::nullopt, now - std::chrono::hours(7 * 24) + std::chrono::seconds(1)));
+    runRawSql(path, "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) VALUES "
+                    "('Zoned inside', 'Female', 30, '" +
+                        toIsoLocalText(now - std::chrono::hours(24)).substr(0, 19) +
+                        "Z'), ('Space inside', 'Female', 30, '2024-05-02 13:00:00'), "
+                        "('Space outside', 'Female', 30, '2024-05-02 11:00:00')");
+    for (const char* query : {"", "ann", "Otto", "zz", "Edge"}) {
+        SCOPED_TRACE(query);
+        std::vector<UnreadableScan> unreadable;
+        const std::vector<ScanRecord> whole = std::string_view(query).empty()
+                                                  ? db.getAllScanSummaries(&unreadable)
+                                                  : db.searchScanSummaries(query, &unreadable);
+        HistoryOverview overview = db.historyOverview(query, now);
+        EXPECT_EQ(overview.totalScans, std::int64_t(whole.size()));
+        std::int64_t week = 0;
+        std::set<std::string> people;
+        for (const ScanRecord& row : whole) {
+            week += row.scan_date > now - std::chrono::hours(7 * 24) ? 1 : 0;
+            people.insert(row.patient_name);
+        }
+        EXPECT_EQ(overview.thisWeek, week);
+        EXPECT_EQ(overview.patients, std::int64_t(people.size()));
+        EXPECT_EQ(idsOf(overview.unreadable), idsOf(unreadable));
+        std::map<std::int64_t, std::string> reasons, expected;
+        for (const UnreadableScan& row : overview.unreadable)
+            reasons[row.id] = row.reason;
+        for (const UnreadableScan& row : unreadable)
+            expected[row.id] = row.reason;
+        EXPECT_EQ(reasons, expected);
+    }
+    EXPECT_EQ(db.historyOverview("", now).unreadable.size(), 5u);
+}
+
+// The list's search matches the rows searchScans matches, wildcards ("%", "_") and quotes included,
+// and counts them all.
+TEST_F(HistoryPagesTest, TheListsSearchMatchesAsTheSearchDoes) {
+    for (const char* query :
+         {"%", "0% b", "B_b", "_", "\\", "anna 1", "x' OR '1'='1", "'; DROP TABLE scans; --"}) {
+        SCOPED_TRACE(query);
+        std::vector<UnreadableScan> unreadable;
+        const std::vector<std::int64_t> expected = idsOf(db.searchScans(query, &unreadable));
+        EXPECT_EQ(idsOf(allPages(db, query, 2)), expected);
+        EXPECT_EQ(db.historyOverview(query, day(9)).totalScans, std::int64_t(expected.size()));
+    }
+    EXPECT_GT(idsOf(allPages(db, "B_b", 2)).size(), 1u) << "\"_\" stands for any letter";
 }

@@ -1,6 +1,7 @@
 // The navigator, its dialogs and the notices, on a bare window without the rest of the program.
 
 #include "tests/shell/gui_harness.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
 #include "ui/app_fonts.h"
@@ -66,6 +67,18 @@ protected:
         };
     }
 
+    // The page notice, once it has slid in (its animation has ended), or nullptr.
+    NoticeWidget* restingPageNotice() {
+        NoticeWidget* notice = navigator_->notices().pageNoticeWidget();
+        EXPECT_NE(notice, nullptr);
+        if (notice) {
+            EXPECT_EVENTUALLY(!animationsRunning(notice), 5000);
+        }
+        return notice;
+    }
+
+    // The notices' durations pass only when a test advances it.
+    ManualProgramClock clock_;
     std::unique_ptr<QWidget> window_;
     Navigator* navigator_ = nullptr;
     QPointer<QWidget> home_;
@@ -171,7 +184,8 @@ TEST_F(NavigatorTest, ABottomSheetTakesTheHeightItsContentNeedsAboveItsCap) {
         double cap;
         int expected;
     };
-    for (const Case& c : {Case{100, 0.5, 100}, Case{400, 0.5, 400}, Case{900, 0.5, 570}, Case{200, 0.9, 200}}) {
+    for (const Case& c :
+         {Case{100, 0.5, 100}, Case{400, 0.5, 400}, Case{900, 0.5, 570}, Case{200, 0.9, 200}}) {
         SCOPED_TRACE(c.needed);
         auto* sheet = new QWidget;
         auto* column = new QVBoxLayout(sheet);
@@ -267,8 +281,11 @@ TEST_F(NavigatorTest, ANoticeGoesAfterItsDurationOrWhenSwipedAway) {
     ContextFreeNotice brief{QStringLiteral("Brief"), QStringLiteral("gone soon")};
     brief.durationMs = 50;
     showContextFreeNotice(brief);
+    clock_.advance(49);
     EXPECT_TRUE(notices.isContextFreeNoticeShowing());
-    ASSERT_EVENTUALLY(!notices.isContextFreeNoticeShowing(), 5000);
+    clock_.advance(1);
+    EXPECT_FALSE(notices.isContextFreeNoticeShowing());
+    ASSERT_EVENTUALLY(notices.contextFreeNoticeWidget() == nullptr, 5000);
 
     ContextFreeNotice lasting{QStringLiteral("Swipe"), QStringLiteral("me")};
     lasting.durationMs = 60000;
@@ -360,8 +377,7 @@ TEST_F(NavigatorTest, AClickOnAPageNoticeBesideItsActionDismissesIt) {
     int opened = 0;
     showPageNotice(home_, savedNotice(&opened));
     NoticeHost& notices = navigator_->notices();
-    QTest::qWait(300);
-    NoticeWidget* notice = notices.pageNoticeWidget();
+    NoticeWidget* notice = restingPageNotice();
     ASSERT_NE(notice, nullptr);
     auto* action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
     ASSERT_NE(action, nullptr);
@@ -377,8 +393,7 @@ TEST_F(NavigatorTest, AClickOnAPageNoticeBesideItsActionDismissesIt) {
 
     // A click on the action runs it (and dismisses the notice as well).
     showPageNotice(home_, savedNotice(&opened));
-    QTest::qWait(300);
-    notice = notices.pageNoticeWidget();
+    notice = restingPageNotice();
     ASSERT_NE(notice, nullptr);
     action = notice->findChild<Button*>(QStringLiteral("noticeAction"));
     QTest::mouseClick(action, Qt::LeftButton);
@@ -414,8 +429,7 @@ TEST_F(NavigatorTest, WhileAPageNoticeIsUpEveryControlCanBeScrolledClearOfIt) {
     NoticeHost& notices = navigator_->notices();
     const int bottomBefore = page->area->widget()->contentsMargins().bottom();
     showPageNotice(page, savedNotice());
-    QTest::qWait(300);
-    NoticeWidget* notice = notices.pageNoticeWidget();
+    NoticeWidget* notice = restingPageNotice();
     ASSERT_NE(notice, nullptr);
     EXPECT_GE(notices.reservedBottomSpace(), notice->height());
     QApplication::processEvents();
@@ -441,19 +455,24 @@ TEST_F(NavigatorTest, ANoticeWaitingForTheUserMakesWayForTheNextOne) {
     ASSERT_EVENTUALLY(notices.pageNoticeWidget() && notices.pageNoticeWidget()->messageText() == timed.text,
                       5000);
 
-    // A timed notice is not cut short: the one after it waits.
+    // A timed notice is not cut short: the one after it waits until its time is up.
     PageNotice next;
     next.text = QStringLiteral("Scan deleted");
     showPageNotice(home_, next);
-    QTest::qWait(200);
+    restingPageNotice();
+    clock_.advance(timed.durationMs - 1);
+    EXPECT_TRUE(notices.isPageNoticeShowing());
     EXPECT_EQ(notices.pageNoticeWidget()->messageText(), timed.text);
+    clock_.advance(1);
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() && notices.pageNoticeWidget()->messageText() == next.text,
+                      5000);
 
     ContextFreeNotice lasting{QStringLiteral("Saved"), QStringLiteral("until dismissed")};
     lasting.durationMs = 0;
     showContextFreeNotice(lasting);
     showContextFreeNotice(ContextFreeNotice{QStringLiteral("Settings"), QStringLiteral("Settings saved")});
-    ASSERT_EVENTUALLY(notices.contextFreeNoticeWidget() &&
-                          notices.contextFreeNoticeWidget()->messageText() == QStringLiteral("Settings saved"),
+    ASSERT_EVENTUALLY(notices.contextFreeNoticeWidget() && notices.contextFreeNoticeWidget()->messageText() ==
+                                                               QStringLiteral("Settings saved"),
                       5000);
 }
 

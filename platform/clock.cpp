@@ -1,13 +1,17 @@
-#include "capture/capture_clock.h"
+#include "platform/clock.h"
+
+#include <QPointer>
 
 #include <QDateTime>
 #include <QTimer>
+
+#include <map>
 
 namespace oravel {
 
 namespace {
 
-class SystemCaptureClock : public CaptureClock {
+class SystemClock : public Clock {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -46,41 +50,21 @@ private:
     std::map<int, QPointer<QTimer>> timers_;
 };
 
+Clock* installed = nullptr;
+
 } // namespace
 
-CaptureClock& systemCaptureClock() {
-    static SystemCaptureClock clock;
+Clock& systemClock() {
+    static SystemClock clock;
     return clock;
 }
 
-int ManualCaptureClock::schedule(QObject* context, int ms, bool repeat, std::function<void()> callback) {
-    const int id = nextId_++;
-    timers_[id] = {now_ + ms, ms, repeat, context, std::move(callback)};
-    return id;
+Clock& programClock() {
+    return installed ? *installed : systemClock();
 }
 
-void ManualCaptureClock::advance(qint64 ms) {
-    const qint64 target = now_ + ms;
-    for (;;) {
-        auto next = timers_.end();
-        for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due))
-                next = it;
-        if (next == timers_.end())
-            break;
-        now_ = next->second.due;
-        if (!next->second.context) {
-            timers_.erase(next);
-            continue;
-        }
-        const std::function<void()> callback = next->second.callback;
-        if (next->second.repeat)
-            next->second.due += next->second.interval;
-        else
-            timers_.erase(next);
-        callback();
-    }
-    now_ = target;
+void setProgramClock(Clock* clock) {
+    installed = clock;
 }
 
 } // namespace oravel

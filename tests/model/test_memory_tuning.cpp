@@ -1,0 +1,124 @@
+// The heap tuning the application and the inspect command start with: the stretch of heap the
+// model's loading writes into may be backed by huge pages, and the large aligned blocks the runtime
+// keeps its weights in lie apart from the heap and are given back when freed.
+#include "platform/memory_tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+namespace oravel {
+namespace {
+
+// The mapping of this process that holds an address, as /proc/self/smaps describes it.
+struct Mapping {
+    bool found = false;
+    std::uintptr_t from = 0;
+    std::string header;
+    std::string flags; // VmFlags, each followed by a space
+};
+
+Mapping mappingAt(std::uintptr_t at) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    Mapping current;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        // A mapping's first line starts with its range; the lines about it name a field first.
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            current = Mapping{from <= at && at < to, from, line, {}};
+            continue;
+        }
+        if (current.found && line.rfind("VmFlags:", 0) == 0) {
+            current.flags = line.substr(8) + " ";
+            return current;
+        }
+    }
+    return {};
+}
+
+Mapping mappingOf(const void* address) {
+    return mappingAt(reinterpret_cast<std::uintptr_t>(address));
+}
+
+bool hugePagesOffered() {
+    return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+}
+
+TEST(KeepFreedHeapMemory, BacksTheHeapTheModelLoadsIntoWithHugePages) {
+#if !defined(__GLIBC__) || !defined(__linux__)
+    GTEST_SKIP() << "the C library offers no such setting here";
+#else
+    if (!hugePagesOffered())
+        GTEST_SKIP() << "this system has no huge pages for ordinary memory";
+    keepFreedHeapMemory();
+    // Blocks of the sizes the runtime's copies of the weights have, allocated after the tuning;
+    // their middles lie past the first huge-page boundary of the heap's free stretch.
+    for (const std::size_t size : {std::size_t{5} << 20, std::size_t{9} << 20, std::size_t{30} << 20}) {
+        void* const block = std::malloc(size);
+        ASSERT_NE(block, nullptr);
+        const Mapping mapping = mappingOf(static_cast<const char*>(block) + size / 2);
+        EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << size << " bytes: " << mapping.header;
+        std::free(block);
+    }
+#endif
+}
+
+TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
+#if !defined(__GLIBC__) || !defined(__linux__) || defined(__SANITIZE_ADDRESS__) ||                           \
+    defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the program's allocation functions are not replaced here";
+#else
+    keepFreedHeapMemory();
+    const struct {
+        std::size_t size;
+        std::size_t alignment;
+        bool ownMapping;
+    } cases[] = {
+        {std::size_t{9} << 20, 64, true},   // a reordered convolution weight
+        {std::size_t{1} << 20, 4096, true}, // the smallest given one
+        {(std::size_t{1} << 20) - 64, 64, false},
+        {std::size_t{9} << 20, std::size_t{4} << 20, false}, // aligned beyond a huge page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes aligned to " << c.alignment);
+        const std::align_val_t alignment{c.alignment};
+        void* const block = ::operator new(c.size, alignment);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % c.alignment, 0u);
+        static_cast<char*>(block)[0] = 1;
+        static_cast<char*>(block)[c.size - 1] = 2; // the whole block is usable
+        const Mapping mapping = mappingOf(block);
+        ASSERT_TRUE(mapping.found);
+        EXPECT_EQ(mapping.from == reinterpret_cast<std::uintptr_t>(block), c.ownMapping) << mapping.header;
+        if (c.ownMapping) {
+            EXPECT_EQ(mapping.from % (std::size_t{2} << 20), 0u) << "starts on a huge page's boundary";
+            if (hugePagesOffered()) {
+                EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << mapping.header;
+            }
+        }
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        ::operator delete(block, alignment);
+        if (c.ownMapping) {
+            EXPECT_FALSE(mappingAt(at).found) << "given back when freed";
+        }
+    }
+    // The array and no-throw forms pair up the same way.
+    void* const array = ::operator new[](std::size_t{3} << 20, std::align_val_t{64}, std::nothrow);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(mappingOf(array).from, reinterpret_cast<std::uintptr_t>(array));
+    const auto at = reinterpret_cast<std::uintptr_t>(array);
+    ::operator delete[](array, std::size_t{3} << 20, std::align_val_t{64});
+    EXPECT_FALSE(mappingAt(at).found);
+#endif
+}
+
+} // namespace
+} // namespace oravel
