@@ -12,8 +12,11 @@ function(oravel_test name)
                                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ORAVEL_SOURCE_DIR="${ORAVEL_SOURCE_DIR}"
                                              ORAVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Line tables only: a backtrace still names files and lines, at a third of the size.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  # Line tables only: a backtrace still names files and lines, at a third of the size. The test's own
+  # code is optimised for debugging (-Og): most of a test file's compile time at -O2 goes to
+  # optimising what gtest's macros expand to, which need not be fast; the libraries under test keep
+  # the build type's -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1 -Og>)
   oravel_warnings(${name})
   include(GoogleTest)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
