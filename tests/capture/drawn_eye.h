@@ -1,7 +1,8 @@
 #pragma once
 
 // A plain drawn eye for tests and benchmarks: dark pupil, textured brown iris, light sclera, all
-// concentric. Deterministic; the geometry is given in fractions of the picture's width.
+// concentric. Deterministic; the geometry is given in fractions of the picture's width. (The
+// detectors' tests draw exact grey geometry instead: tests/engine/eye_fixture.h.)
 
 #include "engine/image.h"
 
@@ -12,7 +13,7 @@
 
 namespace oravel::testing {
 
-struct DrawnEye {
+struct DrawnColourEye {
     int width = 640;
     int height = 480;
     double pupilRadius = 0.11; // fraction of the width
@@ -26,7 +27,7 @@ inline std::uint8_t toByte(double v) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-inline RgbImage drawEye(const DrawnEye& eye) {
+inline RgbImage drawColourEye(const DrawnColourEye& eye) {
     RgbImage image;
     image.width = eye.width;
     image.height = eye.height;

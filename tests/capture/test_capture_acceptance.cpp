@@ -276,7 +276,7 @@ TEST_F(CropAndSaveEyeImage, ProblemsReturnTheCameraFileUntouched) {
     // The folder cannot be made: a plain file already has its name.
     ASSERT_TRUE(QDir().mkpath(documentsDirectory()));
     writeBytes(eyeFolder().toStdString(), {'x'});
-    const std::string picture = cameraPicture(oravel::testing::drawEye({.width = 64, .height = 48}));
+    const std::string picture = cameraPicture(oravel::testing::drawColourEye({.width = 64, .height = 48}));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(cropAndSaveEyeImage(picture), picture);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -291,7 +291,7 @@ static long fullDiskWrite(int, const void*, std::size_t) {
 }
 
 TEST_F(CropAndSaveEyeImage, AFullDiskIsReportedAndLeavesNoPartialPicture) {
-    const std::string picture = cameraPicture(oravel::testing::drawEye({.width = 64, .height = 48}));
+    const std::string picture = cameraPicture(oravel::testing::drawColourEye({.width = 64, .height = 48}));
     setFileWriteCallForTesting(&fullDiskWrite);
     ::testing::internal::CaptureStderr();
     const std::string result = cropAndSaveEyeImage(picture);
@@ -308,7 +308,7 @@ TEST_F(CropAndSaveEyeImage, AFullDiskIsReportedAndLeavesNoPartialPicture) {
 
 TEST_F(CropAndSaveEyeImage, CameraFileThatCannotBeDeletedStillGivesTheCopy) {
     // A /proc/self/fd link reads as the file it points at but can never be unlinked, even by root.
-    const std::string picture = cameraPicture(oravel::testing::drawEye({.width = 64, .height = 48}));
+    const std::string picture = cameraPicture(oravel::testing::drawColourEye({.width = 64, .height = 48}));
     const int fd = ::open(picture.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     const std::string link = "/proc/self/fd/" + std::to_string(fd);

@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 using namespace oravel;
-using oravel::testing::drawEye;
-using oravel::testing::DrawnEye;
+using oravel::testing::drawColourEye;
+using oravel::testing::DrawnColourEye;
 using oravel::testing::uniformImage;
 
 using oravel::testing::keysOf;
@@ -60,7 +60,8 @@ protected:
 TEST_F(EyeImageValidatorTest, DrawnEyesPassEveryCheckInOrder) {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{640, 480}, {480, 640}, {4000, 3000}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        const EyeValidationResult result = validator.validateEyeImage(drawEye({.width = w, .height = h}));
+        const EyeValidationResult result =
+            validator.validateEyeImage(drawColourEye({.width = w, .height = h}));
         EXPECT_TRUE(result.isValid);
         EXPECT_FALSE(result.message.has_value());
         EXPECT_DOUBLE_EQ(result.confidence, 1.0);
@@ -92,17 +93,17 @@ TEST_F(EyeImageValidatorTest, RenderedPhotographLikeEyesAreValid) {
 
 TEST_F(EyeImageValidatorTest, FivePassedChecksAreEnoughAndFourAreNot) {
     // An untextured eye loses the circle and edge checks; a 16:9 frame also loses the shape check.
-    const DrawnEye plain{.width = 640, .height = 480, .texture = false};
-    const EyeValidationResult five = validator.validateEyeImage(drawEye(plain));
+    const DrawnColourEye plain{.width = 640, .height = 480, .texture = false};
+    const EyeValidationResult five = validator.validateEyeImage(drawColourEye(plain));
     EXPECT_EQ(valuesOf(five.checks), (std::vector<bool>{true, false, true, true, true, true, false}));
     EXPECT_TRUE(five.isValid);
     EXPECT_DOUBLE_EQ(five.confidence, 5.0 / 7.0);
     EXPECT_FALSE(five.message.has_value());
 
-    DrawnEye wide = plain;
+    DrawnColourEye wide = plain;
     wide.width = 1280;
     wide.height = 720;
-    const EyeValidationResult four = validator.validateEyeImage(drawEye(wide));
+    const EyeValidationResult four = validator.validateEyeImage(drawColourEye(wide));
     EXPECT_EQ(valuesOf(four.checks), (std::vector<bool>{false, false, true, true, true, true, false}));
     EXPECT_FALSE(four.isValid);
     EXPECT_DOUBLE_EQ(four.confidence, 4.0 / 7.0);
@@ -254,7 +255,7 @@ TEST_F(EyeImageValidatorTest, FileIsReadDecodedAndValidated) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("eye.png").toStdString();
-    const std::vector<std::uint8_t> png = encodePng(drawEye({}));
+    const std::vector<std::uint8_t> png = encodePng(drawColourEye({}));
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
     EXPECT_TRUE(validator.validateEyeImageFile(path).isValid);
 
@@ -290,7 +291,7 @@ TEST_F(EyeImageValidatorTest, TinyNarrowAndBrokenImagesGiveResults) {
             EXPECT_FALSE(result.isValid);
         }
         const EyeValidationResult drawn =
-            validator.validateEyeImage(drawEye({.width = c.width, .height = c.height}));
+            validator.validateEyeImage(drawColourEye({.width = c.width, .height = c.height}));
         EXPECT_EQ(drawn.checks.size(), 7u);
     }
 

@@ -44,7 +44,7 @@ double distance(int x, int y, int cx, int cy) {
 }
 
 Plane drawnEyeLuma(int width, int height) {
-    return toGrayscale(oravel::testing::drawEye({.width = width, .height = height})).values;
+    return toGrayscale(oravel::testing::drawColourEye({.width = width, .height = height})).values;
 }
 
 } // namespace

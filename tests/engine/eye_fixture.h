@@ -2,6 +2,7 @@
 
 // Small drawn eyes with known geometry for the detection tests: a bright sclera, a darker iris disc and
 // a dark pupil ellipse, optionally with noise. Drawn directly as grey values so the geometry is exact.
+// (The capture checks need a textured colour eye scaled with its picture: tests/capture/drawn_eye.h.)
 
 #include "engine/grayscale.h"
 
@@ -10,9 +11,9 @@
 #include <cstdint>
 #include <random>
 
-namespace oravel::test {
+namespace oravel::testing {
 
-struct DrawnEye {
+struct DrawnGreyEye {
     int width = 320;
     int height = 240;
     double irisX = 160, irisY = 120, irisR = 90;
@@ -22,7 +23,7 @@ struct DrawnEye {
     unsigned seed = 1;
 };
 
-inline GrayImage drawEye(const DrawnEye& e) {
+inline GrayImage drawGreyEye(const DrawnGreyEye& e) {
     GrayImage g;
     g.width = e.width;
     g.height = e.height;
@@ -65,4 +66,4 @@ inline GrayImage randomGrey(int width, int height, unsigned seed, int levels = 2
     return g;
 }
 
-} // namespace oravel::test
+} // namespace oravel::testing

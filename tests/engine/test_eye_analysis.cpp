@@ -127,8 +127,8 @@ TEST(AnalyzeEye, MeasuresSyntheticEyes) {
 TEST(AnalyzeEye, ExactlyCentredPupilPointsAtThreeOClock) {
     // A noise-free symmetric drawing on the search grid: the centroid is the iris centre itself, the
     // offset 0 and its angle atan2(-0, 0), which is 3 o'clock.
-    const test::DrawnEye eye;
-    const RgbImage image = rgbOf(test::drawEye(eye));
+    const oravel::testing::DrawnGreyEye eye;
+    const RgbImage image = rgbOf(oravel::testing::drawGreyEye(eye));
     for (bool right : {true, false}) {
         const EyeAnalysisResult r = kAnalyzer.analyzeEye(image, right);
         EXPECT_EQ(r.decentrationAssessment->rawOffsetPercent, 0);
@@ -165,12 +165,12 @@ TEST(AnalyzeEye, OddAndTinyImagesGiveAResult) {
     const std::vector<Case> cases = {
         {"1 x 1", filled(1, 1, 40)},
         {"2 x 2", filled(2, 2, 0)},
-        {"20 x 15", rgbOf(test::randomGrey(20, 15, 3))},
-        {"4000 x 3", rgbOf(test::randomGrey(4000, 3, 5))},
-        {"3 x 700", rgbOf(test::randomGrey(3, 700, 6))},
+        {"20 x 15", rgbOf(oravel::testing::randomGrey(20, 15, 3))},
+        {"4000 x 3", rgbOf(oravel::testing::randomGrey(4000, 3, 5))},
+        {"3 x 700", rgbOf(oravel::testing::randomGrey(3, 700, 6))},
         {"black", filled(320, 240, 0)},
         {"white", filled(320, 240, 255)},
-        {"noise", rgbOf(test::randomGrey(320, 240, 8))},
+        {"noise", rgbOf(oravel::testing::randomGrey(320, 240, 8))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +199,7 @@ TEST(AnalyzeEye, ImageWithoutPixelsIsADecodeError) {
     }
 }
 
-class AnalyzeEyeFile : public testing::Test {
+class AnalyzeEyeFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("oravel_eye_analysis_" + std::to_string(::getpid()));
@@ -216,7 +216,7 @@ protected:
 TEST_F(AnalyzeEyeFile, DecodesTheFileBytes) {
     const std::string path = write("eye.raw", "abc");
     std::vector<std::uint8_t> seen;
-    const RgbImage image = rgbOf(test::drawEye({}));
+    const RgbImage image = rgbOf(oravel::testing::drawGreyEye({}));
     const ImageDecoder decoder = [&](std::span<const std::uint8_t> bytes) -> std::optional<RgbImage> {
         seen.assign(bytes.begin(), bytes.end());
         return image;

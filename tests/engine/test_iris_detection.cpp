@@ -13,10 +13,10 @@
 #include <vector>
 
 using namespace oravel;
-using oravel::test::drawEye;
-using oravel::test::DrawnEye;
-using oravel::test::randomGrey;
-using oravel::test::uniformGrey;
+using oravel::testing::drawGreyEye;
+using oravel::testing::DrawnGreyEye;
+using oravel::testing::randomGrey;
+using oravel::testing::uniformGrey;
 
 namespace {
 
@@ -100,16 +100,16 @@ struct SearchCase {
 
 std::vector<SearchCase> searchCases() {
     std::vector<SearchCase> cases;
-    cases.push_back({"centred eye", drawEye({})});
-    DrawnEye noisy;
+    cases.push_back({"centred eye", drawGreyEye({})});
+    DrawnGreyEye noisy;
     noisy.noise = 25;
     noisy.irisX = 151;
     noisy.irisY = 113;
     noisy.irisR = 87;
-    cases.push_back({"noisy eye off centre", drawEye(noisy)});
+    cases.push_back({"noisy eye off centre", drawGreyEye(noisy)});
     // An odd smallest radius puts r - 8 and r + 8 on odd lengths, where t cos 60 and t sin 30 sit next
     // to a half and the rounded column must come from the full formula.
-    DrawnEye odd;
+    DrawnGreyEye odd;
     odd.width = 284;
     odd.height = 203;
     odd.irisX = 140.5;
@@ -117,8 +117,8 @@ std::vector<SearchCase> searchCases() {
     odd.irisR = 83;
     odd.pupilX = 141;
     odd.pupilY = 99;
-    cases.push_back({"odd sizes", drawEye(odd)});
-    DrawnEye edge;
+    cases.push_back({"odd sizes", drawGreyEye(odd)});
+    DrawnGreyEye edge;
     edge.width = 300;
     edge.height = 200;
     edge.irisX = 40;
@@ -126,8 +126,8 @@ std::vector<SearchCase> searchCases() {
     edge.irisR = 110;
     edge.pupilX = 40;
     edge.pupilY = 20;
-    cases.push_back({"iris beyond the top left corner", drawEye(edge)});
-    DrawnEye big;
+    cases.push_back({"iris beyond the top left corner", drawGreyEye(edge)});
+    DrawnGreyEye big;
     big.width = 410;
     big.height = 390;
     big.irisX = 300;
@@ -136,7 +136,7 @@ std::vector<SearchCase> searchCases() {
     big.pupilX = 300;
     big.pupilY = 260;
     big.noise = 10;
-    cases.push_back({"large iris against the right edge", drawEye(big)});
+    cases.push_back({"large iris against the right edge", drawGreyEye(big)});
     cases.push_back({"random noise", randomGrey(257, 191, 7)});
     cases.push_back({"black and white noise (many ties)", randomGrey(200, 160, 11, 2)});
     cases.push_back({"four levels", randomGrey(333, 97, 3, 4)});
@@ -194,7 +194,7 @@ TEST(DetectIris, EmptyMatrixGivesTheStartCircleWithoutReading) {
 }
 
 TEST(DetectIris, FindsADrawnIris) {
-    DrawnEye eye;
+    DrawnGreyEye eye;
     eye.width = 640;
     eye.height = 480;
     eye.irisX = 330;
@@ -204,7 +204,7 @@ TEST(DetectIris, FindsADrawnIris) {
     eye.pupilY = 236;
     eye.pupilRx = eye.pupilRy = 60;
     eye.noise = 8;
-    const IrisCircle iris = detectIris(drawEye(eye), eye.width, eye.height);
+    const IrisCircle iris = detectIris(drawGreyEye(eye), eye.width, eye.height);
     EXPECT_NEAR(iris.centerX, eye.irisX, 3);
     EXPECT_NEAR(iris.centerY, eye.irisY, 3);
     EXPECT_NEAR(iris.radius, eye.irisR, 3);

@@ -11,7 +11,7 @@
 #include <vector>
 
 using namespace oravel;
-using oravel::test::uniformGrey;
+using oravel::testing::uniformGrey;
 
 namespace {
 

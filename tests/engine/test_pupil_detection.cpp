@@ -10,10 +10,10 @@
 #include <vector>
 
 using namespace oravel;
-using oravel::test::drawEye;
-using oravel::test::DrawnEye;
-using oravel::test::randomGrey;
-using oravel::test::uniformGrey;
+using oravel::testing::drawGreyEye;
+using oravel::testing::DrawnGreyEye;
+using oravel::testing::randomGrey;
+using oravel::testing::uniformGrey;
 
 namespace {
 
@@ -67,12 +67,12 @@ std::optional<PupilCandidate> referenceFit(const GrayImage& g, const IrisCircle&
     return PupilCandidate{{mx, my, major, minor, angle, quality, border}, q, quality, ratio};
 }
 
-IrisCircle irisOf(const DrawnEye& e) {
+IrisCircle irisOf(const DrawnGreyEye& e) {
     return {e.irisX, e.irisY, e.irisR, 0.9};
 }
 
-DrawnEye noisyEye() {
-    DrawnEye e;
+DrawnGreyEye noisyEye() {
+    DrawnGreyEye e;
     e.noise = 30;
     e.pupilX = 163.5;
     e.pupilY = 117;
@@ -123,8 +123,8 @@ GrayImage oneCandidateImage() {
 } // namespace
 
 TEST(FitPupilAtThreshold, MatchesTheDirectPixelSums) {
-    const DrawnEye e = noisyEye();
-    const GrayImage g = drawEye(e);
+    const DrawnGreyEye e = noisyEye();
+    const GrayImage g = drawGreyEye(e);
     const IrisCircle off{e.irisX + 0.5, e.irisY - 0.25, e.irisR, 0.9}; // a centre between pixels
     for (const IrisCircle& iris : {irisOf(e), off})
         for (int threshold : {0, 20, 35, 50, 80, 255}) {
@@ -191,18 +191,18 @@ PupilEllipse referenceDetect(const GrayImage& g, const IrisCircle& iris) {
 }
 
 TEST(DetectPupil, MatchesTheDirectComposition) {
-    std::vector<std::pair<std::string, DrawnEye>> eyes;
+    std::vector<std::pair<std::string, DrawnGreyEye>> eyes;
     eyes.push_back({"noisy oval", noisyEye()});
-    DrawnEye wide = noisyEye();
+    DrawnGreyEye wide = noisyEye();
     wide.pupilRx = wide.pupilRy = 36;
     wide.noise = 12;
     eyes.push_back({"large pupil", wide});
-    DrawnEye flat;
+    DrawnGreyEye flat;
     flat.noise = 0;
     eyes.push_back({"noise-free", flat});
     for (const auto& [name, eye] : eyes) {
         SCOPED_TRACE(name);
-        const GrayImage g = drawEye(eye);
+        const GrayImage g = drawGreyEye(eye);
         for (const IrisCircle& iris :
              {irisOf(eye), IrisCircle{eye.irisX - 3, eye.irisY + 2, eye.irisR * 1.1, 0.5}})
             expectSameEllipse(detectPupil(g, iris, g.width, g.height), referenceDetect(g, iris));
@@ -217,18 +217,18 @@ TEST(DetectPupil, MeasuresADrawnPupil) {
     // the border rays find the edge itself.
     struct Case {
         std::string name;
-        DrawnEye eye;
+        DrawnGreyEye eye;
     };
     std::vector<Case> cases;
-    DrawnEye round;
+    DrawnGreyEye round;
     round.pupilRx = round.pupilRy = 36;
     round.noise = 10;
     cases.push_back({"round pupil", round});
-    DrawnEye shifted = round;
+    DrawnGreyEye shifted = round;
     shifted.pupilX = 166;
     shifted.pupilY = 115;
     cases.push_back({"pupil off centre", shifted});
-    DrawnEye large;
+    DrawnGreyEye large;
     large.width = 640;
     large.height = 480;
     large.irisX = 321;
@@ -241,7 +241,7 @@ TEST(DetectPupil, MeasuresADrawnPupil) {
     cases.push_back({"large image", large});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GrayImage g = drawEye(c.eye);
+        const GrayImage g = drawGreyEye(c.eye);
         const PupilEllipse p = detectPupil(g, irisOf(c.eye), g.width, g.height);
         EXPECT_NEAR((p.majorAxis + p.minorAxis) / 2, 1.5 * c.eye.pupilRx, 0.01 * c.eye.pupilRx);
         EXPECT_NEAR(p.minorAxis / p.majorAxis, 1.0, 0.03);
