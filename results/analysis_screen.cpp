@@ -70,7 +70,7 @@ class ExportProgressIndicator : public QWidget {
 public:
     explicit ExportProgressIndicator(QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("exportProgressIndicator"));
-        setAccessibleName(QStringLiteral("Saving report"));
+        nameInInterfaceLanguage(this, &l10n::AppLocalizations::exportReport);
         setFixedSize(96, 96);
         auto* animation = new QVariantAnimation(this);
         animation->setStartValue(0.0);
@@ -113,8 +113,7 @@ ButtonStyle exportButtonStyle() {
 // --- pulse ------------------------------------------------------------------------------------------
 
 PulsingEye::PulsingEye(QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this)) {
-    setObjectName(QStringLiteral("pulsingEye"));
-    setAccessibleName(QStringLiteral("Analysing"));
+    setObjectName(QStringLiteral("pulsingEye")); // named with the run's status, as the bar is
     const int extent = pulseRingStyle().glow.extent();
     setFixedSize(kEyeCircle + 2 * extent, kEyeCircle + 2 * extent);
     // The glow at full strength once; each frame draws it at the frame's opacity.
@@ -237,6 +236,7 @@ void AnalysisScreen::buildAnalysisBody() {
     progressBar_->setValue(int(std::lround(s.progress * 1000)));
     status_->setText(s.statusText);
     progressBar_->setAccessibleName(s.statusText);
+    pulse_->setAccessibleName(s.statusText);
     rejectedMessage_->setText(s.errorMessage.value_or(QString()));
     errorMessage_->setText(s.errorMessage.value_or(QString()));
     const View shown = view();

@@ -637,6 +637,8 @@ TEST_F(AnalysisScreenTest, TheRunsTextsKeepTheLanguageItBeganInWhileTheRestFollo
                                 kRunTimeoutMs));
     EXPECT_EQ(screen->appBar()->title(), l10n::localizationsOf().pupilAnalysis());
     EXPECT_NE(screen->appBar()->title(), QStringLiteral("Pupil Analysis"));
+    // A screen reader names the pulse with the status the run shows.
+    EXPECT_EQ(screen->pulse()->accessibleName(), screen->state().statusText);
     screenshot(QStringLiteral("analysis_progress_ja_run_in_en"));
     waitForEnd(screen);
     EXPECT_EQ(screen->exportButton("savePdfButton")->text(), l10n::localizationsOf().savePdf());
