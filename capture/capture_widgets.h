@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/when_finished.h"
 #include "platform/camera.h"
+#include "platform/worker_queue.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"

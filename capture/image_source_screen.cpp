@@ -322,7 +322,7 @@ void ImageSourceScreen::redraw() {
 
 void ImageSourceScreen::detectCameras() {
     whenFinished(
-        cameraSystem().availableCameras(), this,
+        this, cameraSystem().availableCameras(),
         [this](std::vector<CameraDescription> cameras) {
             cameras_ = std::move(cameras);
             externalCameraDetected_ =

@@ -135,7 +135,7 @@ void RightEyeReviewScreen::startRightEyeCapture() {
     }
     // The auto-capture screen needs a camera to look through.
     whenFinished(
-        cameraSystem().availableCameras(), this,
+        this, cameraSystem().availableCameras(),
         [this](const std::vector<CameraDescription>& cameras) {
             if (cameras.empty()) {
                 showCaptureNotice(this, QStringLiteral("No cameras detected."), theme::noticeError);

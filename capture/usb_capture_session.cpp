@@ -3,8 +3,8 @@
 #include "capture/camera_naming.h"
 #include "capture/capture_files.h"
 #include "capture/capture_slots.h"
-#include "capture/when_finished.h"
 #include "platform/console_log.h"
+#include "platform/worker_queue.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,6 +16,11 @@ namespace {
 
 QString displayNameOf(const CameraDescription& camera) {
     return QString::fromStdString(cameraDisplayName(camera.name.toStdString()));
+}
+
+// The text up to its first line break: the screen shows only the first line of an error.
+QString firstLineOf(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
 }
 
 } // namespace
@@ -72,7 +77,7 @@ void UsbCaptureSession::loadCameras() {
         emit changed();
     };
     whenFinished(
-        cameraSystem_.availableCameras(), this,
+        this, cameraSystem_.availableCameras(),
         [this, fail](std::vector<CameraDescription> cameras) {
             try {
                 cameras_ = std::move(cameras);
@@ -117,7 +122,7 @@ void UsbCaptureSession::initUsbCamera(int index) {
         cameraSystem_.createController(camera, ResolutionPreset::high, false, ImageFormatGroup::jpeg);
     CameraController* opening = controller_.get();
     whenFinished(
-        controller_->initialize(), this,
+        this, controller_->initialize(),
         [this, opening, index] {
             // A later open has replaced this controller; its own continuation reports.
             if (controller_.get() != opening)
@@ -158,7 +163,7 @@ void UsbCaptureSession::captureUsbImage() {
         emit changed();
     };
     whenFinished(
-        controller_->takePicture(), this,
+        this, controller_->takePicture(),
         [this, fail](const QString& picture) {
             QString path;
             try {

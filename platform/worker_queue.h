@@ -106,6 +106,34 @@ template <typename T, typename Done> void whenFinished(QObject* context, QFuture
     watcher->setFuture(std::move(future));
 }
 
+// The same with the answer and the failure apart: `onValue` gets the future's value (nothing for a
+// QFuture<void>), `onError` the text of what the future, or `onValue` itself, threw. A future
+// cancelled without an exception calls neither. A future that has already finished is answered at
+// once, as a continuation would be.
+template <typename T, typename OnValue, typename OnError>
+void whenFinished(QObject* context, QFuture<T> future, OnValue onValue, OnError onError) {
+    auto answer = [onValue = std::move(onValue), onError = std::move(onError)](QFuture<T> finished) mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                if (!finished.isCanceled()) {
+                    onValue();
+                    return;
+                }
+            } else if (finished.resultCount() > 0) {
+                onValue(finished.result());
+                return;
+            }
+            finished.waitForFinished(); // finished: throws what it holds, if anything
+        } catch (const std::exception& e) {
+            onError(QString::fromUtf8(e.what()));
+        }
+    };
+    if (future.isFinished())
+        answer(std::move(future));
+    else
+        whenFinished(context, std::move(future), std::move(answer));
+}
+
 // The one way work leaves the interface thread: `work` runs on `pool`, and `done` gets its outcome
 // later, from the event loop of `context`'s thread, unless `context` has gone by then. Nothing waits:
 // the caller goes on at once, and an exception of the work reaches `done` as its error.
