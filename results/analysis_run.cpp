@@ -15,7 +15,6 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -90,26 +89,22 @@ public:
         promise->start();
         QFuture<T> answer = promise->future();
         waiting_.push_back([this, promise, start = std::move(start), goesOn = std::move(goesOn)] {
-            auto* watcher = new QFutureWatcher<T>(context_);
-            QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
-                             [this, watcher, promise, goesOn] {
-                                 watcher->deleteLater();
-                                 bool next = false;
-                                 try {
-                                     T value = watcher->future().takeResult();
-                                     next = !goesOn || goesOn(value);
-                                     promise->addResult(std::move(value));
-                                 } catch (...) {
-                                     promise->setException(std::current_exception());
-                                 }
-                                 promise->finish();
-                                 running_ = false;
-                                 if (next)
-                                     startNext();
-                                 else
-                                     stop();
-                             });
-            watcher->setFuture(start());
+            whenFinished(context_, start(), [this, promise, goesOn](QFuture<T> finished) {
+                bool next = false;
+                try {
+                    T value = finished.takeResult();
+                    next = !goesOn || goesOn(value);
+                    promise->addResult(std::move(value));
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+                running_ = false;
+                if (next)
+                    startNext();
+                else
+                    stop();
+            });
         });
         startNext();
         return answer;
@@ -206,26 +201,23 @@ void AnalysisRun::log(const std::string& line) const {
 }
 
 template <typename T, typename Then> void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
-    auto* watcher = new QFutureWatcher<T>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, then = std::move(then), fromEngine]() mutable {
-                watcher->deleteLater();
-                if (stopped_)
-                    return;
-                std::optional<T> answer;
-                try {
-                    // Taken, not copied: an eye's decoded picture passes through here.
-                    answer.emplace(watcher->future().takeResult());
-                } catch (...) {
-                    return fail(failureText(std::current_exception(), fromEngine));
-                }
-                try {
-                    then(std::move(*answer));
-                } catch (...) {
-                    fail(failureText(std::current_exception()));
-                }
-            });
-    watcher->setFuture(std::move(future));
+    whenFinished(this, std::move(future),
+                 [this, then = std::move(then), fromEngine](QFuture<T> finished) mutable {
+                     if (stopped_)
+                         return;
+                     std::optional<T> answer;
+                     try {
+                         // Taken, not copied: an eye's decoded picture passes through here.
+                         answer.emplace(finished.takeResult());
+                     } catch (...) {
+                         return fail(failureText(std::current_exception(), fromEngine));
+                     }
+                     try {
+                         then(std::move(*answer));
+                     } catch (...) {
+                         fail(failureText(std::current_exception()));
+                     }
+                 });
 }
 
 void AnalysisRun::after(int ms, std::function<void()> next) {
@@ -245,13 +237,10 @@ void AnalysisRun::start() {
         return;
     started_ = true;
     // The model's answer is not looked at: without a model the first inference fails and says why.
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    whenFinished(this, model().initialize(), [this](const QFuture<bool>&) {
         if (!stopped_)
             runAnalysis();
     });
-    watcher->setFuture(model().initialize());
 }
 
 void AnalysisRun::stop() {
