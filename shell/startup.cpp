@@ -5,6 +5,7 @@
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 #include "platform/window_manager.h"
+#include "platform/worker_queue.h"
 #include "reports/report_files.h"
 #include "results/analysis_run.h"
 #include "shell/app_window.h"
@@ -22,8 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <optional>
@@ -63,6 +64,7 @@ RunningApplication::~RunningApplication() {
     // Leaving the program leaves the examination: its pictures in the temporary folder go, and the
     // history file is closed with nothing of it anywhere else.
     removeExaminationPictures();
+    // The start-up's cleaning may still be reading the history: it ends before the file is closed.
     housekeeping_.waitForFinished();
     ScanDatabase::instance().close();
 }
@@ -135,7 +137,7 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
 
     // Off the interface thread: the splash's first frame does not wait for the reports folder or the
     // pictures a store killed halfway left beside the history.
-    running->housekeeping_ = QtConcurrent::run([] {
+    running->housekeeping_ = queueOnPool(*QThreadPool::globalInstance(), [] {
         removeStaleReportTemporaries();
         removeOrphanPicturesBesideTheHistory();
     });
