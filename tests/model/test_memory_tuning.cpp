@@ -20,6 +20,7 @@ namespace {
 struct Mapping {
     bool found = false;
     std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
     std::string header;
     std::string flags; // VmFlags, each followed by a space
 };
@@ -34,7 +35,7 @@ Mapping mappingAt(std::uintptr_t at) {
         std::istringstream range(line);
         // A mapping's first line starts with its range; the lines about it name a field first.
         if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
-            current = Mapping{from <= at && at < to, from, line, {}};
+            current = Mapping{from <= at && at < to, from, to, line, {}};
             continue;
         }
         if (current.found && line.rfind("VmFlags:", 0) == 0) {
@@ -105,7 +106,14 @@ TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
         static_cast<char*>(block)[c.size - 1] = 2; // the whole block is usable
         const Mapping mapping = mappingOf(block);
         ASSERT_TRUE(mapping.found);
-        EXPECT_EQ(mapping.from == reinterpret_cast<std::uintptr_t>(block), c.ownMapping) << mapping.header;
+        // A mapping of the block's own spans exactly its whole huge pages. A block in the heap may
+        // still begin where a mapping does: the stretch backed by huge pages is a mapping apart,
+        // starting on a huge page's boundary, and a block aligned to one can lie at its start.
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t hugePages = (c.size + (std::size_t{2} << 20) - 1) & ~((std::size_t{2} << 20) - 1);
+        const bool ownMapping = mapping.from == begin && mapping.to == begin + hugePages &&
+                                mapping.header.find("[heap]") == std::string::npos;
+        EXPECT_EQ(ownMapping, c.ownMapping) << mapping.header;
         if (c.ownMapping) {
             EXPECT_EQ(mapping.from % (std::size_t{2} << 20), 0u) << "starts on a huge page's boundary";
             if (hugePagesOffered()) {
