@@ -245,8 +245,12 @@ struct MLModelService::Runtime {
 };
 
 MLModelService& MLModelService::instance() {
-    static MLModelService service(Options{defaultModelPath(), {}, {}, {}, 0, deliveredModelSha256()});
-    return service;
+    // Never destroyed: the process's end hands the runtime's memory back faster than tearing its
+    // session down would (a few milliseconds of every short command), and a worker still analysing
+    // then keeps a service to finish with.
+    static auto* service =
+        new MLModelService(Options{defaultModelPath(), {}, {}, {}, 0, deliveredModelSha256()});
+    return *service;
 }
 
 std::filesystem::path MLModelService::defaultModelPath() {

@@ -77,7 +77,14 @@ void backHeapWithHugePages() {
 // (their last one filled only in part: less than the holes cost), handed back when freed. Smaller
 // ones, and all of them until the tuning is switched on, come from the heap as the C++ library's own
 // would.
+//
+// For each large weight the runtime first copies it into such a block, reorders it into another and
+// frees the first; the next weight's copy is usually of the same size. The block freed last is
+// therefore kept, its memory already faulted in, and given to the next request it can hold (the
+// rest of it handed back); the load's fresh memory, which this machine pays for dearly page by page,
+// shrinks by a third. Only one block, and only one of moderate size, is kept this way.
 constexpr std::size_t kOwnMappingFrom = std::size_t{1} << 20;
+constexpr std::size_t kKeptBlockAtMost = std::size_t{16} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20; // huge pages on x86-64 and most others
 
 std::atomic<bool> ownMappingsOn{false};
@@ -93,8 +100,27 @@ std::map<void*, std::size_t>& ownMappings() {
     return *mappings;
 }
 
+// The block freed last and kept for reuse, guarded by ownMappingsMutex().
+struct KeptBlock {
+    void* block = nullptr;
+    std::size_t length = 0;
+};
+KeptBlock kept;
+
 void* ownMapping(std::size_t size) {
     const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    {
+        const std::lock_guard lock(ownMappingsMutex());
+        if (kept.block && kept.length >= length) {
+            void* const block = kept.block;
+            if (kept.length > length)
+                ::munmap(static_cast<char*>(block) + length, kept.length - length);
+            kept = {};
+            ownMappings().emplace(block, length);
+            ownMappingCount.fetch_add(1);
+            return block;
+        }
+    }
     // Room to start the block on a huge page's boundary; what lies outside it is given back at once.
     const std::size_t room = length + kHugePage;
     void* const reserved = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -133,9 +159,16 @@ void freeAlignedBlock(void* block) noexcept {
         auto& mappings = ownMappings();
         const auto found = mappings.find(block);
         if (found != mappings.end()) {
-            ::munmap(block, found->second);
+            const std::size_t length = found->second;
             mappings.erase(found);
             ownMappingCount.fetch_sub(1);
+            if (length <= kKeptBlockAtMost && !getenv("EXP_NOKEEP")) {
+                if (kept.block)
+                    ::munmap(kept.block, kept.length);
+                kept = {block, length};
+            } else {
+                ::munmap(block, length);
+            }
             return;
         }
     }

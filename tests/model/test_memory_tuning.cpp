@@ -1,6 +1,7 @@
 // The heap tuning the application and the inspect command start with: the stretch of heap the
 // model's loading writes into may be backed by huge pages, and the large aligned blocks the runtime
-// keeps its weights in lie apart from the heap and are given back when freed.
+// keeps its weights in lie apart from the heap and are given back when freed, all but the one freed
+// last.
 #include "platform/memory_tuning.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+constexpr std::size_t kHugePage = 2 * kMegabyte;
+
 bool hugePagesOffered() {
     return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
 }
@@ -71,7 +75,7 @@ TEST(KeepFreedHeapMemory, BacksTheHeapTheModelLoadsIntoWithHugePages) {
     keepFreedHeapMemory();
     // Blocks of the sizes the runtime's copies of the weights have, allocated after the tuning;
     // their middles lie past the first huge-page boundary of the heap's free stretch.
-    for (const std::size_t size : {std::size_t{5} << 20, std::size_t{9} << 20, std::size_t{30} << 20}) {
+    for (const std::size_t size : {5 * kMegabyte, 9 * kMegabyte, 30 * kMegabyte}) {
         void* const block = std::malloc(size);
         ASSERT_NE(block, nullptr);
         const Mapping mapping = mappingOf(static_cast<const char*>(block) + size / 2);
@@ -92,10 +96,10 @@ TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
         std::size_t alignment;
         bool ownMapping;
     } cases[] = {
-        {std::size_t{9} << 20, 64, true},   // a reordered convolution weight
-        {std::size_t{1} << 20, 4096, true}, // the smallest given one
-        {(std::size_t{1} << 20) - 64, 64, false},
-        {std::size_t{9} << 20, std::size_t{4} << 20, false}, // aligned beyond a huge page
+        {9 * kMegabyte, 64, true},             // a reordered convolution weight
+        {kMegabyte, 4096, true},               // the smallest given one
+        {kMegabyte - 64, 64, false},           // smaller ones
+        {9 * kMegabyte, 4 * kMegabyte, false}, // aligned beyond a huge page
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes aligned to " << c.alignment);
@@ -106,33 +110,64 @@ TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
         static_cast<char*>(block)[c.size - 1] = 2; // the whole block is usable
         const Mapping mapping = mappingOf(block);
         ASSERT_TRUE(mapping.found);
-        // A mapping of the block's own spans exactly its whole huge pages. A block in the heap may
-        // still begin where a mapping does: the stretch backed by huge pages is a mapping apart,
-        // starting on a huge page's boundary, and a block aligned to one can lie at its start.
-        const auto begin = reinterpret_cast<std::uintptr_t>(block);
-        const std::size_t hugePages = (c.size + (std::size_t{2} << 20) - 1) & ~((std::size_t{2} << 20) - 1);
-        const bool ownMapping = mapping.from == begin && mapping.to == begin + hugePages &&
-                                mapping.header.find("[heap]") == std::string::npos;
+        // Blocks of the heap lie in its mappings, whatever their alignment (the heap's stretch backed
+        // by huge pages is one apart, starting on a huge page's boundary); a block of its own lies
+        // outside them, where it may adjoin another such block.
+        const bool ownMapping = mapping.header.find("[heap]") == std::string::npos;
         EXPECT_EQ(ownMapping, c.ownMapping) << mapping.header;
         if (c.ownMapping) {
-            EXPECT_EQ(mapping.from % (std::size_t{2} << 20), 0u) << "starts on a huge page's boundary";
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u)
+                << "starts on a huge page's boundary";
             if (hugePagesOffered()) {
                 EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << mapping.header;
             }
         }
-        const auto at = reinterpret_cast<std::uintptr_t>(block);
         ::operator delete(block, alignment);
-        if (c.ownMapping) {
-            EXPECT_FALSE(mappingAt(at).found) << "given back when freed";
-        }
     }
     // The array and no-throw forms pair up the same way.
-    void* const array = ::operator new[](std::size_t{3} << 20, std::align_val_t{64}, std::nothrow);
+    void* const array = ::operator new[](3 * kMegabyte, std::align_val_t{64}, std::nothrow);
     ASSERT_NE(array, nullptr);
-    EXPECT_EQ(mappingOf(array).from, reinterpret_cast<std::uintptr_t>(array));
-    const auto at = reinterpret_cast<std::uintptr_t>(array);
-    ::operator delete[](array, std::size_t{3} << 20, std::align_val_t{64});
-    EXPECT_FALSE(mappingAt(at).found);
+    EXPECT_EQ(mappingOf(array).header.find("[heap]"), std::string::npos);
+    ::operator delete[](array, 3 * kMegabyte, std::align_val_t{64});
+#endif
+}
+
+TEST(KeepFreedHeapMemory, KeepsTheLargeAlignedBlockFreedLastForTheNextOneItCanHold) {
+#if !defined(__GLIBC__) || !defined(__linux__) || defined(__SANITIZE_ADDRESS__) ||                           \
+    defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the program's allocation functions are not replaced here";
+#else
+    keepFreedHeapMemory();
+    const std::align_val_t alignment{64};
+    const auto givenBack = [](const void* block, std::size_t offset = 0) {
+        return !mappingAt(reinterpret_cast<std::uintptr_t>(block) + offset).found;
+    };
+    // A weight's copy, freed once it is reordered: the next copy of its size gets the same pages.
+    void* const copy = ::operator new(9 * kMegabyte, alignment);
+    ::operator delete(copy, alignment);
+    EXPECT_FALSE(givenBack(copy));
+    void* const next = ::operator new(9 * kMegabyte, alignment);
+    EXPECT_EQ(next, copy);
+    // Only the block freed last is kept.
+    void* const other = ::operator new(3 * kMegabyte, alignment);
+    EXPECT_NE(other, next);
+    ::operator delete(next, alignment);
+    ::operator delete(other, alignment);
+    EXPECT_TRUE(givenBack(next));
+    EXPECT_FALSE(givenBack(other));
+    // A smaller request takes it, and what it does not need goes back.
+    void* const smaller = ::operator new(kMegabyte, alignment);
+    EXPECT_EQ(smaller, other);
+    EXPECT_TRUE(givenBack(other, kHugePage));
+    ::operator delete(smaller, alignment);
+    // A large block goes back at once and leaves the kept one kept.
+    void* const large = ::operator new(40 * kMegabyte, alignment);
+    EXPECT_NE(large, smaller);
+    ::operator delete(large, alignment);
+    EXPECT_TRUE(givenBack(large));
+    void* const last = ::operator new(2 * kMegabyte, alignment);
+    EXPECT_EQ(last, smaller);
+    ::operator delete(last, alignment);
 #endif
 }
 
