@@ -214,21 +214,38 @@ class Ui:
         raise StepFailed(f"{step}: no {'/'.join(roles or ['element'])} named {name!r} "
                          f"within {timeout} s; showing: {shown}")
 
+    def on_found(self, step, name, roles, enabled, timeout, use):
+        """use(node) on the element once it is there. An element the program replaces between the
+        lookup and the call (the tree answers "No such object path" for it) is looked up again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            node = self.wait_for(step, name, roles, enabled=enabled, timeout=max(deadline - time.monotonic(), 1))
+            try:
+                return use(node)
+            except StepFailed:
+                raise
+            except Exception as e:
+                if time.monotonic() >= deadline:
+                    raise
+                log(f"{step}: {name!r} went away before it could be used ({e}); looking again")
+                time.sleep(0.2)
+
     def press(self, step, name, roles=("push button", "radio button", "check box"), timeout=STEP_TIMEOUT_S):
-        node = self.wait_for(step, name, roles, enabled=True, timeout=timeout)
-        action = node.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("Press", "press", "click", "SetFocus"):
-                action.doAction(i)
-                log(f"{step}: pressed {name!r}")
-                time.sleep(0.5)
-                return
-        raise StepFailed(f"{step}: {name!r} offers no press action")
+        def use(node):
+            action = node.queryAction()
+            for i in range(action.nActions):
+                if action.getName(i) in ("Press", "press", "click", "SetFocus"):
+                    action.doAction(i)
+                    return
+            raise StepFailed(f"{step}: {name!r} offers no press action")
+
+        self.on_found(step, name, roles, True, timeout, use)
+        log(f"{step}: pressed {name!r}")
+        time.sleep(0.5)
 
     def type_into(self, step, name, text):
-        node = self.wait_for(step, name, ("text", "entry", "password text"))
-        editable = node.queryEditableText()
-        editable.setTextContents(text)
+        self.on_found(step, name, ("text", "entry", "password text"), False, STEP_TIMEOUT_S,
+                      lambda node: node.queryEditableText().setTextContents(text))
         log(f"{step}: typed {text!r} into {name!r}")
 
     def text_field_in_dialog(self, step, timeout=STEP_TIMEOUT_S):
