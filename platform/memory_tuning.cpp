@@ -81,8 +81,8 @@ void backHeapWithHugePages() {
 // For each large weight the runtime first copies it into such a block, reorders it into another and
 // frees the first; the next weight's copy is usually of the same size. The block freed last is
 // therefore kept, its memory already faulted in, and given to the next request it can hold (the
-// rest of it handed back); the load's fresh memory, which this machine pays for dearly page by page,
-// shrinks by a third. Only one block, and only one of moderate size, is kept this way.
+// rest of it handed back); the fresh memory a load touches, dear on a virtual machine, shrinks by
+// about a quarter. Only one block, and only one of moderate size, is kept this way.
 constexpr std::size_t kOwnMappingFrom = std::size_t{1} << 20;
 constexpr std::size_t kKeptBlockAtMost = std::size_t{16} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20; // huge pages on x86-64 and most others
@@ -162,7 +162,7 @@ void freeAlignedBlock(void* block) noexcept {
             const std::size_t length = found->second;
             mappings.erase(found);
             ownMappingCount.fetch_sub(1);
-            if (length <= kKeptBlockAtMost && !getenv("EXP_NOKEEP")) {
+            if (length <= kKeptBlockAtMost) {
                 if (kept.block)
                     ::munmap(kept.block, kept.length);
                 kept = {block, length};
