@@ -188,6 +188,12 @@ void keepFreedHeapMemory() {
     // and frees its weights in blocks of up to 10 MB several times over; each fresh mapping was
     // faulted in page by page again, and that made up a third of a new process's loading time.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // Every thread allocates from the one heap. Each other thread would otherwise get a heap of its
+    // own, faulted in 4 KB at a time, outside the stretch backed by huge pages: the runtime's workers
+    // their buffers, the digest its reader, the application's model loading (a worker's) all of its
+    // memory. In a new process that cost the model command 300 faults and a twentieth of its time. The
+    // program's threads allocate little at once; the small blocks stay in each thread's own cache.
+    mallopt(M_ARENA_MAX, 1);
 #if defined(__linux__)
     backHeapWithHugePages();
 #endif

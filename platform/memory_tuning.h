@@ -7,10 +7,10 @@ namespace oravel {
 // giving that memory back and faulting it in again on the next listing cost several times the listing
 // itself; loading the model frees and allocates its weights several times over. Where the system
 // offers huge pages, a stretch of the heap large enough for loading the model is backed by them, so
-// that first touching it costs a fault every 2 MB instead of every 4 KB, and from then on aligned
-// blocks of 1 MB or more (the weights the model's runtime keeps) each get a mapping of their own,
-// given back when freed. Call once at start-up, on the main thread; does nothing where the C library
-// offers no such setting.
+// that first touching it costs a fault every 2 MB instead of every 4 KB; all threads allocate from
+// that one heap; and from then on aligned blocks of 1 MB or more (the weights the model's runtime
+// keeps) each get a mapping of their own, given back when freed. Call once at start-up, on the main
+// thread, before any other thread starts; does nothing where the C library offers no such setting.
 void keepFreedHeapMemory();
 
 } // namespace oravel

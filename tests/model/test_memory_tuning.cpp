@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace oravel {
 namespace {
@@ -81,6 +82,30 @@ TEST(KeepFreedHeapMemory, BacksTheHeapTheModelLoadsIntoWithHugePages) {
         const Mapping mapping = mappingOf(static_cast<const char*>(block) + size / 2);
         EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << size << " bytes: " << mapping.header;
         std::free(block);
+    }
+#endif
+}
+
+TEST(KeepFreedHeapMemory, GivesEveryThreadTheHeapBackedByHugePages) {
+#if !defined(__GLIBC__) || !defined(__linux__)
+    GTEST_SKIP() << "the C library offers no such setting here";
+#else
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's own allocator serves malloc here";
+    keepFreedHeapMemory();
+    // A block of the sizes the model's loading on a worker asks for, on a thread that has not
+    // allocated before; its middle lies past the first huge-page boundary of the heap's free stretch.
+    std::uintptr_t middle = 0; // freed, but the heap keeps the stretch it lay in
+    std::thread([&middle] {
+        void* const block = std::malloc(5 * kMegabyte);
+        middle = reinterpret_cast<std::uintptr_t>(block) + 5 * kMegabyte / 2;
+        std::free(block);
+    }).join();
+    const Mapping mapping = mappingAt(middle);
+    ASSERT_TRUE(mapping.found);
+    EXPECT_NE(mapping.header.find("[heap]"), std::string::npos) << mapping.header;
+    if (hugePagesOffered()) {
+        EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << mapping.header;
     }
 #endif
 }
