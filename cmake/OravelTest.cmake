@@ -4,8 +4,12 @@
 # the sanitizers each program is one ctest test instead: scripts/test runs it with its cases shuffled
 # and repeated (GTEST_SHUFFLE, GTEST_REPEAT, GTEST_RANDOM_SEED), so that what one case leaves behind
 # in the process meets every other case.
+#
+# COST, for the longest programs under the sanitizers: about the seconds the program takes there
+# (three times over). A fresh tree has no timings of earlier runs, and ctest then starts tests in the
+# order they were declared; the longest came last and ran on alone. With a cost they start first.
 function(oravel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Whole: the isolated home is a static object that nothing refers to by name.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} "$<LINK_LIBRARY:WHOLE_ARCHIVE,oravel_test_support>"
@@ -24,6 +28,9 @@ function(oravel_test name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   if(ORAVEL_SANITIZE)
+    if(ARG_COST)
+      list(APPEND properties COST ${ARG_COST})
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ${properties})
   else()
