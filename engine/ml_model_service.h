@@ -75,6 +75,9 @@ public:
     // insists on; empty in a build made without the model.
     static std::string deliveredModelSha256();
 
+    // The runtime's threads the program's services use: one a core, at most four.
+    static int defaultIntraOpThreads();
+
     explicit MLModelService(Options options);
     ~MLModelService();
     MLModelService(const MLModelService&) = delete;

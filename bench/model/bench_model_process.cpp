@@ -1,7 +1,8 @@
 // What a new process pays for the model: `oravel-inspect model` on one 1280 x 960 picture, each run
 // a fresh process (the runtime's start, the model's loading with its digest check, one inference),
 // beside `oravel-inspect analyze` of the same picture. Counters: the median wall time of the runs
-// and the largest peak resident memory of one process. BM_Initialize in bench_ml_model_service
+// and the largest peak resident memory of one process; the last case alternates the two and gives
+// their ratio. BM_Initialize in bench_ml_model_service
 // repeats the loading in a warm process, where none of the first-touch costs show.
 //
 // Run from build/bin/ (oravel-inspect is taken from beside this program).
@@ -95,6 +96,38 @@ void freshProcess(benchmark::State& state, const char* command) {
     state.counters["peakRssMB"] = double(peak) / 1024.0;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two commands one after the other, each iteration a pair: the machine's load drifts over the
+// seconds the separate cases take, and it weighs on both of a pair alike. Counters: each command's
+// median and the model command's median over the analyze command's.
+void BM_FreshProcessModelOverAnalyze(benchmark::State& state) {
+    std::vector<double> model, analyze;
+    long peak = 0;
+    for (auto _ : state) {
+        double pair = 0;
+        for (const char* command : {"analyze", "model"}) {
+            const Run run = runProcess({inspectProgram().string(), command, "--eye", "OD", picture()});
+            if (run.status != 0) {
+                state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
+                return;
+            }
+            (command[0] == 'm' ? model : analyze).push_back(run.seconds * 1000);
+            if (command[0] == 'm')
+                peak = std::max(peak, run.peakRssKb);
+            pair += run.seconds;
+        }
+        state.SetIterationTime(pair);
+    }
+    state.counters["modelMs"] = median(model);
+    state.counters["analyzeMs"] = median(analyze);
+    state.counters["ratio"] = median(model) / median(analyze);
+    state.counters["peakRssMB"] = double(peak) / 1024.0;
+}
+
 void BM_FreshProcessModel(benchmark::State& state) {
     freshProcess(state, "model");
 }
@@ -104,6 +137,7 @@ void BM_FreshProcessAnalyze(benchmark::State& state) {
 // Both in one run of this program, so that the machine's load is alike for the two figures.
 BENCHMARK(BM_FreshProcessAnalyze)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshProcessModel)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshProcessModelOverAnalyze)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -70,8 +70,8 @@ protected:
         if (!std::filesystem::exists(deliveredModel()))
             GTEST_SKIP() << "no trained model at " << deliveredModel()
                          << " (build it with tools/model/train.py all)";
-        service_ = std::make_unique<MLModelService>(
-            MLModelService::Options{deliveredModel(), {}, {}, [](const std::string&) {}, 0});
+        service_ = std::make_unique<MLModelService>(MLModelService::Options{
+            deliveredModel(), {}, {}, [](const std::string&) {}, MLModelService::defaultIntraOpThreads()});
         service_->setImageCodec(imageDecoder(), modelImageResizer());
         ASSERT_TRUE(service_->initialize());
     }

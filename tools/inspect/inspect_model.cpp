@@ -24,7 +24,8 @@ std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) 
 MLModelService& service(const std::string& modelPath) {
     MLModelService& s = MLModelService::instance();
     if (!modelPath.empty()) {
-        static MLModelService custom(MLModelService::Options{modelPath, {}, {}, {}, 0});
+        static MLModelService custom(
+            MLModelService::Options{modelPath, {}, {}, {}, MLModelService::defaultIntraOpThreads()});
         usePlatform(custom);
         return custom;
     }

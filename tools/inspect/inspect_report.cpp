@@ -47,7 +47,8 @@ std::optional<MLAnalysisResult> modelEstimate(const std::string& modelPath, cons
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored))
         return std::nullopt;
-    static MLModelService service(MLModelService::Options{path, {}, {}, {}, 0});
+    static MLModelService service(
+        MLModelService::Options{path, {}, {}, {}, MLModelService::defaultIntraOpThreads()});
     usePlatform(service);
     if (!service.initialize())
         return std::nullopt;
