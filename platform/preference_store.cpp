@@ -22,8 +22,6 @@ QString defaultPreferencesPath() {
 
 PreferenceStore* installedStore = nullptr;
 
-} // namespace
-
 // QSettings' INI files keep every value as text, so a boolean or number comes back as a string;
 // these conversions accept exactly what QSettings wrote and what a person would type.
 std::optional<QString> preferenceAsString(const QString& key, const QVariant& value) {
@@ -64,18 +62,39 @@ std::optional<double> preferenceAsDouble(const QString& key, const QVariant& val
     throw PreferenceError("preference " + text(key) + " is not a number");
 }
 
+} // namespace
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+    return preferenceAsString(key, readValue(key));
+}
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+    return preferenceAsBool(key, readValue(key));
+}
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+    return preferenceAsDouble(key, readValue(key));
+}
+void PreferenceStore::setString(const QString& key, const QString& value) {
+    writeValue(key, value);
+}
+void PreferenceStore::setBool(const QString& key, bool value) {
+    writeValue(key, value);
+}
+void PreferenceStore::setDouble(const QString& key, double value) {
+    writeValue(key, value);
+}
+
 SettingsPreferenceStore::SettingsPreferenceStore() : SettingsPreferenceStore(defaultPreferencesPath()) {}
 
 SettingsPreferenceStore::SettingsPreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}
 
-QVariant SettingsPreferenceStore::read(const QString& key) const {
+QVariant SettingsPreferenceStore::readValue(const QString& key) const {
     QSettings settings(filePath_, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         throw PreferenceError("preferences file " + text(filePath_) + " cannot be read");
     return settings.value(key);
 }
 
-void SettingsPreferenceStore::write(const QString& key, const QVariant& value) {
+void SettingsPreferenceStore::writeValue(const QString& key, const QVariant& value) {
     // QSettings creates the folder itself but reports a failed write only through status() after sync.
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QSettings settings(filePath_, QSettings::IniFormat);
@@ -83,25 +102,6 @@ void SettingsPreferenceStore::write(const QString& key, const QVariant& value) {
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw PreferenceError("preference " + text(key) + " could not be written to " + text(filePath_));
-}
-
-std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
-    return preferenceAsString(key, read(key));
-}
-std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
-    return preferenceAsBool(key, read(key));
-}
-std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
-    return preferenceAsDouble(key, read(key));
-}
-void SettingsPreferenceStore::setString(const QString& key, const QString& value) {
-    write(key, value);
-}
-void SettingsPreferenceStore::setBool(const QString& key, bool value) {
-    write(key, value);
-}
-void SettingsPreferenceStore::setDouble(const QString& key, double value) {
-    write(key, value);
 }
 
 PreferenceStore& preferenceStore() {

@@ -10,13 +10,6 @@ namespace oravel {
 // fail. Reads judge a planted value as the user's settings file would.
 class InMemoryPreferenceStore : public PreferenceStore {
 public:
-    std::optional<QString> getString(const QString& key) const override;
-    std::optional<bool> getBool(const QString& key) const override;
-    std::optional<double> getDouble(const QString& key) const override;
-    void setString(const QString& key, const QString& value) override;
-    void setBool(const QString& key, bool value) override;
-    void setDouble(const QString& key, double value) override;
-
     void setRaw(const QString& key, const QVariant& value) { values_[key] = value; }
     bool contains(const QString& key) const { return values_.count(key) != 0; }
     QVariant raw(const QString& key) const;
@@ -26,10 +19,11 @@ public:
     bool failWrites = false;
     int writeCount = 0;
 
-private:
-    QVariant read(const QString& key) const;
-    void write(const QString& key, const QVariant& value);
+protected:
+    QVariant readValue(const QString& key) const override;
+    void writeValue(const QString& key, const QVariant& value) override;
 
+private:
     std::map<QString, QVariant> values_;
 };
 
