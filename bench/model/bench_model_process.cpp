@@ -77,6 +77,11 @@ Run runProcess(const std::vector<std::string>& args) {
     return run;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void freshProcess(benchmark::State& state, const char* command) {
     const std::vector<std::string> args{inspectProgram().string(), command, "--eye", "OD", picture()};
     std::vector<double> times;
@@ -91,14 +96,8 @@ void freshProcess(benchmark::State& state, const char* command) {
         times.push_back(run.seconds * 1000);
         peak = std::max(peak, run.peakRssKb);
     }
-    std::sort(times.begin(), times.end());
-    state.counters["medianMs"] = times[times.size() / 2];
+    state.counters["medianMs"] = median(times);
     state.counters["peakRssMB"] = double(peak) / 1024.0;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The two commands one after the other, each iteration a pair: the machine's load drifts over the
@@ -109,14 +108,16 @@ void BM_FreshProcessModelOverAnalyze(benchmark::State& state) {
     long peak = 0;
     for (auto _ : state) {
         double pair = 0;
-        for (const char* command : {"analyze", "model"}) {
-            const Run run = runProcess({inspectProgram().string(), command, "--eye", "OD", picture()});
+        for (auto* times : {&analyze, &model}) {
+            const bool isModel = times == &model;
+            const Run run = runProcess(
+                {inspectProgram().string(), isModel ? "model" : "analyze", "--eye", "OD", picture()});
             if (run.status != 0) {
                 state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
                 return;
             }
-            (command[0] == 'm' ? model : analyze).push_back(run.seconds * 1000);
-            if (command[0] == 'm')
+            times->push_back(run.seconds * 1000);
+            if (isModel)
                 peak = std::max(peak, run.peakRssKb);
             pair += run.seconds;
         }
