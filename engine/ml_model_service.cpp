@@ -1,6 +1,8 @@
 #include "engine/ml_model_service.h"
 
 #include "engine/model_file.h"
+#include "engine/prepared_model.h"
+#include "engine/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
 #include <onnxruntime_session_options_config_keys.h>
@@ -239,7 +241,8 @@ std::string ModelOutputValue::typeName() const {
 }
 
 struct MLModelService::Runtime {
-    Ort::Env env = createEnvironment();
+    Ort::Env env{nullptr};
+    std::unique_ptr<MappedModelFile> prepared; // the file a prepared session's weights lie in
     Ort::Session session{nullptr};
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
@@ -302,6 +305,11 @@ void MLModelService::setImageCodec(ImageDecoder decode, ImageResizer resize) {
     options_.resize = std::move(resize);
 }
 
+void MLModelService::setPreparedModelFolder(std::filesystem::path folder) {
+    const std::lock_guard lock(mutex_);
+    options_.preparedModelFolder = std::move(folder);
+}
+
 void MLModelService::setLogSink(ModelLogSink log) {
     const std::lock_guard lock(mutex_);
     options_.log = std::move(log);
@@ -319,66 +327,38 @@ bool MLModelService::initialize() {
     if (isInitialized_)
         return true;
     try {
-        auto runtime = std::make_unique<Runtime>();
-        Ort::SessionOptions sessionOptions;
-        if (options_.intraOpThreads > 0)
-            sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
-        // Idle workers of the runtime's thread pool otherwise spin for work: while the session is
-        // made they burn several cores for nothing and, on a busy machine, take the time slices the
-        // loading and the inference need (both took two to four times as long). Blocking costs an
-        // idle machine a few milliseconds an inference. The numbers are the same, only the waiting
-        // differs.
-        sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-        // Given the whole file, the runtime parses every weight out of it into a copy of its own and
-        // then copies it again into its tensors: the process touched some 200 MB of fresh memory
-        // for a 45 MB model, and faulting that in cost most of the second a load took. Given the
-        // graph's structure alone, with each weight named as lying in this same file, it reads each
-        // weight from the file once, straight into the tensor it keeps (about 100 MB less at the
-        // peak). The numbers it computes with are the same bytes; the digest is taken over them.
-        //
-        // The weights are read from the file that was opened and checked, not from whatever the path
-        // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux
-        // names an open file /proc/self/fd/N; the runtime only reads external data whose resolved
-        // path lies in the model's folder, so the name climbs from the real folder to the root and
-        // back down to the descriptor, which resolves to the checked file. Where that file has been
-        // replaced it resolves to nothing and the load fails: a later attempt checks the new file.
-        auto file = std::make_unique<MappedModelFile>(options_.modelPath);
+        // The digests are taken on other threads while the runtime starts up and makes its session.
+        // The model file's bytes are mapped only where they are read: not beside its prepared form.
+        auto file = std::make_unique<MappedModelFile>(options_.modelPath, false);
         // Destroyed before the file, so that a failure on the way waits for the digest to be done
         // with it.
         std::future<std::string> digest;
         if (!options_.modelSha256.empty())
             digest = startDigest(*file);
-#ifdef __linux__
-        const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
-        std::string location;
-        for (const auto& part : folder.relative_path()) {
-            static_cast<void>(part);
-            location += "../";
-        }
-        location += "proc/self/fd/" + std::to_string(file->descriptor());
-#else
-        const std::string location = options_.modelPath.filename().string();
-        const std::filesystem::path folder = std::filesystem::absolute(options_.modelPath).parent_path();
-#endif
-        const SplitModel split = splitModelWeights(file->bytes(), kSmallestSplitWeight, location);
-        file->unmap();
-        if (options_.afterFileRead)
-            options_.afterFileRead();
-        sessionOptions.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
-                                      folder.string().c_str());
-        std::exception_ptr sessionFailure;
-        try {
-            runtime->session =
-                Ort::Session(runtime->env, split.structure.data(), split.structure.size(), sessionOptions);
-        } catch (...) {
-            sessionFailure = std::current_exception();
-        }
-        // Nothing is run before the digest is known; the session of a damaged file is thrown away
-        // with the runtime, and the damage is what is reported, whatever the runtime made of it.
-        if (digest.valid() && digest.get() != options_.modelSha256)
-            throw damagedModel(options_.modelPath);
-        if (sessionFailure)
-            std::rethrow_exception(sessionFailure);
+        // Nothing is run before the digest is known; a session made from a damaged file is thrown
+        // away with the runtime, and the damage is what is reported, whatever the runtime made of it.
+        bool intact = options_.modelSha256.empty();
+        const auto requireIntact = [&] {
+            if (intact)
+                return;
+            if (digest.get() != options_.modelSha256)
+                throw damagedModel(options_.modelPath);
+            intact = true;
+        };
+
+        const std::optional<PreparedModelFolder> prepared = preparedFolder();
+        std::optional<PreparedCandidate> candidate;
+        if (prepared)
+            if (const auto found = prepared->find())
+                candidate = openPrepared(*found);
+
+        auto runtime = std::make_unique<Runtime>();
+        runtime->env = createEnvironment();
+        const bool loaded = candidate && loadPrepared(*runtime, *candidate, requireIntact);
+        if (!loaded)
+            loadModelFile(*runtime, *file, prepared, requireIntact);
+        requireIntact();
+        digest = {};
         file.reset();
 
         Ort::AllocatorWithDefaultOptions allocator;
@@ -399,6 +379,157 @@ bool MLModelService::initialize() {
         isInitialized_ = false;
         return false;
     }
+}
+
+std::optional<PreparedModelFolder> MLModelService::preparedFolder() const {
+#ifdef __linux__
+    if (options_.preparedModelFolder.empty() || options_.modelSha256.empty())
+        return std::nullopt;
+    const std::string processor = processorSignature();
+    if (processor.empty())
+        return std::nullopt;
+    // The form depends on the model, on what this runtime's optimisations make of it and on the
+    // processor they optimise for; and on the options below, which the tag's number follows.
+    const std::string identity = "oravel prepared model 1\n" + options_.modelSha256 + "\n" +
+                                 Ort::GetVersionString() + "\n" + processor;
+    const std::string key =
+        sha256Hex({reinterpret_cast<const std::uint8_t*>(identity.data()), identity.size()}).substr(0, 32);
+    return PreparedModelFolder(options_.preparedModelFolder, options_.modelPath.stem().string(), key);
+#else
+    return std::nullopt;
+#endif
+}
+
+Ort::SessionOptions MLModelService::sessionOptions() const {
+    Ort::SessionOptions sessionOptions;
+    if (options_.intraOpThreads > 0)
+        sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
+    // Idle workers of the runtime's thread pool otherwise spin for work: while the session is made
+    // they burn several cores for nothing and, on a busy machine, take the time slices the loading
+    // and the inference need (both took two to four times as long). Blocking costs an idle machine a
+    // few milliseconds an inference. The numbers are the same, only the waiting differs.
+    sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
+    return sessionOptions;
+}
+
+// A prepared file found in the folder, mapped, with its digest under way on another thread. Nothing
+// (and the file removed) where it cannot be read.
+std::optional<MLModelService::PreparedCandidate>
+MLModelService::openPrepared(const PreparedModelFolder::Found& found) {
+    PreparedCandidate candidate{found, nullptr, {}};
+    try {
+        candidate.file = std::make_unique<MappedModelFile>(found.path);
+    } catch (const std::exception&) {
+        PreparedModelFolder::discard(found.path);
+        return std::nullopt;
+    }
+    candidate.digest = startDigest(*candidate.file);
+    return candidate;
+}
+
+// The prepared form, in place of the model file. The runtime takes the graph and the weights from
+// the mapped file as they lie, without parsing, copying or optimising them again; the mapping stays
+// with the session. The file's content must still match the digest its name gives. False, with the
+// file removed, where it does not load or does not match: the model file is loaded then, and
+// prepared again.
+bool MLModelService::loadPrepared(Runtime& runtime, PreparedCandidate& candidate,
+                                  const std::function<void()>& requireIntact) const {
+    Ort::SessionOptions options = sessionOptions();
+    options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
+    options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
+    options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
+    const std::span<const std::uint8_t> bytes = candidate.file->bytes();
+    Ort::Session session{nullptr};
+    try {
+        session = Ort::Session(runtime.env, bytes.data(), bytes.size(), options);
+    } catch (const std::exception&) {
+        session = Ort::Session{nullptr};
+    }
+    // A damaged model file fails the load even where its prepared form is sound.
+    requireIntact();
+    bool matches = false;
+    try {
+        matches = candidate.digest.get() == candidate.found.contentSha256;
+    } catch (const std::exception&) {
+    }
+    if (!session || !matches) {
+        PreparedModelFolder::discard(candidate.found.path);
+        return false;
+    }
+    runtime.prepared = std::move(candidate.file);
+    runtime.session = std::move(session);
+    return true;
+}
+
+void MLModelService::loadModelFile(Runtime& runtime, MappedModelFile& file,
+                                   const std::optional<PreparedModelFolder>& prepared,
+                                   const std::function<void()>& requireIntact) const {
+    // Given the whole file, the runtime parses every weight out of it into a copy of its own and
+    // then copies it again into its tensors: the process touched some 200 MB of fresh memory for a
+    // 45 MB model, and faulting that in cost most of the second a load took. Given the graph's
+    // structure alone, with each weight named as lying in this same file, it reads each weight from
+    // the file once, straight into the tensor it keeps (about 100 MB less at the peak). The numbers it
+    // computes with are the same bytes; the digest is taken over them.
+    //
+    // The weights are read from the file that was opened and checked, not from whatever the path
+    // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux names
+    // an open file /proc/self/fd/N; the runtime only reads external data whose resolved path lies in
+    // the model's folder, so the name climbs from the real folder to the root and back down to the
+    // descriptor, which resolves to the checked file. Where that file has been replaced it resolves to
+    // nothing and the load fails: a later attempt checks the new file.
+    file.map();
+#ifdef __linux__
+    const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
+    std::string location;
+    for (const auto& part : folder.relative_path()) {
+        static_cast<void>(part);
+        location += "../";
+    }
+    location += "proc/self/fd/" + std::to_string(file.descriptor());
+#else
+    const std::string location = options_.modelPath.filename().string();
+    const std::filesystem::path folder = std::filesystem::absolute(options_.modelPath).parent_path();
+#endif
+    const SplitModel split = splitModelWeights(file.bytes(), kSmallestSplitWeight, location);
+    file.unmap();
+    if (options_.afterFileRead)
+        options_.afterFileRead();
+
+    // Where the optimised form is kept, the runtime writes it out while it makes the session; it is
+    // kept only once the model has proved intact. Writing it may fail (a full disk) where loading
+    // would not: the model is then loaded again without it.
+    std::optional<std::filesystem::path> temporary = prepared ? prepared->temporaryPath() : std::nullopt;
+    const auto makeSession = [&] {
+        Ort::SessionOptions options = sessionOptions();
+        options.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
+                               folder.string().c_str());
+        if (temporary) {
+            options.SetOptimizedModelFilePath(temporary->c_str());
+            options.AddConfigEntry(kOrtSessionOptionsConfigSaveModelFormat, "ORT");
+            // It warns that the form suits this processor only, which is what it is kept for.
+            options.SetLogSeverityLevel(ORT_LOGGING_LEVEL_ERROR);
+        }
+        runtime.session = Ort::Session(runtime.env, split.structure.data(), split.structure.size(), options);
+    };
+    try {
+        try {
+            makeSession();
+        } catch (const std::exception&) {
+            requireIntact();
+            if (!temporary)
+                throw;
+            PreparedModelFolder::discard(*temporary);
+            temporary.reset();
+            makeSession();
+        }
+        requireIntact();
+    } catch (...) {
+        if (temporary)
+            PreparedModelFolder::discard(*temporary);
+        throw;
+    }
+    if (temporary)
+        prepared->commit(*temporary);
 }
 
 bool MLModelService::isInitialized() const {

@@ -2,19 +2,28 @@
 
 #include "engine/image.h"
 #include "engine/ml_analysis_result.h"
+#include "engine/prepared_model.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+namespace Ort {
+struct SessionOptions;
+}
+
 namespace oravel {
+
+class MappedModelFile;
 
 // One output value of a model run as the parser sees it: a number, a list of values (a tensor
 // becomes nested lists, one level per dimension) or anything else, known only by its type name.
@@ -60,6 +69,9 @@ public:
         // Tests: runs once the file has been opened and read (its digest may still be under way),
         // before the runtime reads the weights.
         std::function<void()> afterFileRead = {};
+        // Where the runtime's optimised form of a checked model (one with modelSha256) is kept
+        // between processes; empty: it is made afresh at every load.
+        std::filesystem::path preparedModelFolder = {};
     };
 
     // The process-wide service, created on first use with the delivered model file; the
@@ -85,6 +97,7 @@ public:
 
     void setImageCodec(ImageDecoder decode, ImageResizer resize);
     void setLogSink(ModelLogSink log);
+    void setPreparedModelFolder(std::filesystem::path folder);
 
     // Loads the model once; true when ready. A failure is logged and a later call tries again.
     bool initialize();
@@ -114,6 +127,21 @@ public:
 
 private:
     struct Runtime;
+
+    struct PreparedCandidate {
+        PreparedModelFolder::Found found;
+        std::unique_ptr<MappedModelFile> file;
+        std::future<std::string> digest; // of the file's content; ends before the file
+    };
+
+    std::optional<PreparedModelFolder> preparedFolder() const;
+    Ort::SessionOptions sessionOptions() const;
+    static std::optional<PreparedCandidate> openPrepared(const PreparedModelFolder::Found& found);
+    bool loadPrepared(Runtime& runtime, PreparedCandidate& candidate,
+                      const std::function<void()>& requireIntact) const;
+    void loadModelFile(Runtime& runtime, MappedModelFile& file,
+                       const std::optional<PreparedModelFolder>& prepared,
+                       const std::function<void()>& requireIntact) const;
 
     void log(const std::string& line) const;
     // Under the lock: fails at once without a model, else prepares the input and runs the model.

@@ -16,7 +16,7 @@
 
 namespace oravel {
 
-MappedModelFile::MappedModelFile(const std::filesystem::path& path) : path_(path) {
+MappedModelFile::MappedModelFile(const std::filesystem::path& path, bool mapped) : path_(path) {
     const auto failed = [&path] { return std::runtime_error("Unable to load model file: " + path.string()); };
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -31,18 +31,17 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) : path_(path
         throw failed();
     }
     size_ = static_cast<std::size_t>(status.st_size);
-    // Populated at once: the whole structure is read, and one call that fills the page table costs
-    // far less than a fault per page. Read-only, so that filling it copies nothing (a writable
-    // private mapping is populated with copies of the pages).
-    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapping == MAP_FAILED) {
-        ::close(fd);
-        throw failed();
-    }
-    data_ = static_cast<std::uint8_t*>(mapping);
-    mapped_ = true;
     fd_ = fd;
+    if (mapped) {
+        try {
+            map();
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+    }
 #else
+    static_cast<void>(mapped);
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
     if (error || !in)
@@ -52,6 +51,21 @@ MappedModelFile::MappedModelFile(const std::filesystem::path& path) : path_(path
         throw std::runtime_error("Unable to read model file: " + path.string());
     data_ = read_.data();
     size_ = read_.size();
+#endif
+}
+
+void MappedModelFile::map() {
+#ifndef _WIN32
+    if (mapped_)
+        return;
+    // Populated at once: the whole structure is read, and one call that fills the page table costs
+    // far less than a fault per page. Read-only, so that filling it copies nothing (a writable
+    // private mapping is populated with copies of the pages).
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (mapping == MAP_FAILED)
+        throw std::runtime_error("Unable to load model file: " + path_.string());
+    data_ = static_cast<std::uint8_t*>(mapping);
+    mapped_ = true;
 #endif
 }
 

@@ -17,8 +17,9 @@ namespace oravel {
 class MappedModelFile {
 public:
     // Throws std::runtime_error "Unable to load model file: " + path when the file cannot be opened
-    // or mapped.
-    explicit MappedModelFile(const std::filesystem::path& path);
+    // or mapped. With `mapped` false the file is only opened (where the platform has descriptors),
+    // for its digest; map() gives the bytes later.
+    explicit MappedModelFile(const std::filesystem::path& path, bool mapped = true);
     ~MappedModelFile();
     MappedModelFile(const MappedModelFile&) = delete;
     MappedModelFile& operator=(const MappedModelFile&) = delete;
@@ -35,6 +36,8 @@ public:
     // Gives the bytes back (their pages would otherwise count a second time towards the process's
     // memory when the file is read again); the file stays open.
     void unmap();
+    // Maps the open file's bytes again after unmap() or an unmapped start; throws as the constructor.
+    void map();
 
     // The open file where the platform has descriptors (a path naming it: "/proc/self/fd/" and this
     // number); -1 elsewhere.
