@@ -117,7 +117,16 @@ std::optional<fs::path> PreparedModelFolder::temporaryPath() const {
     name << ::getpid() << '-';
 #endif
     name << counter++;
-    return folder_ / name.str();
+    const fs::path path = folder_ / name.str();
+#ifndef _WIN32
+    // Made here, so that a folder the program may not write into is found out before the runtime
+    // is asked to write there: its failure would cost a second load at every start.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+#endif
+    return path;
 }
 
 void PreparedModelFolder::commit(const fs::path& temporary) const {

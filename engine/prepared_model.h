@@ -26,8 +26,8 @@ public:
     };
     std::optional<Found> find() const;
 
-    // A name in the folder for the runtime to write a new prepared file under; the folder is made.
-    // Nothing when the folder cannot be made.
+    // A new, empty file in the folder (the folder made first) for the runtime to write a prepared
+    // form into. Nothing when the folder cannot be made or written into.
     std::optional<std::filesystem::path> temporaryPath() const;
 
     // Flushes the file written at `temporary` and gives it its name; the folder's other prepared files
