@@ -8,8 +8,11 @@
 
 #if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) &&                            \
     !defined(__SANITIZE_THREAD__)
-// The sanitizers bring allocation functions of their own.
+// The sanitizers bring allocation functions of their own: the C library's heap is not theirs, and a
+// block to back it with huge pages would only be a large allocation for them to poison, hold in
+// quarantine and unpoison at every start.
 #define ORAVEL_OWN_ALIGNED_BLOCKS 1
+#define ORAVEL_HUGE_PAGE_HEAP 1
 #endif
 
 #if defined(__GLIBC__) && defined(__linux__)
@@ -28,7 +31,7 @@ namespace oravel {
 
 namespace {
 
-#if defined(__GLIBC__) && defined(__linux__)
+#if defined(ORAVEL_HUGE_PAGE_HEAP)
 // Loading the model writes some 120 MB of fresh memory (the runtime's copies of the weights, their
 // reordered forms, its buffers). Each first touch of a page costs a fault, and on a virtual machine a
 // dear one: in 4 KB pages the faults took two thirds of the load (30 000 of them), in the system's
@@ -194,7 +197,7 @@ void keepFreedHeapMemory() {
     // memory. In a new process that cost the model command 300 faults and a twentieth of its time. The
     // program's threads allocate little at once; the small blocks stay in each thread's own cache.
     mallopt(M_ARENA_MAX, 1);
-#if defined(__linux__)
+#if defined(ORAVEL_HUGE_PAGE_HEAP)
     backHeapWithHugePages();
 #endif
 #if defined(ORAVEL_OWN_ALIGNED_BLOCKS)
