@@ -389,7 +389,8 @@ std::optional<PreparedModelFolder> MLModelService::preparedFolder() const {
     if (processor.empty())
         return std::nullopt;
     // The form depends on the model, on what this runtime's optimisations make of it and on the
-    // processor they optimise for; and on the options below, which the tag's number follows.
+    // processor they optimise for. The number in the tag goes up whenever the session options this
+    // service sets come to change what the runtime writes.
     const std::string identity = "oravel prepared model 1\n" + options_.modelSha256 + "\n" +
                                  Ort::GetVersionString() + "\n" + processor;
     const std::string key =

@@ -70,7 +70,7 @@ public:
         // before the runtime reads the weights.
         std::function<void()> afterFileRead = {};
         // Where the runtime's optimised form of a checked model (one with modelSha256) is kept
-        // between processes; empty: it is made afresh at every load.
+        // between processes (on Linux); empty: it is made afresh at every load.
         std::filesystem::path preparedModelFolder = {};
     };
 
