@@ -167,8 +167,10 @@ TEST_F(DeliveredModel, GivesExactlyTheNumbersOfASessionWithTheRuntimesDefaults) 
     const std::pair<const char*, MLModelService*> services[] = {
         {"model file", service_.get()}, {"preparing", preparing.get()}, {"prepared", prepared.get()}};
 
+    // Read in one piece: a character at a time, 45 MB took seconds in the sanitizer build.
+    std::vector<char> model(static_cast<std::size_t>(std::filesystem::file_size(deliveredModel())));
     std::ifstream file(deliveredModel(), std::ios::binary);
-    const std::vector<char> model{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(file.read(model.data(), static_cast<std::streamsize>(model.size())));
     Ort::Env env{ORT_LOGGING_LEVEL_WARNING, "test"};
     Ort::Session plain(env, model.data(), model.size(), Ort::SessionOptions{});
     Ort::AllocatorWithDefaultOptions allocator;
