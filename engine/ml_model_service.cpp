@@ -358,7 +358,6 @@ bool MLModelService::initialize() {
         if (!loaded)
             loadModelFile(*runtime, *file, prepared, requireIntact);
         requireIntact();
-        digest = {};
         file.reset();
 
         Ort::AllocatorWithDefaultOptions allocator;
@@ -444,7 +443,7 @@ bool MLModelService::loadPrepared(Runtime& runtime, PreparedCandidate& candidate
     try {
         session = Ort::Session(runtime.env, bytes.data(), bytes.size(), options);
     } catch (const std::exception&) {
-        session = Ort::Session{nullptr};
+        // Not loadable: it is removed below, as a file not matching its name is.
     }
     // A damaged model file fails the load even where its prepared form is sound.
     requireIntact();

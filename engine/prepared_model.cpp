@@ -1,10 +1,10 @@
 #include "engine/prepared_model.h"
 
-#include "engine/sha256.h"
+#include "engine/model_file.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <exception>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -13,7 +13,6 @@
 #include <cpuid.h>
 #endif
 #ifndef _WIN32
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -44,31 +43,14 @@ bool isHexDigest(const std::string& text) {
 #ifndef _WIN32
 // Flushes the file to the disk and gives its content's digest; empty when it cannot be read.
 std::string flushAndDigest(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    try {
+        const MappedModelFile file(path, false);
+        if (::fsync(file.descriptor()) != 0)
+            return {};
+        return file.contentSha256();
+    } catch (const std::exception&) {
         return {};
-    std::string digest;
-    if (::fsync(fd) == 0) {
-        std::vector<std::uint8_t> piece(std::size_t{1} << 20);
-        Sha256 sha;
-        bool failed = false;
-        for (;;) {
-            const ssize_t got = ::read(fd, piece.data(), piece.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                failed = true;
-                break;
-            }
-            if (got == 0)
-                break;
-            sha.add(std::span(piece).first(static_cast<std::size_t>(got)));
-        }
-        if (!failed)
-            digest = sha.hex();
     }
-    ::close(fd);
-    return digest;
 }
 
 void flushFolder(const fs::path& folder) {
@@ -183,6 +165,7 @@ std::string processorSignature() {
     const unsigned maxLeaf = a;
     out << "x86 " << std::hex << b << '.' << d << '.' << c;
     __cpuid(1, a, b, c, d);
+    const unsigned leaf1Features = c;
     // Leaf 1's second register holds the core's own identifier: left out.
     out << ' ' << a << '.' << c << '.' << d;
     if (maxLeaf >= 7) {
@@ -193,8 +176,7 @@ std::string processorSignature() {
     }
     // Which registers the system saves: the wide vector instructions are used only where it does.
     constexpr unsigned kOsSavesExtendedState = 1u << 27;
-    __cpuid(1, a, b, c, d);
-    if (c & kOsSavesExtendedState) {
+    if (leaf1Features & kOsSavesExtendedState) {
         unsigned low = 0, high = 0;
         __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
         out << " xcr0 " << low << '.' << high;
