@@ -6,8 +6,7 @@
 #include <malloc.h>
 #endif
 
-#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) &&                            \
-    !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && defined(__linux__) && !defined(ORAVEL_SANITIZER_ALLOCATOR)
 // The sanitizers bring allocation functions of their own: the C library's heap is not theirs, and a
 // block to back it with huge pages would only be a large allocation for them to poison, hold in
 // quarantine and unpoison at every start.

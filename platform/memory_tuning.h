@@ -1,5 +1,15 @@
 #pragma once
 
+// Defined where AddressSanitizer or ThreadSanitizer serves malloc and operator new with allocation
+// functions of its own. GCC says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORAVEL_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORAVEL_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace oravel {
 
 // Keeps freed heap memory in the process instead of handing it back to the system at once. Listing a

@@ -29,7 +29,10 @@ Every control is found and pressed through the tree, with no coordinates (only t
 swiped away with the pointer, as a person would); keys go to whatever has the focus. Every wait is
 bounded; a failure names the step that failed and exits non-zero.
 
-Usage: capture_road.py BUILD_DIR   (runs itself again inside Xvfb and a D-Bus session when needed)
+Usage: capture_road.py BUILD_DIR [PART]   (runs itself again inside Xvfb and a D-Bus session when
+needed). PART runs only some of the roads, each part in a display and session of its own, so that
+the parts can run side by side: "examinations" (roads 1 to 3), "unusual" (roads 4 to 6) or
+"japanese" (road 7). Without it, every road runs.
 """
 
 import glob
@@ -48,6 +51,7 @@ import zlib
 STEP_TIMEOUT_S = 20
 TOTAL_TIMEOUT_S = 480
 ANALYSIS_TIMEOUT_S = 60
+PARTS = ("examinations", "unusual", "japanese")
 
 
 class StepFailed(Exception):
@@ -1014,6 +1018,7 @@ def run_inside(build_dir):
     output_path = os.path.join(work, "oravel.log")
     failed = None
     program = None
+    parts = [os.environ["ORAVEL_E2E_PART"]] if os.environ.get("ORAVEL_E2E_PART") else PARTS
     try:
         step = "synthetic eyes"
         # The synthesiser's default eye passes the eye check; random ones need not.
@@ -1035,67 +1040,72 @@ def run_inside(build_dir):
             raise StepFailed(f"{step}: oravel-synth wrote {eyes}")
 
         with open(output_path, "w") as output:
-            step = "start (first road)"
-            program = start_program(build_dir, home, cameras, output)
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            check_disclaimer_keeps_focus(ui)
-            road_usb(ui, home)
-            right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
-            left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
-            first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)
-            check_kept_pictures("stored USB examination", home, first["row"])
-            stop_program(program)
+            if "examinations" in parts:
+                step = "start (first road)"
+                program = start_program(build_dir, home, cameras, output)
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                check_disclaimer_keeps_focus(ui)
+                road_usb(ui, home)
+                right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
+                left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
+                first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)
+                check_kept_pictures("stored USB examination", home, first["row"])
+                stop_program(program)
 
-            step = "start (second road)"
-            program = start_program(build_dir, home, cameras, output)
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            road_gallery(ui, home, eyes[0], eyes[1], "Grace Hopper", "40")
-            second = road_analysis_and_reports(ui, build_dir, home, "Grace Hopper", "40", eyes[0], eyes[1])
-            road_history(ui, home, first, second)
-            database = database_file(home)
-            stop_program(program)
+                step = "start (second road)"
+                program = start_program(build_dir, home, cameras, output)
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                road_gallery(ui, home, eyes[0], eyes[1], "Grace Hopper", "40")
+                second = road_analysis_and_reports(ui, build_dir, home, "Grace Hopper", "40", eyes[0], eyes[1])
+                road_history(ui, home, first, second)
+                stop_program(program)
 
-            step = "start (a picture that is no eye)"
-            grey_home, grey_cameras = fresh_home(work, "grey")
-            write_grey_png(os.path.join(grey_cameras, "grey.png"), 640, 480)
-            program = start_program(build_dir, grey_home, grey_cameras, output)
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            road_usb(ui, grey_home, "Eve Grey", "50")
-            road_rejected(ui, grey_home)
-            stop_program(program)
+            if "unusual" in parts:
+                step = "start (a picture that is no eye)"
+                grey_home, grey_cameras = fresh_home(work, "grey")
+                write_grey_png(os.path.join(grey_cameras, "grey.png"), 640, 480)
+                program = start_program(build_dir, grey_home, grey_cameras, output)
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                road_usb(ui, grey_home, "Eve Grey", "50")
+                road_rejected(ui, grey_home)
+                stop_program(program)
 
-            step = "start (kept pictures deleted with their row)"
-            kept_home, _ = fresh_home(work, "kept")
-            program = start_program(build_dir, kept_home, cameras, output)
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            road_usb(ui, kept_home, "Kim Kept", "30")
-            road_kept_pictures_deleted(ui, kept_home, "Kim Kept")
-            stop_program(program)
+                step = "start (kept pictures deleted with their row)"
+                kept_home, _ = fresh_home(work, "kept")
+                program = start_program(build_dir, kept_home, cameras, output)
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                road_usb(ui, kept_home, "Kim Kept", "30")
+                road_kept_pictures_deleted(ui, kept_home, "Kim Kept")
+                database = database_file(kept_home)
+                stop_program(program)
 
-            step = "start (an unusable database)"
-            broken_home, _ = fresh_home(work, "broken")
-            broken = os.path.join(broken_home, os.path.relpath(database, home))
-            os.makedirs(os.path.dirname(broken), exist_ok=True)
-            content = b"this is no SQLite database\n" * 64
-            with open(broken, "wb") as f:
-                f.write(content)
-            program = start_program(build_dir, broken_home, cameras, output)
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            road_usb(ui, broken_home, "Bob Broken", "60")
-            road_database_broken(ui, program, broken, content)
-            stop_program(program)
+                step = "start (an unusable database)"
+                if database is None:
+                    raise StepFailed(f"{step}: the road before it left no database in {kept_home}")
+                broken_home, _ = fresh_home(work, "broken")
+                broken = os.path.join(broken_home, os.path.relpath(database, kept_home))
+                os.makedirs(os.path.dirname(broken), exist_ok=True)
+                content = b"this is no SQLite database\n" * 64
+                with open(broken, "wb") as f:
+                    f.write(content)
+                program = start_program(build_dir, broken_home, cameras, output)
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                road_usb(ui, broken_home, "Bob Broken", "60")
+                road_database_broken(ui, program, broken, content)
+                stop_program(program)
 
-            step = "start (a Japanese desktop)"
-            japanese_home, _ = fresh_home(work, "japanese")
-            program = start_program(build_dir, japanese_home, cameras, output, lang="ja_JP.UTF-8")
-            ui = Ui(pyatspi, program.pid)
-            wait_for_application(ui, step, program)
-            road_japanese(ui, build_dir, japanese_home)
+            if "japanese" in parts:
+                step = "start (a Japanese desktop)"
+                japanese_home, _ = fresh_home(work, "japanese")
+                program = start_program(build_dir, japanese_home, cameras, output, lang="ja_JP.UTF-8")
+                ui = Ui(pyatspi, program.pid)
+                wait_for_application(ui, step, program)
+                road_japanese(ui, build_dir, japanese_home)
     except StepFailed as e:
         failed = str(e)
     except Exception as e:  # an AT-SPI call that broke, a program that died
@@ -1113,20 +1123,26 @@ def run_inside(build_dir):
         except OSError:
             pass
         shutil.rmtree(work, ignore_errors=True)
-        if failed.startswith("start (first road)") and any("could not connect to display" in line for line in tail):
+        first_start = {"examinations": "start (first road)", "unusual": "start (a picture that is no eye)",
+                       "japanese": "start (a Japanese desktop)"}[parts[0]]
+        if failed.startswith(first_start) and any("could not connect to display" in line for line in tail):
             return DISPLAY_UNREACHABLE
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    log("passed: capture, analysis, reports, history, kept pictures, rejected picture, unusable database "
-        "and the road in Japanese")
+    passed = {"examinations": "capture, analysis, reports and history",
+              "unusual": "rejected picture, kept pictures and unusable database",
+              "japanese": "the road in Japanese"}
+    log("passed: " + "; ".join(passed[part] for part in parts))
     return 0
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] not in PARTS):
         print(__doc__)
         return 2
     build_dir = os.path.abspath(sys.argv[1])
+    if len(sys.argv) == 3:
+        os.environ["ORAVEL_E2E_PART"] = sys.argv[2]
     if not os.access(os.path.join(build_dir, "bin", "oravel"), os.X_OK):
         log(f"FAILED at setup: {build_dir}/bin/oravel is missing (build first)")
         return 1

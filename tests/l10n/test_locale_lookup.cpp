@@ -41,7 +41,8 @@ TEST(LookupAppLocalizations, PicksTheLanguageClassOrFailsWithTheLocale) {
             continue;
         }
         const auto localizations = lookupAppLocalizations(locale);
-        EXPECT_EQ(std::type_index(typeid(*localizations)), c.expected) << c.locale;
+        const AppLocalizations& looked = *localizations;
+        EXPECT_EQ(std::type_index(typeid(looked)), c.expected) << c.locale;
     }
 }
 
@@ -92,7 +93,8 @@ TEST(AppLocalizationsDelegate, SupportsALanguageWhateverTheCountry) {
 TEST(AppLocalizationsDelegate, LoadIsCompleteWhenReturned) {
     const auto loaded = AppLocalizations::delegate.loadLocalizations(Locale("pt", "BR"));
     ASSERT_TRUE(loaded.isFinished());
-    EXPECT_EQ(std::type_index(typeid(*loaded.result())), std::type_index(typeid(AppLocalizationsPtBr)));
+    const AppLocalizations& result = *loaded.result();
+    EXPECT_EQ(std::type_index(typeid(result)), std::type_index(typeid(AppLocalizationsPtBr)));
 
     const auto failed = AppLocalizations::delegate.loadLocalizations(Locale("zh", "CN"));
     ASSERT_TRUE(failed.isFinished());
@@ -111,8 +113,8 @@ TEST(LocalizationScope, StartsInEnglishAndFollowsTheLocale) {
     EXPECT_EQ(scope.localizations().viewHistory().toStdString(), "View History");
 
     scope.setLocale(Locale("de"));
-    EXPECT_EQ(std::type_index(typeid(scope.localizations())), std::type_index(typeid(AppLocalizationsDe)));
     const AppLocalizations* german = &scope.localizations();
+    EXPECT_EQ(std::type_index(typeid(*german)), std::type_index(typeid(AppLocalizationsDe)));
     scope.setLocale(Locale("de"));
     EXPECT_EQ(&scope.localizations(), german) << "an unchanged locale keeps its catalogue";
 

@@ -207,7 +207,7 @@ TEST(Catalogue, AllowedEnglishTextsAreStillEnglish) {
     const AppLocalizationsEn english;
     for (const auto& [code, name] : kSameAsEnglish) {
         const auto found = std::find_if(kLanguages.begin(), kLanguages.end(),
-                                        [&](const Language& lang) { return lang.code == code; });
+                                        [&code = code](const Language& lang) { return lang.code == code; });
         ASSERT_NE(found, kLanguages.end()) << code;
         if (awaitsTranslation(found->code))
             continue;

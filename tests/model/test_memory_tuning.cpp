@@ -52,14 +52,14 @@ Mapping mappingOf(const void* address) {
     return mappingAt(reinterpret_cast<std::uintptr_t>(address));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORAVEL_SANITIZER_ALLOCATOR)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
 
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-constexpr std::size_t kHugePage = 2 * kMegabyte;
+[[maybe_unused]] constexpr std::size_t kHugePage = 2 * kMegabyte; // not used where the tests of it skip
 
 bool hugePagesOffered() {
     return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
@@ -111,8 +111,7 @@ TEST(KeepFreedHeapMemory, GivesEveryThreadTheHeapBackedByHugePages) {
 }
 
 TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
-#if !defined(__GLIBC__) || !defined(__linux__) || defined(__SANITIZE_ADDRESS__) ||                           \
-    defined(__SANITIZE_THREAD__)
+#if !defined(__GLIBC__) || !defined(__linux__) || defined(ORAVEL_SANITIZER_ALLOCATOR)
     GTEST_SKIP() << "the program's allocation functions are not replaced here";
 #else
     keepFreedHeapMemory();
@@ -158,8 +157,7 @@ TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
 }
 
 TEST(KeepFreedHeapMemory, KeepsTheLargeAlignedBlockFreedLastForTheNextOneItCanHold) {
-#if !defined(__GLIBC__) || !defined(__linux__) || defined(__SANITIZE_ADDRESS__) ||                           \
-    defined(__SANITIZE_THREAD__)
+#if !defined(__GLIBC__) || !defined(__linux__) || defined(ORAVEL_SANITIZER_ALLOCATOR)
     GTEST_SKIP() << "the program's allocation functions are not replaced here";
 #else
     keepFreedHeapMemory();
