@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace oravel;
 
@@ -21,7 +22,13 @@ namespace {
 
 class WithoutTextFonts : public ::testing::Test {
 protected:
+    // The program's start-up, once in the process as in the program itself: the font configuration,
+    // the application object, the icon font and the text-font check. A repeat of the test looks at
+    // what that start-up found and at the fonts as it left them.
     static void SetUpTestSuite() {
+        if (started_)
+            return;
+        started_ = true;
         folder_ = new QTemporaryDir;
         // A font configuration that lists no font folder at all.
         const QString conf = folder_->filePath(QStringLiteral("fonts.conf"));
@@ -37,26 +44,30 @@ protected:
         static char name[] = "test_text_font";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+
+        iconFontLoaded_ = loadApplicationFonts();
+        for (const QString& family : interfaceFontFamilies())
+            if (family != emojiFontFamily() && QFontDatabase::families().contains(family))
+                foundBefore_.append(family);
+        notice_ = ensureTextFont();
     }
 
+    static inline bool started_ = false;
     static inline QTemporaryDir* folder_ = nullptr;
+    static inline bool iconFontLoaded_ = false;
+    static inline QStringList foundBefore_;
+    static inline std::optional<QString> notice_;
 };
 
 } // namespace
 
 TEST_F(WithoutTextFonts, TheStartUpSaysSoAndTextIsNeverDrawnWithTheIconFont) {
-    ASSERT_TRUE(loadApplicationFonts());
-    for (const QString& family : interfaceFontFamilies()) {
-        if (family != emojiFontFamily()) {
-            ASSERT_FALSE(QFontDatabase::families().contains(family))
-                << "the machine has " << family.toStdString();
-        }
-    }
+    ASSERT_TRUE(iconFontLoaded_);
+    ASSERT_TRUE(foundBefore_.isEmpty()) << "the machine has " << foundBefore_.join(", ").toStdString();
 
-    const std::optional<QString> notice = ensureTextFont();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_TRUE(notice->contains(QStringLiteral("No text font found"))) << notice->toStdString();
-    EXPECT_TRUE(notice->endsWith(QStringLiteral("drawing text with Manrope"))) << notice->toStdString();
+    ASSERT_TRUE(notice_.has_value());
+    EXPECT_TRUE(notice_->contains(QStringLiteral("No text font found"))) << notice_->toStdString();
+    EXPECT_TRUE(notice_->endsWith(QStringLiteral("drawing text with Manrope"))) << notice_->toStdString();
 
     for (const QFont& font :
          {theme::font(14, QFont::Normal), QApplication::font(), QFont(), QFont(QStringLiteral("Noto Sans"))})
