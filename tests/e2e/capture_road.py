@@ -51,7 +51,12 @@ import zlib
 STEP_TIMEOUT_S = 20
 TOTAL_TIMEOUT_S = 480
 ANALYSIS_TIMEOUT_S = 60
-PARTS = ("examinations", "unusual", "japanese")
+# The parts of the road: the step of each one's first start, and what it checks.
+PARTS = {
+    "examinations": ("start (first road)", "capture, analysis, reports and history"),
+    "unusual": ("start (a picture that is no eye)", "rejected picture, kept pictures and unusable database"),
+    "japanese": ("start (a Japanese desktop)", "the road in Japanese"),
+}
 
 
 class StepFailed(Exception):
@@ -1018,7 +1023,7 @@ def run_inside(build_dir):
     output_path = os.path.join(work, "oravel.log")
     failed = None
     program = None
-    parts = [os.environ["ORAVEL_E2E_PART"]] if os.environ.get("ORAVEL_E2E_PART") else PARTS
+    parts = [os.environ["ORAVEL_E2E_PART"]] if os.environ.get("ORAVEL_E2E_PART") else list(PARTS)
     try:
         step = "synthetic eyes"
         # The synthesiser's default eye passes the eye check; random ones need not.
@@ -1123,16 +1128,11 @@ def run_inside(build_dir):
         except OSError:
             pass
         shutil.rmtree(work, ignore_errors=True)
-        first_start = {"examinations": "start (first road)", "unusual": "start (a picture that is no eye)",
-                       "japanese": "start (a Japanese desktop)"}[parts[0]]
-        if failed.startswith(first_start) and any("could not connect to display" in line for line in tail):
+        if failed.startswith(PARTS[parts[0]][0]) and any("could not connect to display" in line for line in tail):
             return DISPLAY_UNREACHABLE
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    passed = {"examinations": "capture, analysis, reports and history",
-              "unusual": "rejected picture, kept pictures and unusable database",
-              "japanese": "the road in Japanese"}
-    log("passed: " + "; ".join(passed[part] for part in parts))
+    log("passed: " + "; ".join(PARTS[part][1] for part in parts))
     return 0
 
 
