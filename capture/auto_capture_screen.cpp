@@ -459,7 +459,7 @@ void AutoCaptureLiveView::paintChip(QPainter& painter, const QRectF& preview) {
 
 CaptureButton::CaptureButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("captureButton"));
-    nameInInterfaceLanguage(this, &l10n::AppLocalizations::captureImage);
+    nameCaptureButton(this, true); // the hands-free screen photographs the right eye
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     animation_ = new QVariantAnimation(this);

@@ -65,18 +65,14 @@ public:
         auto* column = columnIn(content, 12);
         column->addWidget(makeLabel(QStringLiteral("Choose capture method:"),
                                     {14, theme::regular, theme::whiteAt(0.7)}, content));
-        // The rows show fixed English titles; screen readers read the same choice in the interface
-        // language.
+        // The rows show fixed English titles, and are named by them: what is heard is what is
+        // shown.
         auto* usb = new MethodRow(icons::usb, theme::usbTeal, QStringLiteral("USB Camera"),
                                   QStringLiteral("Use connected iriscope"), content);
         usb->setObjectName(QStringLiteral("usbMethodRow"));
         auto* gallery = new MethodRow(icons::photoLibrary, theme::orange, QStringLiteral("Load from Gallery"),
                                       QStringLiteral("Select existing image"), content);
         gallery->setObjectName(QStringLiteral("galleryMethodRow"));
-        usb->setAccessibleName(texts.usbCamera());
-        usb->setAccessibleDescription(texts.useConnectedUsbCamera());
-        gallery->setAccessibleName(texts.loadFromGallery());
-        gallery->setAccessibleDescription(texts.selectEyeImageFromDevice());
         column->addWidget(usb);
         column->addWidget(gallery);
         setContent(content, 320);

@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "ui/notices.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +29,15 @@ const QColor& eyeColor(bool isRightEye) {
 
 QString eyeWord(bool isRightEye) {
     return isRightEye ? QStringLiteral("right") : QStringLiteral("left");
+}
+
+void nameCaptureButton(QAbstractButton* button, bool isRightEye) {
+    followInterfaceLanguage(button, [button, isRightEye](const l10n::AppLocalizations& texts) {
+        // The kit's icon buttons take their name from a new tooltip, so the tooltip goes first.
+        button->setToolTip(texts.captureImage());
+        button->setAccessibleName(texts.captureImage() + QStringLiteral(", ") +
+                                  (isRightEye ? texts.rightEyeOd() : texts.leftEyeOs()));
+    });
 }
 
 void setPageBackground(QWidget* screen, const QColor& color) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 // Building blocks the capture screens share.
@@ -27,6 +28,10 @@ QString eyeCode(bool isRightEye);
 const QColor& eyeColor(bool isRightEye);
 // "right" or "left", as the picture files are named.
 QString eyeWord(bool isRightEye);
+
+// Names the shutter of a capture screen in the interface language with the eye it photographs
+// ("Capture image, Right Eye (OD)"); its tooltip is the short "Capture image".
+void nameCaptureButton(QAbstractButton* button, bool isRightEye);
 
 // Fills a screen's background with `color` (the capture screens are on black).
 void setPageBackground(QWidget* screen, const QColor& color);

@@ -233,13 +233,16 @@ void PersonFormScreen::retranslate() {
     headerText_->setText(texts.infoIncludedInReport());
     nameLabel_->setText(texts.fullName() + QStringLiteral(" *"));
     name_->setPlaceholderText(texts.enterPersonName());
+    name_->setLabel(nameLabel_->text(), texts.requiredField());
     sexLabel_->setText(texts.sexLabel() + QStringLiteral(" *"));
     male_->setText(texts.maleLabel());
     female_->setText(texts.femaleLabel());
     ageLabel_->setText(texts.ageYears() + QStringLiteral(" *"));
     age_->setPlaceholderText(texts.enterAge());
+    age_->setLabel(ageLabel_->text(), texts.requiredField());
     complaintsLabel_->setText(texts.mainComplaintsOptional());
     complaints_->setPlaceholderText(texts.complaintsExamplesHint());
+    complaints_->setLabel(complaintsLabel_->text());
     submit_->setText(texts.continueToCapture());
     note_->setText(texts.ageImportantForPupilSize());
     // Messages already shown follow the language; they change otherwise only at the next press.

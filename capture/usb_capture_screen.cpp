@@ -217,7 +217,7 @@ UsbCaptureScreen::UsbCaptureScreen(bool isRightEye, QWidget* parent)
     connect(otherEye_, &QAbstractButton::clicked, this, &UsbCaptureScreen::switchEye);
     capture_ = new ShutterButton(eyeColor(isRightEye), controls);
     capture_->setObjectName(QStringLiteral("captureButton"));
-    nameInInterfaceLanguage(capture_, &l10n::AppLocalizations::captureImage, true);
+    nameCaptureButton(capture_, isRightEye);
     Navigator::setInitialFocus(this, capture_);
     connect(capture_, &QAbstractButton::clicked, session_, &UsbCaptureSession::captureUsbImage);
     ButtonStyle countStyle = sideStyle;

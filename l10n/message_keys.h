@@ -412,7 +412,8 @@
     X(unknown)                                                                                               \
     X(usb)
 
-// 16 messages: the names screen readers give controls that show an icon or a number only.
+// 17 messages: the names screen readers give controls that show an icon or a number only, and
+// what they say of a field that must be filled in.
 #define ORAVEL_MESSAGES_CONTROL_NAMES(X)                                                                     \
     X(languageButton)                                                                                        \
     X(reportsFolderButton)                                                                                   \
@@ -429,9 +430,10 @@
     X(clearSearch)                                                                                           \
     X(switchCameraButton)                                                                                    \
     X(soundButton)                                                                                           \
-    X(zoomLevel)
+    X(zoomLevel)                                                                                             \
+    X(requiredField)
 
-// All 406 keys, in catalogue order.
+// All 407 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
@@ -514,7 +516,7 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 406);
+static_assert(kMessageCount == 407);
 static_assert(
     [] {
         int withArguments = 0;

@@ -12,7 +12,7 @@
 //     namespace {
 //     constexpr auto kEntries = std::to_array<MessageEntry>({
 //         {MessageKey::appTitleEyeCapture, "Oravel Augenerfassung"},
-//         ...one entry for each of the 406 keys of l10n/message_keys.h...
+//         ...one entry for each of the 407 keys of l10n/message_keys.h...
 //     });
 //     static_assert(isCompleteTable(kEntries), "German catalogue incomplete");
 //     } // namespace

@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Kamera wechseln"},
     {MessageKey::soundButton, "Ton"},
     {MessageKey::zoomLevel, "Zoomstufe"},
+    {MessageKey::requiredField, "Pflichtfeld"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "German catalogue incomplete");

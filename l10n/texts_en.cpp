@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Switch Camera"},
     {MessageKey::soundButton, "Sound"},
     {MessageKey::zoomLevel, "Zoom level"},
+    {MessageKey::requiredField, "required"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "English catalogue incomplete");

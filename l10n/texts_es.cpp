@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Cambiar cámara"},
     {MessageKey::soundButton, "Sonido"},
     {MessageKey::zoomLevel, "Nivel de zoom"},
+    {MessageKey::requiredField, "obligatorio"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Spanish catalogue incomplete");

@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Changer de caméra"},
     {MessageKey::soundButton, "Son"},
     {MessageKey::zoomLevel, "Niveau de zoom"},
+    {MessageKey::requiredField, "obligatoire"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "French catalogue incomplete");

@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Cambia fotocamera"},
     {MessageKey::soundButton, "Suono"},
     {MessageKey::zoomLevel, "Livello di zoom"},
+    {MessageKey::requiredField, "obbligatorio"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Italian catalogue incomplete");

@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "カメラを切り替え"},
     {MessageKey::soundButton, "サウンド"},
     {MessageKey::zoomLevel, "ズーム倍率"},
+    {MessageKey::requiredField, "必須"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Japanese catalogue incomplete");

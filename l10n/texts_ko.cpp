@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "카메라 전환"},
     {MessageKey::soundButton, "소리"},
     {MessageKey::zoomLevel, "확대 배율"},
+    {MessageKey::requiredField, "필수"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Korean catalogue incomplete");

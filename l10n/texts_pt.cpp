@@ -419,6 +419,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::switchCameraButton, "Trocar câmera"},
     {MessageKey::soundButton, "Som"},
     {MessageKey::zoomLevel, "Nível de zoom"},
+    {MessageKey::requiredField, "obrigatório"},
 });
 // clang-format on
 static_assert(isCompleteTable(kEntries), "Portuguese catalogue incomplete");

@@ -9,12 +9,14 @@
 #include "reports/report_image.h"
 #include "reports/txt_report.h"
 #include "results/result_cards.h"
+#include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/button_row.h"
 #include "ui/icons.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/reading_area.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -174,7 +176,7 @@ AnalysisScreen::AnalysisScreen(QString leftImage, QString rightImage, std::funct
     views_->addWidget(buildProgressView());
     views_->addWidget(buildRejectedView());
     views_->addWidget(buildErrorView());
-    results_ = makeVerticalScrollArea(views_);
+    results_ = new ReadingArea(views_);
     results_->setObjectName(QStringLiteral("analysisResults"));
     nameInInterfaceLanguage(results_, &l10n::AppLocalizations::analysisResults);
     views_->addWidget(results_);
@@ -234,11 +236,18 @@ void AnalysisScreen::watchRoute() {
 void AnalysisScreen::buildAnalysisBody() {
     const AnalysisScreenState& s = state();
     progressBar_->setValue(int(std::lround(s.progress * 1000)));
+    // Each step of the run is said as it comes, wherever the focus is, while the run is on screen.
+    if (s.isAnalyzing && s.statusText != status_->text() && isVisible())
+        announce(this, s.statusText);
     status_->setText(s.statusText);
     progressBar_->setAccessibleName(s.statusText);
     pulse_->setAccessibleName(s.statusText);
     rejectedMessage_->setText(s.errorMessage.value_or(QString()));
     errorMessage_->setText(s.errorMessage.value_or(QString()));
+    // What the retake button is there for is said with it, when the focus comes onto it.
+    rejectedRetake_->setAccessibleDescription(rejectedTitle_->text() + QStringLiteral(". ") +
+                                              s.errorMessage.value_or(QString()));
+    errorRetake_->setAccessibleDescription(s.errorMessage.value_or(QString()));
     const View shown = view();
     if (shown == View::results && !resultsContent_)
         buildResultsList();
@@ -258,7 +267,7 @@ void AnalysisScreen::focusShownView() {
         return;
     if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
         return;
-    // The results scroll as one whole, named for screen readers; Tab goes on into their buttons.
+    // The results are read as one whole, a card at a time; Tab goes on into their buttons.
     if (view() == View::results && (results_->focusPolicy() & Qt::TabFocus)) {
         results_->setFocus(Qt::OtherFocusReason);
         return;
@@ -381,7 +390,7 @@ void AnalysisScreen::buildResultsList() {
         column->addWidget(buildComparisonCard(*s.rightResult, *s.leftResult, texts, content));
     column->addWidget(buildExportButtons(content));
     column->addStretch(1);
-    results_->setWidget(content); // deletes the list built for the previous language
+    results_->setColumn(content); // deletes the list built for the previous language
     resultsContent_ = content;
     results_->verticalScrollBar()->setValue(scrolled);
 }
@@ -391,16 +400,16 @@ QWidget* AnalysisScreen::buildResearchNotice(QWidget* parent) {
     style.borderWidth = 2;
     auto* box = new Box(style, parent);
     box->setObjectName(QStringLiteral("researchNotice"));
-    auto* column = columnIn(box, 8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(new IconLabel(icons::science, 22, theme::amber, box));
+    columnIn(box, 8);
     const auto& texts = localizationsOf(this);
-    header->addWidget(
-        cardLabel(texts.researchEducationalToolOnly(), {16, theme::bold, theme::amber}, box, true), 1);
-    column->addLayout(header);
-    column->addWidget(
+    addHeader(box, icons::science, theme::amber, texts.researchEducationalToolOnly(),
+              {16, theme::bold, theme::amber}, 22);
+    columnOf(box)->addWidget(
         cardLabel(texts.researchDisclaimerFull(), {12, theme::regular, theme::whiteAt(0.7)}, box, true));
+    CardSpeech speech;
+    speech.add(texts.researchEducationalToolOnly());
+    speech.add(texts.researchDisclaimerFull());
+    finishCard(box, speech);
     return box;
 }
 
@@ -461,6 +470,13 @@ QWidget* AnalysisScreen::buildPersonCard(QWidget* parent) {
         complaintsRow->addLayout(texts2, 1);
         column->addWidget(complaints);
     }
+    CardSpeech speech;
+    speech.add(name->text());
+    speech.add(details->text());
+    if (person_.mainComplaints && !person_.mainComplaints->empty())
+        speech.add(texts.mainComplaintsLabel() + QStringLiteral(": ") +
+                   QString::fromStdString(*person_.mainComplaints));
+    finishCard(card, speech);
     return card;
 }
 

@@ -21,6 +21,7 @@ namespace oravel {
 
 class AppBar;
 class Button;
+class ReadingArea;
 
 // The breathing eye of the progress view: a ring with an eye, its glow swelling and fading once
 // every two seconds. Only this widget repaints per animation frame.
@@ -80,7 +81,8 @@ public:
 
     AppBar* appBar() const { return appBar_; }
     PulsingEye* pulse() const { return pulse_; }
-    QScrollArea* resultsView() const { return results_; }
+    // The results, read as a document whose lines are the cards.
+    ReadingArea* resultsView() const { return results_; }
     QWidget* resultsContent() const { return resultsContent_; }
     Button* retakeButton() const { return view() == View::rejected ? rejectedRetake_ : errorRetake_; }
     Button* exportButton(const char* objectName) const;
@@ -129,7 +131,7 @@ private:
     Button* rejectedRetake_ = nullptr;
     QLabel* errorMessage_ = nullptr;
     Button* errorRetake_ = nullptr;
-    QScrollArea* results_ = nullptr;
+    ReadingArea* results_ = nullptr;
     QWidget* resultsContent_ = nullptr;
 };
 

@@ -406,6 +406,10 @@ public:
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         return index.isValid() ? view()->cardAccessible(index.row()) : nullptr;
     }
+    QAccessibleInterface* focusChild() const override {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? view()->cardAccessible(current.row()) : nullptr;
+    }
 
 private:
     HistoryListView* view() const { return static_cast<HistoryListView*>(widget()); }
@@ -448,6 +452,30 @@ void HistoryListView::setModel(QAbstractItemModel* model) {
                 if (!parent.isValid() && first < this->model()->rowCount())
                     dropCardAccessibles();
             });
+}
+
+void HistoryListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    if (!model() || model()->rowCount() == 0)
+        return;
+    QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        // A click makes the card under the pointer current itself.
+        if (event->reason() == Qt::MouseFocusReason)
+            return;
+        // The first card in sight, so that the list does not jump; made current while the list
+        // has the focus, the view itself tells of the card.
+        QModelIndex first = indexAt(QPoint(1, 1));
+        setCurrentIndex(first.isValid() ? first : model()->index(0, 0));
+        return;
+    }
+    if (selectionModel() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(current.row());
+        QAccessible::updateAccessibility(&focused);
+    }
 }
 
 HistoryCardDelegate* HistoryListView::cardDelegate() const {

@@ -111,6 +111,11 @@ public:
     QAccessibleInterface* cardAccessible(int row);
     QAccessibleInterface* deleteButtonAccessible(int row);
 
+protected:
+    // The focus coming to the list goes to its current card (the first when none is current), and
+    // assistive technology is told so: the card is what is read, not only the list.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     struct CardIds {
         QAccessible::Id card = 0;

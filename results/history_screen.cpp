@@ -5,6 +5,7 @@
 #include "results/scan_results_screen.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
+#include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
 #include "ui/navigation.h"
@@ -15,12 +16,15 @@
 #include "ui/widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -506,7 +510,13 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     connect(refresh_, &QAbstractButton::clicked, this, &HistoryScreen::loadScans);
     connect(unreadableButton_, &QAbstractButton::clicked, this, &HistoryScreen::showUnreadableScans);
     connect(search_, &TextField::textChanged, this, &HistoryScreen::onSearchChanged);
-    connect(clear_, &QAction::triggered, this, [this] { search_->setText(QString()); });
+    // The field takes the focus back: the clear button it had goes away with the text.
+    connect(clear_, &QAction::triggered, this, [this] {
+        search_->setText(QString());
+        search_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    });
+    if (clearButton_)
+        clearButton_->installEventFilter(this);
     connect(delegate_, &HistoryCardDelegate::detailsRequested, this, [this](int row) {
         if (const ScanRecord* scan = model_->scanAt(row))
             showScanDetails(*scan);
@@ -562,10 +572,41 @@ void HistoryScreen::retranslate() {
     list_->viewport()->update();
 }
 
+bool HistoryScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Enter presses the clear button as Space does, as on every other button.
+    if (watched == clearButton_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            clear_->trigger();
+            return true;
+        }
+    }
+    return LocalizedWidget::eventFilter(watched, event);
+}
+
 void HistoryScreen::onSearchChanged(const QString& text) {
     searchQuery_ = text;
     clear_->setVisible(!text.isEmpty());
+    searchOutcomeWanted_ = true;
     loadScans();
+}
+
+void HistoryScreen::announceSearchOutcome() {
+    if (!searchOutcomeWanted_ || !isVisible())
+        return;
+    searchOutcomeWanted_ = false;
+    const auto& texts = localizationsOf(this);
+    if (counts_.totalScans == 0) {
+        announce(this, texts.noScansYet());
+        return;
+    }
+    announce(this, QStringLiteral("%1 %2, %3 %4, %5 %6")
+                       .arg(texts.totalScans())
+                       .arg(counts_.totalScans)
+                       .arg(texts.thisWeek())
+                       .arg(counts_.thisWeek)
+                       .arg(texts.patients())
+                       .arg(counts_.patients));
 }
 
 void HistoryScreen::loadScans() {
@@ -587,6 +628,10 @@ void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
     if (!loads_.isLatest(ticket))
         return;
     listPending_ = false;
+    const auto reloaded = qScopeGuard([this] {
+        if (auto then = std::exchange(afterReload_, {}))
+            then();
+    });
     if (const std::optional<QString> failure = failureOf(done)) {
         showListArea();
         showLoadFailure(ticket, *failure);
@@ -622,6 +667,7 @@ void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
     unreadableButton_->setVisible(!unreadable_.empty());
     updateCounts();
     showListArea();
+    announceSearchOutcome();
 }
 
 void HistoryScreen::showLoadFailure(int ticket, const QString& failure) {
@@ -703,16 +749,20 @@ void HistoryScreen::showScanDetails(const ScanRecord& scan) {
 
 void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
     QPointer<HistoryScreen> self(this);
-    showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, scan](const QVariant& answer) {
+    std::optional<int> row;
+    for (std::size_t i = 0; i < model_->scans().size(); ++i)
+        if (model_->scans()[i].id == scan.id)
+            row = int(i);
+    showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, scan, row](const QVariant& answer) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
         if (!scan.id) {
-            self->finishDelete(QtFuture::makeReadyFuture(0));
+            self->finishDelete(QtFuture::makeReadyFuture(0), row);
             return;
         }
         // The row as the question named it: when the file changed meanwhile, nothing else goes.
         whenFinished(self.data(), self->source_.deleteScan(scan),
-                     [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+                     [self, row](QFuture<int> done) { self->finishDelete(std::move(done), row); });
     });
 }
 
@@ -724,11 +774,11 @@ void HistoryScreen::confirmDeleteUnreadableScan(const UnreadableScan& scan) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
         if (!self->source_.deleteUnreadableScan) {
-            self->finishDelete(QtFuture::makeReadyFuture(0));
+            self->finishDelete(QtFuture::makeReadyFuture(0), std::nullopt);
             return;
         }
         whenFinished(self.data(), self->source_.deleteUnreadableScan(scan),
-                     [self](QFuture<int> done) { self->finishDelete(std::move(done)); });
+                     [self](QFuture<int> done) { self->finishDelete(std::move(done), std::nullopt); });
     });
 }
 
@@ -743,20 +793,44 @@ void HistoryScreen::showUnreadableScans() {
     showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
 }
 
-void HistoryScreen::finishDelete(QFuture<int> done) {
+void HistoryScreen::finishDelete(QFuture<int> done, std::optional<int> row) {
     const std::optional<QString> failure = failureOf(done);
-    loadScans();
     const auto& texts = localizationsOf(this);
+    PageNotice notice{texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt};
     if (failure)
-        showPageNotice(this,
-                       {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
+        notice = {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt};
     else if (done.result() == 0)
         // The row the question named is gone (or the file was replaced): nothing was deleted.
-        showPageNotice(
-            this, {texts.scanNoLongerInHistory(), theme::noticeError, theme::white, kNoticeMs, std::nullopt});
-    else
-        showPageNotice(this,
-                       {texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt});
+        notice = {texts.scanNoLongerInHistory(), theme::noticeError, theme::white, kNoticeMs, std::nullopt};
+    const bool deleted = !failure && done.result() > 0;
+    // Once the list is read again: the focus onto the card that took the deleted one's place, then the
+    // notice, which a screen reader then says after the card rather than being cut short by it.
+    afterReload_ = [this, notice, deleted, row] {
+        if (deleted && row)
+            focusAfterDeletion(*row);
+        showPageNotice(this, notice);
+    };
+    loadScans();
+}
+
+bool HistoryScreen::ownsTheFocus() const {
+    const Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->topRoute() != this)
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return !focus || focus == this || isAncestorOf(focus) || !navigator || !navigator->isAncestorOf(focus);
+}
+
+void HistoryScreen::focusAfterDeletion(int row) {
+    if (!ownsTheFocus())
+        return;
+    if (model_->rowCount() == 0) {
+        search_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QModelIndex next = model_->index(std::min(row, model_->rowCount() - 1), 0);
+    list_->setCurrentIndex(next);
+    list_->setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryScreen::openScanResults(const ScanRecord& scan) {

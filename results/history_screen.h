@@ -184,6 +184,7 @@ signals:
 
 protected:
     void retranslate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onSearchChanged(const QString& text);
@@ -193,7 +194,14 @@ private:
     void readNextPage();
     void readMoreWhenNearTheEnd();
     void showLoadFailure(int ticket, const QString& failure);
-    void finishDelete(QFuture<int> done);
+    // `row` is where the deleted card stood in the list: the focus goes to the card that takes its place.
+    void finishDelete(QFuture<int> done, std::optional<int> row);
+    // Where the focus goes once the list is read again after a deletion.
+    void focusAfterDeletion(int row);
+    // Whether the focus may be moved within the screen (it is on it, or nowhere, and no dialog is up).
+    bool ownsTheFocus() const;
+    // Has screen readers say what a search found.
+    void announceSearchOutcome();
     void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
     void updateCounts();
@@ -209,6 +217,9 @@ private:
     QString shownQuery_; // the search text of the list on screen
     HistoryCounts counts_;
     std::vector<UnreadableScan> unreadable_;
+    // Work that waits for the next first page: the focus and the notice after a deletion.
+    std::function<void()> afterReload_;
+    bool searchOutcomeWanted_ = false; // the search text changed since its outcome was last said
 
     AppBar* appBar_;
     Button* refresh_;

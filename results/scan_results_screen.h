@@ -2,6 +2,7 @@
 
 #include "engine/person.h"
 #include "engine/scan_record.h"
+#include "results/card_parts.h"
 #include "results/stored_results.h"
 #include "ui/localizations.h"
 
@@ -10,42 +11,12 @@
 #include <optional>
 #include <string>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace oravel {
 
 class AppBar;
-
-class ProgressSpinner;
-
-// One eye's picture on the stored results: a frame in the eye colour, a label bar and the picture
-// scaled to fit on black; a spinner until the picture has been decoded, a broken-image sign when the
-// file could not be decoded.
-class StoredImageTile : public QWidget {
-    Q_OBJECT
-public:
-    StoredImageTile(const QString& label, const QColor& color, QWidget* parent = nullptr);
-
-    // The decoded picture (null: it could not be decoded); ends the waiting.
-    void showPicture(const QImage& image);
-    bool isImageLoaded() const { return loaded_; }
-    bool hasPicture() const { return !image_.isNull(); }
-    // The spinner shown while the picture is decoded.
-    ProgressSpinner* spinner() const { return spinner_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString label_;
-    QImage image_;
-    QColor color_;
-    bool loaded_ = false;
-    ProgressSpinner* spinner_;
-};
+class ReadingArea;
 
 // The results of one stored examination, rebuilt from the JSON texts of its row: person header, the
 // eye images that still exist, the pupil-size difference, one panel per eye that could be read, the
@@ -66,8 +37,10 @@ public:
     // after the screen is shown.
     bool areImagesLoaded() const { return rightImage_.has_value() && leftImage_.has_value(); }
     AppBar* appBar() const { return appBar_; }
-    // The scrolling column of the results (rebuilt on a language change).
+    // The scrolling column of the results (rebuilt on a language change), read as a document whose
+    // lines are its parts.
     QWidget* resultsColumn() const { return column_; }
+    ReadingArea* resultsView() const { return scroll_; }
 
     // The height of each image tile's picture area.
     static constexpr int kImageHeight = 140;
@@ -88,12 +61,15 @@ private:
     QWidget* buildBilateralCard(QWidget* parent);
     QWidget* buildStoredEyePanel(const QString& title, const EyeAnalysisResult& result, const QColor& colour,
                                  bool isRightEye, QWidget* parent);
-    QWidget* buildStoredPupilFormCard(const EllipseAssessment& assessment, QWidget* parent);
+    QWidget* buildStoredPupilFormCard(const EllipseAssessment& assessment, QWidget* parent,
+                                      CardSpeech& speech);
     QWidget* buildStoredDecentrationCard(const DecentrationAssessment& assessment, bool isRightEye,
-                                         QWidget* parent);
+                                         QWidget* parent, CardSpeech& speech);
     QWidget* buildStoredAnomalyList(const QString& title, const std::vector<BorderAnomaly>& anomalies,
-                                    const QColor& colour, bool isRightEye, QWidget* parent);
-    QWidget* buildStoredNerveWreathPanel(const ANWAssessment& assessment, bool isRightEye, QWidget* parent);
+                                    const QColor& colour, bool isRightEye, QWidget* parent,
+                                    CardSpeech& speech);
+    QWidget* buildStoredNerveWreathPanel(const ANWAssessment& assessment, bool isRightEye, QWidget* parent,
+                                         CardSpeech& speech);
     QWidget* buildStoredComparison(QWidget* parent);
     QWidget* buildWarningBox(QWidget* parent);
 
@@ -108,7 +84,7 @@ private:
     std::optional<QImage> leftImage_;
 
     AppBar* appBar_;
-    QScrollArea* scroll_;
+    ReadingArea* scroll_;
     QWidget* column_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/accessibility.h"
 
 #include "ui/dialog_frame.h"
+#include "ui/reading_area.h"
 #include "ui/tab_row.h"
 #include "ui/widgets.h"
 
@@ -11,8 +12,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -22,7 +26,42 @@ namespace {
 
 constexpr const char* kModalDialogProperty = "oravelModalDialog";
 constexpr const char* kAlertProperty = "oravelAlert";
+constexpr const char* kNotificationProperty = "oravelNotification";
 constexpr const char* kReadingAreaProperty = "oravelReadingArea";
+constexpr const char* kSpokenTextProperty = "oravelSpokenText";
+constexpr const char* kAnnouncerName = "announcer";
+
+const QWidget* enclosingModalDialog(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property(kModalDialogProperty).toBool())
+            return w;
+    return nullptr;
+}
+
+// The visible labels under `root` in the order they were built, which is the order they are shown
+// in, without the break opportunities of a path.
+QStringList labelTexts(const QWidget* root, const QLabel* skipped = nullptr) {
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (label == skipped || !label->isVisibleTo(root))
+            continue;
+        const QString name = label->accessibleName();
+        const QString text = withoutZeroWidthSpaces(name.isEmpty() ? label->text() : name).trimmed();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
+// The label a dialog or sheet is named by: its frame's title, or, without one, its first line.
+const QLabel* nameLabelOf(const QWidget* content) {
+    if (const auto* frame = qobject_cast<const DialogFrame*>(content); frame && !frame->titleText().isEmpty())
+        return frame->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    for (const QLabel* label : content->findChildren<QLabel*>())
+        if (label->isVisibleTo(content) && !label->text().trimmed().isEmpty())
+            return label;
+    return nullptr;
+}
 
 // A dialog or a bottom sheet: the dialog role, modal, named by its title (a sheet without one by
 // its first line, its heading).
@@ -32,14 +71,15 @@ public:
 
     QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && text.isEmpty())
+            return dialogText(widget());
         if (t != QAccessible::Name || !text.isEmpty())
             return text;
         if (const auto* frame = qobject_cast<const DialogFrame*>(widget());
             frame && !frame->titleText().isEmpty())
             return frame->titleText();
-        for (const QLabel* label : widget()->findChildren<QLabel*>())
-            if (label->isVisibleTo(widget()) && !label->text().trimmed().isEmpty())
-                return withoutZeroWidthSpaces(label->text());
+        if (const QLabel* label = nameLabelOf(widget()))
+            return withoutZeroWidthSpaces(label->text());
         return text;
     }
 
@@ -50,10 +90,24 @@ public:
     }
 };
 
+// A text of a dialog or sheet: a paragraph of its description (dialogText).
+class DialogTextAccessible : public QAccessibleWidget {
+public:
+    explicit DialogTextAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Paragraph) {}
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !own.isEmpty())
+            return own;
+        return withoutZeroWidthSpaces(static_cast<QLabel*>(widget())->text());
+    }
+};
+
 // A notice: an alert, named by its title (or its one line), the message as its description.
 class AlertAccessible : public QAccessibleWidget {
 public:
-    explicit AlertAccessible(QWidget* notice) : QAccessibleWidget(notice, QAccessible::AlertMessage) {}
+    explicit AlertAccessible(QWidget* notice, QAccessible::Role role = QAccessible::AlertMessage)
+        : QAccessibleWidget(notice, role) {}
 
     QString text(QAccessible::Text t) const override {
         const QString own = QAccessibleWidget::text(t);
@@ -68,15 +122,14 @@ public:
 
 private:
     // The texts of the notice's labels, top to bottom, as they are read.
-    QStringList spokenLines() const {
-        QStringList lines;
-        for (const QLabel* label : widget()->findChildren<QLabel*>())
-            if (!label->isHidden()) {
-                const QString name = label->accessibleName();
-                lines << withoutZeroWidthSpaces(name.isEmpty() ? label->text() : name);
-            }
-        return lines;
-    }
+    QStringList spokenLines() const { return labelTexts(widget()); }
+};
+
+// The window's announcer: a notification named by the text it says.
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(QWidget* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification) {}
 };
 
 // One tab of a tab row; the row is its parent.
@@ -254,26 +307,168 @@ private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 };
 
-// A scrolling area: while Tab stops on it (a text to read and scroll with the arrow keys), a
-// document; otherwise a plain container of the controls it holds.
-class ReadingAreaAccessible : public QAccessibleWidget {
+// A scrolling area of text: while Tab stops on it, a document to read and scroll with the arrow
+// keys. Its text is the lines it shows: a reading area's items, or the labels of any other area, so
+// that a screen reader's Say All reads it in order. A reading area lists only its controls as its
+// children: its items are read as its lines, and their labels, icons and boxes would be read twice.
+class ReadingAreaAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ReadingAreaAccessible(QWidget* area) : QAccessibleWidget(area, QAccessible::Client) {}
+    explicit ReadingAreaAccessible(QAbstractScrollArea* area)
+        : QAccessibleWidget(area, QAccessible::Client) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // A reading area is always a document: screen readers keep the role they first saw. Another area
+    // is one only while it is a stop of Tab.
     QAccessible::Role role() const override {
-        return widget()->focusPolicy() & Qt::TabFocus ? QAccessible::Document : QAccessible::Client;
+        return readingArea() || (widget()->focusPolicy() & Qt::TabFocus) ? QAccessible::Document
+                                                                         : QAccessible::Client;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = false;
+        return state;
+    }
+
+    int childCount() const override {
+        return readingArea() ? int(controls().size()) : QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (!readingArea())
+            return QAccessibleWidget::child(index);
+        const QList<QWidget*> all = controls();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!readingArea())
+            return QAccessibleWidget::indexOfChild(child);
+        return child ? int(controls().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (!readingArea())
+            return QAccessibleWidget::childAt(x, y);
+        for (QWidget* control : controls())
+            if (QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(control);
+        return nullptr;
+    }
+
+    // No selection: the text is read, not edited or copied.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+
+    int cursorPosition() const override {
+        const ReadingArea* area = readingArea();
+        return area ? area->lineStart(area->currentItem()) : 0;
+    }
+    void setCursorPosition(int position) override {
+        if (ReadingArea* area = readingArea())
+            area->setCurrentItem(area->lineAt(position), ReadingArea::Quietly);
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = wholeText();
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(wholeText().size()); }
+
+    QRect characterRect(int offset) const override {
+        const ReadingArea* area = readingArea();
+        const QWidget* item = area ? area->item(area->lineAt(offset)) : nullptr;
+        return item ? QRect(item->mapToGlobal(QPoint(0, 0)), item->size()) : QRect();
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const ReadingArea* area = readingArea();
+        if (!area)
+            return -1;
+        for (int i = 0; i < area->itemCount(); ++i)
+            if (const QWidget* item = area->item(i);
+                item && QRect(item->mapToGlobal(QPoint(0, 0)), item->size()).contains(point))
+                return area->lineStart(i);
+        return -1;
+    }
+    void scrollToSubstring(int startIndex, int) override {
+        if (ReadingArea* area = readingArea())
+            area->revealItem(area->lineAt(startIndex));
+    }
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    ReadingArea* readingArea() const { return qobject_cast<ReadingArea*>(widget()); }
+
+    QString wholeText() const {
+        if (const ReadingArea* area = readingArea())
+            return area->text();
+        const QWidget* content = static_cast<QAbstractScrollArea*>(widget())->viewport();
+        if (const auto* scroll = qobject_cast<const QScrollArea*>(widget()); scroll && scroll->widget())
+            content = scroll->widget();
+        return labelTexts(content).join(u'\n');
+    }
+
+    // The controls in a reading area, in the order Tab reaches them.
+    QList<QWidget*> controls() const {
+        QList<QWidget*> found;
+        const ReadingArea* area = readingArea();
+        if (!area || !area->widget())
+            return found;
+        for (QWidget* w : area->widget()->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(area->widget()))
+                found << w;
+        return found;
     }
 };
 
-enum class KitKind { none, modalDialog, alert, pageTabList, spokenSlider, labelledCombo, readingArea };
+// A stack of pages without a name of its own is only a frame for the page it shows: a filler, which
+// screen readers pass over, not a "layered pane" to be read out each time the focus moves into it.
+class PageStackAccessible : public QAccessibleWidget {
+public:
+    explicit PageStackAccessible(QWidget* stack) : QAccessibleWidget(stack, QAccessible::Client) {}
+};
+
+enum class KitKind {
+    none,
+    pageStack,
+    modalDialog,
+    dialogText,
+    alert,
+    notification,
+    announcer,
+    pageTabList,
+    spokenSlider,
+    labelledCombo,
+    readingArea
+};
 
 KitKind kitKindOf(QWidget* widget) {
     if (widget->property(kModalDialogProperty).toBool())
         return KitKind::modalDialog;
     if (widget->property(kAlertProperty).toBool())
         return KitKind::alert;
-    if (widget->property(kReadingAreaProperty).toBool())
+    if (widget->property(kNotificationProperty).toBool())
+        return KitKind::notification;
+    if (widget->objectName() == QLatin1String(kAnnouncerName) && widget->parentWidget() &&
+        widget->parentWidget()->isWindow())
+        return KitKind::announcer;
+    if (widget->property(kReadingAreaProperty).toBool() || qobject_cast<ReadingArea*>(widget))
         return KitKind::readingArea;
+    if (qobject_cast<QLabel*>(widget) && enclosingModalDialog(widget))
+        return KitKind::dialogText;
+    if (qobject_cast<QStackedWidget*>(widget) && widget->accessibleName().isEmpty())
+        return KitKind::pageStack;
     if (qobject_cast<TabRow*>(widget))
         return KitKind::pageTabList;
     if (auto* slider = qobject_cast<Slider*>(widget); slider && slider->hasSpokenValue())
@@ -287,8 +482,14 @@ KitKind kitKindOf(QWidget* widget) {
 KitKind kitKindOf(QAccessibleInterface* iface) {
     if (dynamic_cast<ModalDialogAccessible*>(iface))
         return KitKind::modalDialog;
-    if (dynamic_cast<AlertAccessible*>(iface))
-        return KitKind::alert;
+    if (dynamic_cast<DialogTextAccessible*>(iface))
+        return KitKind::dialogText;
+    if (auto* alert = dynamic_cast<AlertAccessible*>(iface))
+        return alert->role() == QAccessible::Notification ? KitKind::notification : KitKind::alert;
+    if (dynamic_cast<AnnouncerAccessible*>(iface))
+        return KitKind::announcer;
+    if (dynamic_cast<PageStackAccessible*>(iface))
+        return KitKind::pageStack;
     if (dynamic_cast<ReadingAreaAccessible*>(iface))
         return KitKind::readingArea;
     if (dynamic_cast<PageTabListAccessible*>(iface))
@@ -308,14 +509,22 @@ QAccessibleInterface* kitAccessible(const QString& className, QObject* object) {
     switch (kitKindOf(widget)) {
     case KitKind::modalDialog:
         return new ModalDialogAccessible(widget);
+    case KitKind::dialogText:
+        return new DialogTextAccessible(static_cast<QLabel*>(widget));
     case KitKind::alert:
         return new AlertAccessible(widget);
+    case KitKind::notification:
+        return new AlertAccessible(widget, QAccessible::Notification);
+    case KitKind::announcer:
+        return new AnnouncerAccessible(widget);
+    case KitKind::pageStack:
+        return new PageStackAccessible(widget);
     case KitKind::pageTabList:
         return new PageTabListAccessible(static_cast<TabRow*>(widget));
     case KitKind::spokenSlider:
         return new SpokenSliderAccessible(static_cast<Slider*>(widget));
     case KitKind::readingArea:
-        return new ReadingAreaAccessible(widget);
+        return new ReadingAreaAccessible(static_cast<QAbstractScrollArea*>(widget));
     case KitKind::labelledCombo:
         return new LabelledComboAccessible(static_cast<QComboBox*>(widget));
     case KitKind::none:
@@ -324,7 +533,8 @@ QAccessibleInterface* kitAccessible(const QString& className, QObject* object) {
     return nullptr;
 }
 
-// Sends the alert event once the notice is on screen: screen readers then read it out.
+// Sends the alert event once the notice is on screen, and has its text announced: screen readers
+// that follow the focus read no alert that appears beside it.
 class AlertAnnouncer : public QObject {
 public:
     using QObject::QObject;
@@ -332,11 +542,48 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            QAccessibleEvent alert(watched, QAccessible::Alert);
+            auto* notice = static_cast<QWidget*>(watched);
+            QAccessibleEvent alert(notice, QAccessible::Alert);
             QAccessible::updateAccessibility(&alert);
+            announce(notice, labelTexts(notice).join(u' '));
         }
         return false;
     }
+};
+
+// The notification each announcement is shown as: a point in the window's corner that draws
+// nothing and takes no input.
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kAnnouncerName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        hide();
+        // Gone again once it has long been read: a stale text met when exploring the window would
+        // only mislead.
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(kStaysFor);
+        QObject::connect(&quiet_, &QTimer::timeout, this, [this] {
+            hide();
+            setAccessibleName(QString());
+        });
+    }
+
+    void say(const QString& text) {
+        // Shown anew each time: a screen reader reads a notification when it appears.
+        hide();
+        setAccessibleName(text);
+        show();
+        lower();
+        quiet_.start();
+    }
+
+private:
+    static constexpr std::chrono::seconds kStaysFor{15};
+    QTimer quiet_;
 };
 
 } // namespace
@@ -361,6 +608,9 @@ void refreshAccessibleInterface(QWidget* widget) {
 void markAsModalDialog(QWidget* content) {
     content->setProperty(kModalDialogProperty, true);
     refreshAccessibleInterface(content);
+    // Its texts may have been described already, as labels, while it was built.
+    for (QLabel* label : content->findChildren<QLabel*>())
+        refreshAccessibleInterface(label);
 }
 
 void markAsReadingArea(QWidget* area) {
@@ -376,6 +626,40 @@ void markAsAlert(QWidget* notice) {
     notice->setProperty(kAlertProperty, true);
     refreshAccessibleInterface(notice);
     notice->installEventFilter(new AlertAnnouncer(notice));
+}
+
+void markAsNotification(QWidget* notice) {
+    notice->setProperty(kNotificationProperty, true);
+    refreshAccessibleInterface(notice);
+}
+
+void announce(const QWidget* context, const QString& text) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window || text.trimmed().isEmpty())
+        return;
+    installKitAccessibility();
+    auto* announcer = static_cast<Announcer*>(announcerOf(window));
+    if (!announcer)
+        announcer = new Announcer(window);
+    announcer->say(withoutZeroWidthSpaces(text));
+}
+
+QWidget* announcerOf(const QWidget* context) {
+    const QWidget* window = context ? context->window() : nullptr;
+    return window ? window->findChild<QWidget*>(QLatin1String(kAnnouncerName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+QString dialogText(const QWidget* content) {
+    return labelTexts(content, nameLabelOf(content)).join(u'\n');
+}
+
+void setSpokenText(QWidget* widget, const QString& text) {
+    widget->setProperty(kSpokenTextProperty, text);
+}
+
+QString spokenText(const QWidget* widget) {
+    return widget ? widget->property(kSpokenTextProperty).toString() : QString();
 }
 
 QString withoutTrailingColon(const QString& label) {

@@ -25,8 +25,32 @@ bool isMarkedModalDialog(const QWidget* widget);
 // Marks a scroll area of text as a document to read.
 void markAsReadingArea(QWidget* area);
 
-// Marks `notice` as an alert, read out by screen readers as soon as it is shown.
+// Marks `notice` as an alert: a notice that waits for an answer (its action). Screen readers do not
+// read an alert that is shown without the focus, so its text is also announced (announce) when it
+// appears.
 void markAsAlert(QWidget* notice);
+
+// Marks `notice` as a notification, read out by screen readers as soon as it is shown, wherever the
+// focus is.
+void markAsNotification(QWidget* notice);
+
+// Has screen readers say `text` now, without moving the focus: a status that changed, the outcome of
+// an action. Each window has one announcer, a notification that is shown anew with every text; an
+// announcement made while another is still being read cuts it short.
+void announce(const QWidget* context, const QString& text);
+// The announcer of `context`'s window, or nullptr before its first announcement.
+QWidget* announcerOf(const QWidget* context);
+
+// What a dialog or sheet shows beside its title and its controls, in reading order: its
+// description, which screen readers read when it opens. Its texts are paragraphs of it, not labels,
+// so that a screen reader does not pick some of them out by itself (counting words between spaces,
+// which Japanese does not have).
+QString dialogText(const QWidget* content);
+
+// The text a screen reader reads for a part of a screen that is read as a whole (a result card, a
+// tile): set by whoever builds it; empty when none was set.
+void setSpokenText(QWidget* widget, const QString& text);
+QString spokenText(const QWidget* widget);
 
 // A name read aloud without the trailing colon its label shows ("Default Zoom:" names a slider
 // "Default Zoom").

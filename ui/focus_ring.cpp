@@ -23,6 +23,15 @@ namespace oravel {
 namespace {
 
 const char* const kOwnIndicator = "oravelOwnFocusIndicator";
+const char* const kRingTarget = "oravelRingTarget";
+
+// What the ring goes around while `focus` has the focus.
+QWidget* ringTargetOf(QWidget* focus) {
+    if (!focus)
+        return nullptr;
+    const auto target = focus->property(kRingTarget).value<QPointer<QWidget>>();
+    return target && focus->isAncestorOf(target) ? target.data() : focus;
+}
 
 bool isModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
@@ -119,6 +128,12 @@ void FocusRing::setHasOwnFocusIndicator(QWidget* control, bool own) {
     control->setProperty(kOwnIndicator, own);
 }
 
+void FocusRing::setRingTarget(QWidget* control, QWidget* target) {
+    control->setProperty(kRingTarget, QVariant::fromValue(QPointer<QWidget>(target)));
+    if (controller && QApplication::focusWidget() == control)
+        controller->refresh();
+}
+
 bool FocusRing::wantsRing(const QWidget* widget) {
     if (!widget || widget->isWindow() || widget->property(kOwnIndicator).toBool())
         return false;
@@ -135,7 +150,7 @@ bool FocusRing::wantsRing(const QWidget* widget) {
 
 void FocusRingController::refresh() {
     QWidget* focus = QApplication::focusWidget();
-    QWidget* target = keyboard && FocusRing::wantsRing(focus) ? focus : nullptr;
+    QWidget* target = keyboard && FocusRing::wantsRing(focus) ? ringTargetOf(focus) : nullptr;
     FocusRing* ring = target ? FocusRing::of(target->window()) : nullptr;
     if (target && !ring)
         ring = new FocusRing(target->window());
@@ -229,6 +244,8 @@ void FocusRing::paintEvent(QPaintEvent*) {
     double radius = 6.0;
     if (auto* button = qobject_cast<const Button*>(target_.data()))
         radius = button->buttonStyle().radius;
+    else if (auto* box = qobject_cast<const Box*>(target_.data()))
+        radius = box->style().radius;
     radius = std::min(radius + kGap + kWidth / 2.0, std::min(line.width(), line.height()) / 2.0);
     painter.setPen(QPen(theme::accent, kWidth));
     painter.setBrush(Qt::NoBrush);

@@ -29,6 +29,9 @@ public:
     static FocusRing* of(const QWidget* window);
 
     static void setHasOwnFocusIndicator(QWidget* control, bool own = true);
+    // While `control` has the focus the ring goes around `target`, a part of it (the item a reading
+    // area is on); nullptr: around the control itself. Takes effect at once.
+    static void setRingTarget(QWidget* control, QWidget* target);
     // Whether the ring goes around `widget` when it has the focus.
     static bool wantsRing(const QWidget* widget);
 

@@ -225,7 +225,12 @@ NoticeWidget::NoticeWidget(const PageNotice& notice, QWidget* parent)
 void NoticeWidget::build(const QString& title, const QString& message, const theme::TextStyle& titleStyle,
                          const theme::TextStyle& messageStyle, int padding,
                          const std::optional<NoticeAction>& action) {
-    markAsAlert(this);
+    // A notice that waits for an answer (its action) is an alert; the others are notifications,
+    // read as they appear. Both are heard without the focus leaving the page.
+    if (action)
+        markAsAlert(this);
+    else
+        markAsNotification(this);
     setAttribute(Qt::WA_StyledBackground, false);
     auto* row = new QHBoxLayout(this);
     if (padding > 0)

@@ -4,10 +4,13 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace oravel {
@@ -154,8 +157,34 @@ void TextField::setPlaceholderText(const QString& text) {
         line_->setPlaceholderText(text);
     else
         multi_->setPlaceholderText(text);
-    // The hint is the field's only visible text, so screen readers name the field by it.
-    editor()->setAccessibleName(text);
+    describe();
+}
+
+void TextField::setLabel(const QString& label, const QString& requiredWord) {
+    label_ = label.trimmed();
+    if (label_.endsWith(u'*'))
+        label_ = label_.chopped(1).trimmed();
+    requiredWord_ = requiredWord;
+    describe();
+}
+
+void TextField::describe() {
+    // Without a label the hint is the field's only visible text, so screen readers name the field
+    // by it.
+    const QString hint = placeholderText();
+    editor()->setAccessibleName(label_.isEmpty() ? hint : label_);
+    // The message after a failed validation is read with the name whenever the focus comes to the
+    // field, so the error is heard where it is; else whether it must be filled in, and the hint.
+    QStringList description;
+    if (const std::optional<QString> error = errorText())
+        description << *error;
+    else {
+        if (!label_.isEmpty() && !requiredWord_.isEmpty())
+            description << requiredWord_;
+        if (!label_.isEmpty() && !hint.isEmpty())
+            description << hint;
+    }
+    editor()->setAccessibleDescription(description.join(QStringLiteral(", ")));
 }
 
 QString TextField::placeholderText() const {
@@ -166,8 +195,7 @@ void TextField::setErrorText(const std::optional<QString>& message) {
     error_->setText(message.value_or(QString()));
     error_->setVisible(message.has_value());
     box_->setError(message.has_value());
-    // Read with the field's name whenever the focus comes to it, so the error is heard where it is.
-    editor()->setAccessibleDescription(message.value_or(QString()));
+    describe();
 }
 
 std::optional<QString> TextField::errorText() const {
@@ -177,6 +205,24 @@ std::optional<QString> TextField::errorText() const {
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == line_ && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            // A line edit selects its text when Tab brings the focus, before the focus is told to
+            // assistive technology; a screen reader that hears of the caret first takes the field
+            // as already focused and says nothing. The text is selected once the focus is told.
+            QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(line_, &plain);
+            QMetaObject::invokeMethod(
+                line_,
+                [line = line_] {
+                    if (line->hasFocus() && !line->hasSelectedText())
+                        line->selectAll();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn)
             box_->setFocused(true);

@@ -27,6 +27,12 @@ public:
     void setPlaceholderText(const QString& text);
     QString placeholderText() const;
 
+    // What screen readers call the field: the text of the label shown above it (without the
+    // asterisk of a field that must be filled in), with `requiredWord` said after it when the field
+    // must be filled in. The hint is then said as the field's description. Without a label the
+    // field is named by its hint.
+    void setLabel(const QString& label, const QString& requiredWord = QString());
+
     // Without a border line at rest (a search field); a faint line only while it has the focus.
     void setBorderless(bool borderless);
 
@@ -47,7 +53,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void describe();
+
     class FieldBox* box_;
+    QString label_;
+    QString requiredWord_;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     QLabel* error_;

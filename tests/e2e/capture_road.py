@@ -38,6 +38,7 @@ the parts can run side by side: "examinations" (roads 1 to 3), "unusual" (roads 
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -49,6 +50,8 @@ import time
 import zlib
 
 STEP_TIMEOUT_S = 20
+# The roles a shown text has: a label, or a paragraph of a dialog's text.
+TEXT_ROLES = ("label", "paragraph")
 TOTAL_TIMEOUT_S = 480
 ANALYSIS_TIMEOUT_S = 60
 # The parts of the road: the step of each one's first start, and what it checks.
@@ -329,9 +332,9 @@ def wait_for_application(ui, step, program):
 
 
 def fill_person_form(ui, step, name="Ada Lovelace", age="36"):
-    ui.wait_for(step, "Person Information", ("label",))
-    ui.type_into(step, "Enter person name", name)
-    ui.type_into(step, "Enter age", age)
+    ui.wait_for(step, "Person Information", TEXT_ROLES)
+    ui.type_into(step, "Full Name", name)
+    ui.type_into(step, "Age (years)", age)
     ui.press(step, "Continue to Capture")
 
 
@@ -365,7 +368,7 @@ def check_disclaimer_keeps_focus(ui):
     accept = ui.wait_for(step, "I Understand", ("push button",), enabled=True, timeout=30)
     # The dialog: the nearest ancestor of its button that also holds its title.
     dialog = accept.parent
-    while dialog is not None and not any(n.name == "Research/Educational Tool" and n.getRoleName() == "label"
+    while dialog is not None and not any(n.name == "Research/Educational Tool" and n.getRoleName() in TEXT_ROLES
                                          for n in walk(dialog)):
         dialog = dialog.parent
     if dialog is None:
@@ -419,7 +422,7 @@ def check_esc_keeps_review(ui, step):
     if after is None or after == before:
         was = before.name if before else None
         raise StepFailed(f"{step}: after Esc and Tab the focus did not move on from {was!r}")
-    ui.wait_for(step, "Right Eye Photo", ("label",))
+    ui.wait_for(step, "Right Eye Photo", TEXT_ROLES)
     log(f"{step}: Esc left the review in place (the focus went on to {after.getRoleName()} {after.name!r})")
 
 
@@ -438,25 +441,25 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     step = "person form"
     fill_person_form(ui, step, name, age)
     step = "image source"
-    ui.wait_for(step, "Select Camera Mode", ("label",))
+    ui.wait_for(step, "Select Camera Mode", TEXT_ROLES)
     ui.press(step, "Iriscope / External")
     step = "USB capture of the right eye"
-    ui.wait_for(step, "Right Eye (OD)", ("label",))
-    ui.wait_for(step, "USB Iriscope Mode", ("label",))
-    ui.press(step, "Capture image")
+    ui.wait_for(step, "Right Eye (OD)", TEXT_ROLES)
+    ui.wait_for(step, "USB Iriscope Mode", TEXT_ROLES)
+    ui.press(step, "Capture image, Right Eye (OD)")
     step = "right-eye review"
-    ui.wait_for(step, "Right Eye Photo", ("label",))
-    ui.wait_for(step, "Step 1 of 2", ("label",))
+    ui.wait_for(step, "Right Eye Photo", TEXT_ROLES)
+    ui.wait_for(step, "Step 1 of 2", TEXT_ROLES)
     expect_files(step, os.path.join(home, "tmp", "usb_right_*.jpg"))
     check_esc_keeps_review(ui, step)
     ui.press(step, "Continue to Left Eye")
     step = "USB capture of the left eye"
-    ui.wait_for(step, "Left Eye (OS)", ("label",))
-    ui.press(step, "Capture image")
+    ui.wait_for(step, "Left Eye (OS)", TEXT_ROLES)
+    ui.press(step, "Capture image, Left Eye (OS)")
     step = "capture hub"
-    ui.wait_for(step, "Left Eye Photo", ("label",))
+    ui.wait_for(step, "Left Eye Photo", TEXT_ROLES)
     ui.wait_for(step, "Analyze Both Eyes", ("push button",))
-    ui.wait_for(step, name, ("label",))
+    ui.wait_for(step, name, TEXT_ROLES)
     expect_files(step, os.path.join(home, "tmp", "usb_left_*.jpg"))
     log(f"USB road for {name} reached the hub with both pictures")
 
@@ -491,8 +494,8 @@ def road_gallery(ui, home, right, left, name="Ada Lovelace", age="36"):
     step = "file dialog for the left eye"
     pick_in_file_dialog(ui, step, left)
     step = "capture hub after the gallery import"
-    ui.wait_for(step, "Left Eye Photo", ("label",))
-    ui.wait_for(step, "Load from Gallery", ("label",))
+    ui.wait_for(step, "Left Eye Photo", TEXT_ROLES)
+    ui.wait_for(step, "Load from Gallery", TEXT_ROLES)
     gallery = os.path.join(home, "Documents", "GalleryImages")
     right_copy = expect_files(step, os.path.join(gallery, "gallery_right_*.jpg"))[0]
     left_copy = expect_files(step, os.path.join(gallery, "gallery_left_*.jpg"))[0]
@@ -551,11 +554,20 @@ def wait_for_file(step, pattern, timeout=STEP_TIMEOUT_S):
     raise StepFailed(f"{step}: no file matching {pattern} within {timeout} s")
 
 
+def is_announcer(ui, node):
+    """The window's announcer: the point-sized notification that says what a notice says."""
+    if node.getRoleName() != "notification":
+        return False
+    box = node.queryComponent().getExtents(ui.at.DESKTOP_COORDS)
+    return box.width <= 1 and box.height <= 1
+
+
 def names_starting(ui, prefix, roles=None):
     found = []
     for node in ui.nodes():
         try:
-            if node.name and node.name.startswith(prefix) and (not roles or node.getRoleName() in roles):
+            if (node.name and node.name.startswith(prefix) and (not roles or node.getRoleName() in roles)
+                    and not is_announcer(ui, node)):
                 found.append(node.name)
         except Exception:
             continue
@@ -572,7 +584,7 @@ def swipe_notice(ui, step, prefix):
         for node in ui.nodes():
             try:
                 shown = node.name
-                if shown and shown.startswith(prefix):
+                if shown and shown.startswith(prefix) and not is_announcer(ui, node):
                     box = node.queryComponent().getExtents(ui.at.DESKTOP_COORDS)
                     x, y = box.x + box.width // 2, box.y + box.height // 2
                     ui.at.Registry.generateMouseEvent(x, y, "b1p")
@@ -609,12 +621,24 @@ def analyse(ui, step):
     raise StepFailed(f"{step}: no results, rejection or error view within {ANALYSIS_TIMEOUT_S} s")
 
 
+def document_text(ui, step, name):
+    """The text of the document `name` (the results, read a card a line), as a screen reader reads it."""
+    node = ui.wait_for(step, name, ("document frame",))
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def card_ratios(ui, step, document):
+    """The eye cards' P/I ratios as their lines read them ("P/I Ratio 27.4%, normal"), in order."""
+    return re.findall(r"P/I Ratio (\d+\.\d%),", document_text(ui, step, document))
+
+
 def check_cards(ui, step, build_dir, right_path, left_path):
     expected = [card_percent(inspect_ratio(build_dir, step, "OD", right_path)),
                 card_percent(inspect_ratio(build_dir, step, "OS", left_path))]
-    shown = names_starting(ui, "P/I Ratio: ")
-    if [name.split(": ", 1)[1] for name in shown[:2]] != expected:
-        raise StepFailed(f"{step}: the eye cards show {shown}, oravel-inspect gives OD, OS = {expected}")
+    shown = card_ratios(ui, step, "Analysis results")
+    if shown[:2] != expected:
+        raise StepFailed(f"{step}: the eye cards read {shown}, oravel-inspect gives OD, OS = {expected}")
     log(f"{step}: P/I ratios OD, OS = {expected} as oravel-inspect measures them")
     return expected
 
@@ -800,8 +824,9 @@ def road_history(ui, home, first, second):
     step = "stored results of the first examination"
     expected = [card_percent(first["report"]["rightEye"]["pupilIrisRatio"]),
                 card_percent(first["report"]["leftEye"]["pupilIrisRatio"])]
-    for value in expected:
-        ui.wait_for(step, value, ("label",))
+    shown = card_ratios(ui, step, "Analysis results")
+    if shown[:2] != expected:
+        raise StepFailed(f"{step}: the stored panels read {shown}, the JSON report has {expected}")
     if ui.find("Save PDF") is not None:
         raise StepFailed(f"{step}: the stored results offer an export")
     log(f"{step}: shows the ratios {expected} of its JSON report")
@@ -811,14 +836,14 @@ def road_history(ui, home, first, second):
     expect_history(ui, step, [a, b])
     delete_row(ui, step, b)
     ui.wait_for(step, "Cancel", ("push button",))
-    questions = names_starting(ui, f"Delete scan for {b} from ", ("label",))
+    questions = names_starting(ui, f"Delete scan for {b} from ", TEXT_ROLES)
     if not questions:
         raise StepFailed(f"{step}: the dialog does not ask about {b}: {names_starting(ui, 'Delete scan')}")
     dialog_delete = [n for n in ui.nodes() if n.name == "Delete" and n.getRoleName() == "push button"]
     if not dialog_delete:
         raise StepFailed(f"{step}: the dialog has no Delete button")
     dialog_delete[-1].queryAction().doAction(0)
-    ui.wait_for(step, "Scan deleted", ("label",))
+    ui.wait_for(step, "Scan deleted", TEXT_ROLES)
     expect_history(ui, step, [a])
     rows = database_rows(step, home)
     if [r["patient_name"] for r in rows] != [a]:
@@ -830,7 +855,7 @@ def road_history(ui, home, first, second):
         os.remove(path)
     open_row(ui, step, a)
     ui.press(step, "View Results")
-    ui.wait_for(step, "Original eye images not found.", ("label",))
+    ui.wait_for(step, "Original eye images not found.", TEXT_ROLES)
     log(f"{step}: the notice 'Original eye images not found.'")
 
 
@@ -867,7 +892,7 @@ def road_kept_pictures_deleted(ui, home, name):
     ui.press(step, "Delete")
     ui.wait_for(step, "Cancel", ("push button",))
     [n for n in ui.nodes() if n.name == "Delete" and n.getRoleName() == "push button"][-1].queryAction().doAction(0)
-    ui.wait_for(step, "Scan deleted", ("label",))
+    ui.wait_for(step, "Scan deleted", TEXT_ROLES)
     left = [path for path in kept if os.path.exists(path)]
     if database_rows(step, home) or left:
         raise StepFailed(f"{step}: left behind rows {database_rows(step, home)} and pictures {left}")
@@ -959,14 +984,14 @@ def road_japanese(ui, build_dir, home):
     if tabs[0].parent is None or tabs[0].parent.getRoleName() != "page tab list":
         raise StepFailed(f"{step}: the tabs are not in a page tab list")
     do_action(step, tabs[2], "pressed the tab")
-    ui.wait_for(step, ja["keyboardShortcuts"], ("label",))
+    ui.wait_for(step, ja["keyboardShortcuts"], TEXT_ROLES)
     do_action(step, in_subtree(ui, step, dialog, ja["close"], ("push button",)), "pressed")
 
     step = "Japanese person form"
     ui.press(step, ja["startNewAnalysis"])
-    ui.wait_for(step, ja["personInformation"], ("label",))
+    ui.wait_for(step, ja["personInformation"], TEXT_ROLES)
     ui.press(step, ja["continueToCapture"])
-    field = ui.wait_for(step, ja["enterPersonName"], ("text", "entry"))
+    field = ui.wait_for(step, ja["fullName"], ("text", "entry"))
     deadline = time.monotonic() + STEP_TIMEOUT_S
     while not field.getState().contains(ui.at.STATE_FOCUSED) and time.monotonic() < deadline:
         time.sleep(0.2)
@@ -974,23 +999,23 @@ def road_japanese(ui, build_dir, home):
         other = focused_node(ui)
         what = f"{other.getRoleName()} {other.name!r}" if other is not None else "nothing"
         raise StepFailed(f"{step}: an empty form put the focus on {what}, not on the name field")
-    if not field.description or field.description == ja["enterPersonName"] or field.description.isascii():
+    if not field.description or ja["enterPersonName"] in field.description or field.description.isascii():
         raise StepFailed(f"{step}: the name field's description is {field.description!r}, not its error")
     log(f"{step}: the focused name field reads its error {field.description!r}")
-    ui.type_into(step, ja["enterPersonName"], "Ada Lovelace")
-    ui.type_into(step, ja["enterAge"], "36")
+    ui.type_into(step, ja["fullName"], "Ada Lovelace")
+    ui.type_into(step, ja["ageYears"], "36")
     ui.press(step, ja["continueToCapture"])
 
     step = "Japanese USB capture"
-    ui.wait_for(step, ja["selectCameraMode"], ("label",))
+    ui.wait_for(step, ja["selectCameraMode"], TEXT_ROLES)
     ui.press(step, ja["iriscopeExternal"])
-    ui.wait_for(step, ja["rightEyeOd"], ("label",))
+    ui.wait_for(step, ja["rightEyeOd"], TEXT_ROLES)
     ui.wait_for(step, f"{ja['connectedCameras']}: 1", ("push button",))
-    ui.press(step, ja["captureImage"])
-    ui.wait_for(step, ja["rightEyePhoto"], ("label",))
+    ui.press(step, f"{ja['captureImage']}, {ja['rightEyeOd']}")
+    ui.wait_for(step, ja["rightEyePhoto"], TEXT_ROLES)
     ui.press(step, ja["continueToLeftEye"])
-    ui.wait_for(step, ja["leftEyeOs"], ("label",))
-    ui.press(step, ja["captureImage"])
+    ui.wait_for(step, ja["leftEyeOs"], TEXT_ROLES)
+    ui.press(step, f"{ja['captureImage']}, {ja['leftEyeOs']}")
 
     step = "Japanese analysis"
     ui.press(step, ja["analyzeBothEyes"])

@@ -37,6 +37,7 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/reading_area.h"
 #include "ui/tab_row.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -342,8 +343,18 @@ QStringList accessibilityProblems(QWidget* window, Navigator& navigator, const s
         if (const QString description = iface->text(QAccessible::Description);
             !widget || description != widget->toolTip())
             spoken << description;
+        // A control that shows a fixed English text is named by it: what is heard is what is seen.
+        const auto shown = [widget](const QString& text) {
+            if (!widget)
+                return false;
+            for (const QLabel* label : widget->findChildren<QLabel*>())
+                if (label->isVisibleTo(widget) && label->text() == text)
+                    return true;
+            return false;
+        };
         for (const QString& text : spoken)
-            if (announced && !text.isEmpty() && english.contains(text.trimmed().toCaseFolded()))
+            if (announced && !text.isEmpty() && english.contains(text.trimmed().toCaseFolded()) &&
+                !shown(text))
                 problems << QStringLiteral("English \"%1\" on ").arg(text) + describe(iface);
         if (name.contains(QChar(0x200B)))
             problems << QStringLiteral("zero-width space read aloud: ") + describe(iface);
@@ -640,7 +651,7 @@ TEST_P(ScreensInEveryLanguage, CaptureResultsAndHistoryScreensFitTheWindowAtBoth
     runPendingEvents();
     ASSERT_EQ(analysis->view(), AnalysisScreen::View::results)
         << analysis->state().errorMessage->toStdString();
-    for (auto* tile : analysis->findChildren<EyeImageTile*>())
+    for (auto* tile : analysis->findChildren<EyeTile*>())
         EXPECT_TRUE(QTest::qWaitFor([tile] { return tile->isImageLoaded(); }, 5000));
     lookThrough(QStringLiteral("analysis_results"), analysis->resultsView());
     analysis->exportJson();

@@ -32,6 +32,7 @@
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/reading_area.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -162,7 +163,7 @@ protected:
 
     // Screenshots of the whole results list, one window height after another.
     void screenshotsOfResults(AnalysisScreen* screen, const QString& prefix) {
-        for (auto* tile : screen->findChildren<EyeImageTile*>())
+        for (auto* tile : screen->findChildren<EyeTile*>())
             EXPECT_TRUE(QTest::qWaitFor([tile] { return tile->isImageLoaded(); }, 5000));
         QScrollBar* bar = screen->resultsView()->verticalScrollBar();
         int part = 1;

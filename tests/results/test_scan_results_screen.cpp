@@ -81,6 +81,8 @@ QString writeEyeImage(const QString& path, const QColor& iris) {
 
 QStringList labelTexts(const QWidget* root) {
     QStringList texts;
+    if (const auto* label = qobject_cast<const QLabel*>(root))
+        texts << label->text();
     for (const QLabel* label : root->findChildren<QLabel*>())
         texts << label->text();
     return texts;
@@ -135,8 +137,8 @@ TEST_F(ScanResultsScreenTest, ASoundRowShowsEveryPartInOrder) {
     EXPECT_TRUE(header.contains(QStringLiteral("Mar 05, 2026 14:07")));
 
     ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
-    auto* right = part<StoredImageTile>(screen, "rightImageTile");
-    auto* left = part<StoredImageTile>(screen, "leftImageTile");
+    auto* right = part<EyeTile>(screen, "rightImageTile");
+    auto* left = part<EyeTile>(screen, "leftImageTile");
     ASSERT_TRUE(right && left);
     EXPECT_TRUE(right->hasPicture() && left->hasPicture());
     EXPECT_EQ(right->width(), left->width());
@@ -233,7 +235,7 @@ TEST_F(ScanResultsScreenTest, TheResultsAreShownBeforeThePicturesAreDecodedAndTh
     EXPECT_NE(part(screen, "rightEyePanel"), nullptr) << "the results do not wait for the pictures";
     EXPECT_FALSE(screen->areImagesLoaded());
     for (const char* name : {"rightImageTile", "leftImageTile"}) {
-        auto* tile = part<StoredImageTile>(screen, name);
+        auto* tile = part<EyeTile>(screen, name);
         ASSERT_NE(tile, nullptr) << name;
         EXPECT_FALSE(tile->isImageLoaded()) << name;
         EXPECT_TRUE(tile->spinner()->isVisible()) << name << ": the waiting is seen";
@@ -244,7 +246,7 @@ TEST_F(ScanResultsScreenTest, TheResultsAreShownBeforeThePicturesAreDecodedAndTh
     gate.release(2);
     ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
     for (const char* name : {"rightImageTile", "leftImageTile"}) {
-        auto* tile = part<StoredImageTile>(screen, name);
+        auto* tile = part<EyeTile>(screen, name);
         ASSERT_NE(tile, nullptr) << name;
         EXPECT_TRUE(tile->hasPicture()) << name;
         EXPECT_FALSE(tile->spinner()->isVisible()) << name;
@@ -260,7 +262,7 @@ TEST_F(ScanResultsScreenTest, OnlyTheImagesThatExistAreShownAndABrokenFileNeverC
     ScanResultsScreen* screen = open(scan, false, true);
     ASSERT_EVENTUALLY(screen->areImagesLoaded(), 10000);
     EXPECT_EQ(part(screen, "rightImageTile"), nullptr);
-    auto* left = part<StoredImageTile>(screen, "leftImageTile");
+    auto* left = part<EyeTile>(screen, "leftImageTile");
     ASSERT_NE(left, nullptr);
     EXPECT_FALSE(left->hasPicture());
     EXPECT_GT(left->width(), part(screen, "scanImages")->width() - 4);

@@ -27,6 +27,7 @@
 #include "storage/scan_database.h"
 #include "tests/support/in_memory_preference_store.h"
 #include "tests/support/recording_process_runner.h"
+#include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
@@ -843,19 +844,42 @@ TEST_F(ShellAppTest, HelpTabsArePageTabsAndDialogsAreModal) {
 
 // (That the alert is announced when it appears needs a running screen-reader bus: the e2e road
 // listens for it.)
-TEST_F(ShellAppTest, NoticesAreAlertsReadWithoutTheBreaksOfAPath) {
+// A screen reader reads a notification as it appears; an alert (a notice that waits for its action)
+// it reads only through the announcement made when it appears. Either way without the path's breaks.
+TEST_F(ShellAppTest, NoticesAreHeardAsTheyAppearWithoutTheBreaksOfAPath) {
     startAtHome();
     const QString path = QStringLiteral("/tmp/reports/Ada_Lovelace_report.pdf");
-    showPageNotice(top<HomeScreen>(), PageNotice{path, std::nullopt, theme::white, 0, std::nullopt});
-    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
-    NoticeWidget* notice = navigator().notices().pageNoticeWidget();
-    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
-    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(alert->text(QAccessible::Name), path);
-    QLabel* message = notice->findChild<QLabel*>(QStringLiteral("noticeMessage"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->text().contains(QChar(0x200B))) << "the path no longer wraps";
-    EXPECT_EQ(spokenName(message), path);
+    const struct {
+        const char* what;
+        std::optional<NoticeAction> action;
+        QAccessible::Role role;
+    } cases[] = {
+        {"a notice", std::nullopt, QAccessible::Notification},
+        {"a notice with an action", NoticeAction{QStringLiteral("OPEN"), {}}, QAccessible::AlertMessage},
+    };
+    for (const auto& c : cases) {
+        navigator().notices().clearPageNotices();
+        ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() == nullptr, 5000);
+        if (QWidget* announcer = announcerOf(&app().window()))
+            announcer->setAccessibleName(QString());
+        showPageNotice(top<HomeScreen>(), PageNotice{path, std::nullopt, theme::white, 0, c.action});
+        ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
+        NoticeWidget* notice = navigator().notices().pageNoticeWidget();
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(notice);
+        EXPECT_EQ(shown->role(), c.role) << c.what;
+        EXPECT_EQ(shown->text(QAccessible::Name), path) << c.what;
+        QLabel* message = notice->findChild<QLabel*>(QStringLiteral("noticeMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().contains(QChar(0x200B))) << "the path no longer wraps";
+        EXPECT_EQ(spokenName(message), path);
+        if (c.action) {
+            QWidget* announcer = announcerOf(&app().window());
+            ASSERT_NE(announcer, nullptr) << c.what;
+            QAccessibleInterface* said = QAccessible::queryAccessibleInterface(announcer);
+            EXPECT_EQ(said->role(), QAccessible::Notification);
+            EXPECT_EQ(said->text(QAccessible::Name), path) << c.what;
+        }
+    }
 }
 
 TEST_F(ShellAppTest, AFormErrorIsReadWithTheFieldThatTheFocusGoesTo) {
@@ -873,8 +897,10 @@ TEST_F(ShellAppTest, AFormErrorIsReadWithTheFieldThatTheFocusGoesTo) {
     click(form->submitButton());
     settle();
     EXPECT_FALSE(form->nameField()->errorText().has_value());
-    // Back to the hint, as before the error.
-    EXPECT_EQ(field->text(QAccessible::Description), form->nameField()->placeholderText());
+    // Back to what is said before an error: that the field must be filled in, and the hint. The
+    // field is named by its label, without the asterisk.
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Full Name"));
+    EXPECT_EQ(field->text(QAccessible::Description), QStringLiteral("required, Enter person name"));
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(form->ageField()->editor())->text(QAccessible::Description),
         *form->ageField()->errorText());
