@@ -230,8 +230,9 @@ def _prctl(option, value):
 
 
 def _die_with_parent():
-    # The processes go when the harness itself is killed (a SIGKILL leaves no time to stop them).
-    _prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    # The processes go when the harness itself is killed (a SIGKILL leaves it no time to stop them),
+    # each as when stopped, so that it takes what it started with it and X its socket and lock.
+    _prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _reap():
