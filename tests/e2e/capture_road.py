@@ -904,10 +904,6 @@ def write_grey_png(path, width, height):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-# --------------------------------------------------------------------------------------------
-# The road in Japanese: every name pressed or looked for comes from the Japanese catalogue
-
-
 def synthetic_eyes(build_dir, work, out, width, height):
     """Writes a right and a left eye from oravel-synth into out; returns their paths, right first."""
     step = "synthetic eyes"
@@ -928,6 +924,10 @@ def synthetic_eyes(build_dir, work, out, width, height):
     if len(eyes) != 2:
         raise StepFailed(f"{step}: oravel-synth wrote {eyes}")
     return eyes
+
+
+# --------------------------------------------------------------------------------------------
+# The road in Japanese: every name pressed or looked for comes from the Japanese catalogue
 
 
 def catalogue(build_dir, code):
