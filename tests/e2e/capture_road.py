@@ -929,6 +929,28 @@ def write_grey_png(path, width, height):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def synthetic_eyes(build_dir, work, out, width, height):
+    """Writes a right and a left eye from oravel-synth into out; returns their paths, right first."""
+    step = "synthetic eyes"
+    # The synthesiser's default eye passes the eye check; random ones need not.
+    synth = os.path.join(build_dir, "bin", "oravel-synth")
+    for side in ("OD", "OS"):
+        params = os.path.join(work, f"params_{side}_{width}.json")
+        with open(params, "w") as f:
+            params_of = {"width": width, "height": height, "eyeSide": side}
+            if side == "OS":  # a wider left pupil, so that swapped eyes show
+                params_of["pupilMajorAxis"] = params_of["pupilMinorAxis"] = width * 0.257
+            json.dump(params_of, f)
+        result = subprocess.run([synth, "--out", out, "--params", params, "--name", f"eye_{side}"],
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise StepFailed(f"{step}: oravel-synth failed: {result.stderr.strip()}")
+    eyes = sorted(glob.glob(os.path.join(out, "*.png")))
+    if len(eyes) != 2:
+        raise StepFailed(f"{step}: oravel-synth wrote {eyes}")
+    return eyes
+
+
 # --------------------------------------------------------------------------------------------
 # The road in Japanese: every name pressed or looked for comes from the Japanese catalogue
 
@@ -1051,23 +1073,8 @@ def run_inside(build_dir):
     parts = [os.environ["ORAVEL_E2E_PART"]] if os.environ.get("ORAVEL_E2E_PART") else list(PARTS)
     try:
         step = "synthetic eyes"
-        # The synthesiser's default eye passes the eye check; random ones need not.
-        synth = os.path.join(build_dir, "bin", "oravel-synth")
-        for out, (width, height) in ((cameras, (640, 480)), (picked, (800, 600))):
-            for side in ("OD", "OS"):
-                params = os.path.join(work, f"params_{side}_{width}.json")
-                with open(params, "w") as f:
-                    params_of = {"width": width, "height": height, "eyeSide": side}
-                    if side == "OS":  # a wider left pupil, so that swapped eyes show
-                        params_of["pupilMajorAxis"] = params_of["pupilMinorAxis"] = width * 0.257
-                    json.dump(params_of, f)
-                result = subprocess.run([synth, "--out", out, "--params", params, "--name", f"eye_{side}"],
-                                        capture_output=True, text=True, timeout=60)
-                if result.returncode != 0:
-                    raise StepFailed(f"{step}: oravel-synth failed: {result.stderr.strip()}")
-        eyes = sorted(glob.glob(os.path.join(picked, "*.png")))
-        if len(eyes) != 2:
-            raise StepFailed(f"{step}: oravel-synth wrote {eyes}")
+        synthetic_eyes(build_dir, work, cameras, 640, 480)
+        eyes = synthetic_eyes(build_dir, work, picked, 800, 600)
 
         with open(output_path, "w") as output:
             if "examinations" in parts:
