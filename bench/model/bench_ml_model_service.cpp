@@ -63,11 +63,8 @@ void BM_Initialize(benchmark::State& state) {
 }
 BENCHMARK(BM_Initialize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Argument: the runtime's threads (0: its own choice). Measured on the 8-core machine the program
-// was tuned on: its own choice (a thread a core) 22.7 ms, one thread 22.8 ms, two 13.6 ms, four
-// 14.5 ms; and a new process's load and first answer took 20 ms longer with eight threads than with
-// four. With the runtime's idle workers left to spin, loading and inference took two to four times
-// as long on a busy machine.
+// Argument: the runtime's threads (0: its own choice). The figures the program's count was chosen by
+// are in bench/figures.md.
 void BM_AnalyzeImage1280x720(benchmark::State& state) {
     MLModelService service(options(static_cast<int>(state.range(0))));
     service.setImageCodec(oravel::imageDecoder(), oravel::modelImageResizer());
