@@ -1,7 +1,6 @@
 #include "engine/ml_model_service.h"
 
 #include "engine/model_file.h"
-#include "engine/prepared_model.h"
 #include "engine/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -29,9 +27,6 @@ namespace oravel {
 namespace {
 
 constexpr const char* modelRelativePath = "assets/ml/halvek_model.onnx";
-
-// Weights smaller than this stay in the graph's bytes (biases, shapes): too small to matter.
-constexpr std::size_t kSmallestSplitWeight = 1024;
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string out = "[";
@@ -64,25 +59,6 @@ std::filesystem::path executableDirectory() {
 #endif
 }
 
-std::runtime_error damagedModel(const std::filesystem::path& path) {
-    // A damaged model still loads and runs, and then answers with nonsense.
-    return std::runtime_error("The model file " + path.string() +
-                              " is damaged: its content is not that of the delivered model");
-}
-
-// The file's digest. Where the file can be read again through its descriptor it is taken on another
-// thread while the runtime builds its session from the file (the digest took a tenth of a load on
-// the thread that waited for it); elsewhere at once, over the bytes read.
-std::future<std::string> startDigest(const MappedModelFile& file) {
-#ifndef _WIN32
-    return std::async(std::launch::async, [&file] { return file.contentSha256(); });
-#else
-    std::promise<std::string> digest;
-    digest.set_value(file.contentSha256());
-    return digest.get_future();
-#endif
-}
-
 #ifndef _WIN32
 // The length of the process's command line as the kernel gives it to ONNX Runtime.
 std::size_t commandLineLength() {
@@ -109,23 +85,6 @@ void* createEnvironmentOnThread(void* argument) {
     return nullptr;
 }
 #endif
-
-// The runtime's own telemetry keeps a machine identifier and an event cache in the user's home and
-// uploads them; the program must send nothing and write only into its own folders. The variable is
-// read once, when the process's first environment is created, so it is set before that (on the
-// thread that makes the service, before any worker runs), and set even over a user's own value: a
-// variable left in someone's environment must not switch the uploads back on.
-void keepRuntimeTelemetryOff() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr const char* name = "ORT_DISABLE_TELEMETRY";
-#ifdef _WIN32
-        _putenv_s(name, "1");
-#else
-        setenv(name, "1", 1);
-#endif
-    });
-}
 
 // ONNX Runtime parses the process's command line while it creates its environment, with stack use
 // that grows with the line's length: a line of some 29 KB overflows the main thread's 8 MB stack.
@@ -158,7 +117,6 @@ Ort::Env makeEnvironment() {
 }
 
 Ort::Env createEnvironment() {
-    keepRuntimeTelemetryOff();
     Ort::Env env = makeEnvironment();
     env.DisableTelemetryEvents();
     return env;
@@ -232,6 +190,17 @@ ModelOutputValue outputValue(const Ort::Value& value) {
 
 } // namespace
 
+void keepModelRuntimeTelemetryOff() {
+    // Set even over a user's own value: a variable left in someone's environment must not switch the
+    // uploads back on.
+    constexpr const char* name = "ORT_DISABLE_TELEMETRY";
+#ifdef _WIN32
+    _putenv_s(name, "1");
+#else
+    setenv(name, "1", 1);
+#endif
+}
+
 std::string ModelOutputValue::typeName() const {
     if (std::holds_alternative<double>(value))
         return "double";
@@ -242,7 +211,6 @@ std::string ModelOutputValue::typeName() const {
 
 struct MLModelService::Runtime {
     Ort::Env env{nullptr};
-    std::unique_ptr<MappedModelFile> prepared; // the file a prepared session's weights lie in
     Ort::Session session{nullptr};
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
@@ -258,10 +226,8 @@ MLModelService& MLModelService::instance() {
 }
 
 // The model answers for one 224 x 224 picture; past a few threads the runtime's workers cost more
-// in being woken and handed their share than they compute. On the 8-core machine measured, the
-// runtime's own choice (a thread a core) answered in 23 ms, as one thread did, against 14 ms with
-// two to four, and a new process's load and first answer took 20 ms longer. The numbers are the
-// same whatever the count.
+// in being woken and handed their share than they compute (bench_ml_model_service's
+// BM_AnalyzeImage1280x720 by thread count). The numbers are the same whatever the count.
 int MLModelService::defaultIntraOpThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 0 : static_cast<int>(std::min(cores, 4u));
@@ -293,9 +259,7 @@ std::string MLModelService::deliveredModelSha256() {
 #endif
 }
 
-MLModelService::MLModelService(Options options) : options_(std::move(options)) {
-    keepRuntimeTelemetryOff();
-}
+MLModelService::MLModelService(Options options) : options_(std::move(options)) {}
 
 MLModelService::~MLModelService() = default;
 
@@ -303,11 +267,6 @@ void MLModelService::setImageCodec(ImageDecoder decode, ImageResizer resize) {
     const std::lock_guard lock(mutex_);
     options_.decode = std::move(decode);
     options_.resize = std::move(resize);
-}
-
-void MLModelService::setPreparedModelFolder(std::filesystem::path folder) {
-    const std::lock_guard lock(mutex_);
-    options_.preparedModelFolder = std::move(folder);
 }
 
 void MLModelService::setLogSink(ModelLogSink log) {
@@ -327,38 +286,21 @@ bool MLModelService::initialize() {
     if (isInitialized_)
         return true;
     try {
-        // The digests are taken on other threads while the runtime starts up and makes its session.
-        // The model file's bytes are mapped only where they are read: not beside its prepared form.
-        auto file = std::make_unique<MappedModelFile>(options_.modelPath, false);
-        // Destroyed before the file, so that a failure on the way waits for the digest to be done
-        // with it.
-        std::future<std::string> digest;
-        if (!options_.modelSha256.empty())
-            digest = startDigest(*file);
-        // Nothing is run before the digest is known; a session made from a damaged file is thrown
-        // away with the runtime, and the damage is what is reported, whatever the runtime made of it.
-        bool intact = options_.modelSha256.empty();
-        const auto requireIntact = [&] {
-            if (intact)
-                return;
-            if (digest.get() != options_.modelSha256)
-                throw damagedModel(options_.modelPath);
-            intact = true;
-        };
-
-        const std::optional<PreparedModelFolder> prepared = preparedFolder();
-        std::optional<PreparedCandidate> candidate;
-        if (prepared)
-            if (const auto found = prepared->find())
-                candidate = openPrepared(*found);
+        // The file is read once, and the runtime is given the very bytes the digest was taken over:
+        // whatever happens to the path meanwhile, nothing else can be run in their place.
+        const MappedModelFile file(options_.modelPath);
+        const std::span<const std::uint8_t> bytes = file.bytes();
+        // A damaged model still loads and runs, and then answers with nonsense.
+        if (!options_.modelSha256.empty() && sha256Hex(bytes) != options_.modelSha256)
+            throw std::runtime_error("The model file " + options_.modelPath.string() +
+                                     " is damaged: its content is not that of the delivered model");
+        if (options_.afterFileRead)
+            options_.afterFileRead();
 
         auto runtime = std::make_unique<Runtime>();
         runtime->env = createEnvironment();
-        const bool loaded = candidate && loadPrepared(*runtime, *candidate, requireIntact);
-        if (!loaded)
-            loadModelFile(*runtime, *file, prepared, requireIntact);
-        requireIntact();
-        file.reset();
+        // The runtime keeps copies of its own of what it needs; the bytes can go with the file.
+        runtime->session = Ort::Session(runtime->env, bytes.data(), bytes.size(), sessionOptions());
 
         Ort::AllocatorWithDefaultOptions allocator;
         for (std::size_t i = 0; i < runtime->session.GetInputCount(); ++i)
@@ -380,156 +322,16 @@ bool MLModelService::initialize() {
     }
 }
 
-std::optional<PreparedModelFolder> MLModelService::preparedFolder() const {
-#ifdef __linux__
-    if (options_.preparedModelFolder.empty() || options_.modelSha256.empty())
-        return std::nullopt;
-    const std::string processor = processorSignature();
-    if (processor.empty())
-        return std::nullopt;
-    // The form depends on the model, on what this runtime's optimisations make of it and on the
-    // processor they optimise for. The number in the tag goes up whenever the session options this
-    // service sets come to change what the runtime writes.
-    const std::string identity = "oravel prepared model 1\n" + options_.modelSha256 + "\n" +
-                                 Ort::GetVersionString() + "\n" + processor;
-    const std::string key =
-        sha256Hex({reinterpret_cast<const std::uint8_t*>(identity.data()), identity.size()}).substr(0, 32);
-    return PreparedModelFolder(options_.preparedModelFolder, options_.modelPath.stem().string(), key);
-#else
-    return std::nullopt;
-#endif
-}
-
 Ort::SessionOptions MLModelService::sessionOptions() const {
     Ort::SessionOptions sessionOptions;
     if (options_.intraOpThreads > 0)
         sessionOptions.SetIntraOpNumThreads(options_.intraOpThreads);
     // Idle workers of the runtime's thread pool otherwise spin for work: while the session is made
     // they burn several cores for nothing and, on a busy machine, take the time slices the loading
-    // and the inference need (both took two to four times as long). Blocking costs an idle machine a
-    // few milliseconds an inference. The numbers are the same, only the waiting differs.
+    // and the inference need. Blocking costs an idle machine a little time an inference
+    // (bench_ml_model_service). The numbers are the same, only the waiting differs.
     sessionOptions.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
     return sessionOptions;
-}
-
-// A prepared file found in the folder, mapped, with its digest under way on another thread. Nothing
-// (and the file removed) where it cannot be read.
-std::optional<MLModelService::PreparedCandidate>
-MLModelService::openPrepared(const PreparedModelFolder::Found& found) {
-    PreparedCandidate candidate{found, nullptr, {}};
-    try {
-        candidate.file = std::make_unique<MappedModelFile>(found.path);
-    } catch (const std::exception&) {
-        PreparedModelFolder::discard(found.path);
-        return std::nullopt;
-    }
-    candidate.digest = startDigest(*candidate.file);
-    return candidate;
-}
-
-// The prepared form, in place of the model file. The runtime takes the graph and the weights from
-// the mapped file as they lie, without parsing, copying or optimising them again; the mapping stays
-// with the session. The file's content must still match the digest its name gives. False, with the
-// file removed, where it does not load or does not match: the model file is loaded then, and
-// prepared again.
-bool MLModelService::loadPrepared(Runtime& runtime, PreparedCandidate& candidate,
-                                  const std::function<void()>& requireIntact) const {
-    Ort::SessionOptions options = sessionOptions();
-    options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
-    options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
-    options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
-    const std::span<const std::uint8_t> bytes = candidate.file->bytes();
-    Ort::Session session{nullptr};
-    try {
-        session = Ort::Session(runtime.env, bytes.data(), bytes.size(), options);
-    } catch (const std::exception&) {
-        // Not loadable: it is removed below, as a file not matching its name is.
-    }
-    // A damaged model file fails the load even where its prepared form is sound.
-    requireIntact();
-    bool matches = false;
-    try {
-        matches = candidate.digest.get() == candidate.found.contentSha256;
-    } catch (const std::exception&) {
-    }
-    if (!session || !matches) {
-        PreparedModelFolder::discard(candidate.found.path);
-        return false;
-    }
-    runtime.prepared = std::move(candidate.file);
-    runtime.session = std::move(session);
-    return true;
-}
-
-void MLModelService::loadModelFile(Runtime& runtime, MappedModelFile& file,
-                                   const std::optional<PreparedModelFolder>& prepared,
-                                   const std::function<void()>& requireIntact) const {
-    // Given the whole file, the runtime parses every weight out of it into a copy of its own and
-    // then copies it again into its tensors: the process touched some 200 MB of fresh memory for a
-    // 45 MB model, and faulting that in cost most of the second a load took. Given the graph's
-    // structure alone, with each weight named as lying in this same file, it reads each weight from
-    // the file once, straight into the tensor it keeps (about 100 MB less at the peak). The numbers it
-    // computes with are the same bytes; the digest is taken over them.
-    //
-    // The weights are read from the file that was opened and checked, not from whatever the path
-    // names by then: a file put in its place meanwhile would otherwise be run unchecked. Linux names
-    // an open file /proc/self/fd/N; the runtime only reads external data whose resolved path lies in
-    // the model's folder, so the name climbs from the real folder to the root and back down to the
-    // descriptor, which resolves to the checked file. Where that file has been replaced it resolves to
-    // nothing and the load fails: a later attempt checks the new file.
-    file.map();
-#ifdef __linux__
-    const std::filesystem::path folder = std::filesystem::canonical(options_.modelPath).parent_path();
-    std::string location;
-    for (const auto& part : folder.relative_path()) {
-        static_cast<void>(part);
-        location += "../";
-    }
-    location += "proc/self/fd/" + std::to_string(file.descriptor());
-#else
-    const std::string location = options_.modelPath.filename().string();
-    const std::filesystem::path folder = std::filesystem::absolute(options_.modelPath).parent_path();
-#endif
-    const SplitModel split = splitModelWeights(file.bytes(), kSmallestSplitWeight, location);
-    file.unmap();
-    if (options_.afterFileRead)
-        options_.afterFileRead();
-
-    // Where the optimised form is kept, the runtime writes it out while it makes the session; it is
-    // kept only once the model has proved intact. Writing it may fail (a full disk) where loading
-    // would not: the model is then loaded again without it.
-    std::optional<std::filesystem::path> temporary = prepared ? prepared->temporaryPath() : std::nullopt;
-    const auto makeSession = [&] {
-        Ort::SessionOptions options = sessionOptions();
-        options.AddConfigEntry(kOrtSessionOptionsModelExternalInitializersFileFolderPath,
-                               folder.string().c_str());
-        if (temporary) {
-            options.SetOptimizedModelFilePath(temporary->c_str());
-            options.AddConfigEntry(kOrtSessionOptionsConfigSaveModelFormat, "ORT");
-            // It warns that the form suits this processor only, which is what it is kept for.
-            options.SetLogSeverityLevel(ORT_LOGGING_LEVEL_ERROR);
-        }
-        runtime.session = Ort::Session(runtime.env, split.structure.data(), split.structure.size(), options);
-    };
-    try {
-        try {
-            makeSession();
-        } catch (const std::exception&) {
-            requireIntact();
-            if (!temporary)
-                throw;
-            PreparedModelFolder::discard(*temporary);
-            temporary.reset();
-            makeSession();
-        }
-        requireIntact();
-    } catch (...) {
-        if (temporary)
-            PreparedModelFolder::discard(*temporary);
-        throw;
-    }
-    if (temporary)
-        prepared->commit(*temporary);
 }
 
 bool MLModelService::isInitialized() const {

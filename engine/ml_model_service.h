@@ -2,15 +2,12 @@
 
 #include "engine/image.h"
 #include "engine/ml_analysis_result.h"
-#include "engine/prepared_model.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +20,12 @@ struct SessionOptions;
 
 namespace oravel {
 
-class MappedModelFile;
+// ONNX Runtime's telemetry keeps a machine identifier and an event cache in the user's home and
+// uploads them; the program must send nothing and write only into its own folders. The runtime reads
+// ORT_DISABLE_TELEMETRY when the process's first environment is made; this sets it. Call it first
+// thing in main(), before any thread starts: setting a variable while another thread reads the
+// environment is a data race.
+void keepModelRuntimeTelemetryOff();
 
 // One output value of a model run as the parser sees it: a number, a list of values (a tensor
 // becomes nested lists, one level per dimension) or anything else, known only by its type name.
@@ -66,12 +68,8 @@ public:
         int intraOpThreads = 0; // 0: ONNX Runtime's own choice
         // SHA-256 (lower-case hex) the model file must have to be loaded; empty: not checked.
         std::string modelSha256 = {};
-        // Tests: runs once the file has been opened and read (its digest may still be under way),
-        // before the runtime reads the weights.
+        // Tests: runs once the file has been read and checked, before the runtime is given its bytes.
         std::function<void()> afterFileRead = {};
-        // Where the runtime's optimised form of a checked model (one with modelSha256) is kept
-        // between processes (on Linux); empty: it is made afresh at every load.
-        std::filesystem::path preparedModelFolder = {};
     };
 
     // The process-wide service, created on first use with the delivered model file; the
@@ -97,7 +95,6 @@ public:
 
     void setImageCodec(ImageDecoder decode, ImageResizer resize);
     void setLogSink(ModelLogSink log);
-    void setPreparedModelFolder(std::filesystem::path folder);
 
     // Loads the model once; true when ready. A failure is logged and a later call tries again.
     bool initialize();
@@ -128,20 +125,7 @@ public:
 private:
     struct Runtime;
 
-    struct PreparedCandidate {
-        PreparedModelFolder::Found found;
-        std::unique_ptr<MappedModelFile> file;
-        std::future<std::string> digest; // of the file's content; ends before the file
-    };
-
-    std::optional<PreparedModelFolder> preparedFolder() const;
     Ort::SessionOptions sessionOptions() const;
-    static std::optional<PreparedCandidate> openPrepared(const PreparedModelFolder::Found& found);
-    bool loadPrepared(Runtime& runtime, PreparedCandidate& candidate,
-                      const std::function<void()>& requireIntact) const;
-    void loadModelFile(Runtime& runtime, MappedModelFile& file,
-                       const std::optional<PreparedModelFolder>& prepared,
-                       const std::function<void()>& requireIntact) const;
 
     void log(const std::string& line) const;
     // Under the lock: fails at once without a model, else prepares the input and runs the model.

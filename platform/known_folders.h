@@ -14,10 +14,6 @@ namespace oravel {
 // Per-user application data (start-up log, scan database).
 QString applicationSupportDirectory();
 
-// Where the model runtime's prepared form of the delivered model is kept between starts: the
-// program's own folder in the user's cache, the same for the application and its inspect command.
-QString preparedModelDirectory();
-
 // The user's Documents folder (imported pictures, saved eye images, reports).
 QString documentsDirectory();
 

@@ -3,7 +3,6 @@
 #include "engine/ml_model_service.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
-#include "platform/known_folders.h"
 
 namespace oravel {
 
@@ -17,12 +16,10 @@ inline ImageResizer modelImageResizer() {
     };
 }
 
-// Hands a model service the platform's image decoder, the model's scaler, the console log and the
-// folder for the prepared model.
+// Hands a model service the platform's image decoder, the model's scaler and the console log.
 inline void usePlatform(MLModelService& service) {
     service.setImageCodec(imageDecoder(), modelImageResizer());
     service.setLogSink([](const std::string& line) { consoleLog(line); });
-    service.setPreparedModelFolder(preparedModelDirectory().toStdString());
 }
 
 } // namespace oravel

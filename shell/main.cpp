@@ -1,3 +1,4 @@
+#include "engine/ml_model_service.h"
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/memory_tuning.h"
@@ -29,6 +30,7 @@ static void installStartupProbe() {
 }
 
 int main(int argc, char** argv) {
+    oravel::keepModelRuntimeTelemetryOff();
     oravel::keepFreedHeapMemory();
     // Before the application object: the toolkit's font cache and every folder it names read HOME.
     const oravel::HomeFolderCheck home = oravel::settleHomeFolder();

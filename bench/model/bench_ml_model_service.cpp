@@ -41,52 +41,32 @@ std::vector<std::uint8_t> eyeLikeJpeg(int width, int height) {
     return oravel::encodeJpeg(image, 90);
 }
 
-// The folder the prepared form of the model is kept in by the cases that use it (written by their
-// first load, outside the timing).
-const std::filesystem::path preparedFolder =
-    std::filesystem::temp_directory_path() / "oravel_bench_ml_model_service_prepared";
-
-// The delivered model is checked against its digest at every load, as the application does.
-// `prepared`: loaded from its prepared form, as the application does from its second start on.
-MLModelService::Options options(int threads, bool prepared = false) {
+// The delivered model is checked against its digest at every load, as the application does;
+// `checked` false leaves the check out, to show what it costs.
+MLModelService::Options options(int threads, bool checked = true) {
     const bool delivered = !std::getenv("ORAVEL_BENCH_MODEL");
-    MLModelService::Options options{
+    return MLModelService::Options{
         modelPath, {},
         {},        [](const std::string&) {},
-        threads,   delivered ? MLModelService::deliveredModelSha256() : std::string()};
-    if (prepared) {
-        options.preparedModelFolder = preparedFolder;
-        MLModelService(options).initialize();
-    }
-    return options;
+        threads,   delivered && checked ? MLModelService::deliveredModelSha256() : std::string()};
 }
 
+// Argument: 1 with the digest check, 0 without.
 void BM_Initialize(benchmark::State& state) {
     for (auto _ : state) {
-        MLModelService service(options(static_cast<int>(state.range(0))));
+        MLModelService service(options(MLModelService::defaultIntraOpThreads(), state.range(0) != 0));
         if (!service.initialize()) {
             state.SkipWithError("the model could not be loaded");
             return;
         }
     }
 }
-BENCHMARK(BM_Initialize)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Initialize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_InitializePrepared(benchmark::State& state) {
-    const MLModelService::Options prepared = options(static_cast<int>(state.range(0)), true);
-    for (auto _ : state) {
-        MLModelService service(prepared);
-        if (!service.initialize()) {
-            state.SkipWithError("the model could not be loaded");
-            return;
-        }
-    }
-}
-BENCHMARK(BM_InitializePrepared)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// Arguments: the runtime's threads (0: its own choice), and 1 for the prepared form.
+// Argument: the runtime's threads (0: its own choice). The figures the program's count was chosen by
+// are in bench/figures.md.
 void BM_AnalyzeImage1280x720(benchmark::State& state) {
-    MLModelService service(options(static_cast<int>(state.range(0)), state.range(1) != 0));
+    MLModelService service(options(static_cast<int>(state.range(0))));
     service.setImageCodec(oravel::imageDecoder(), oravel::modelImageResizer());
     if (!service.initialize()) {
         state.SkipWithError("the model could not be loaded");
@@ -97,13 +77,7 @@ void BM_AnalyzeImage1280x720(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(service.analyzeImage(jpeg, "OD"));
 }
-BENCHMARK(BM_AnalyzeImage1280x720)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({4, 0})
-    ->Args({4, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeImage1280x720)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_PreprocessImage1280x720(benchmark::State& state) {
     MLModelService service(options(0));
@@ -117,10 +91,9 @@ BENCHMARK(BM_PreprocessImage1280x720)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    oravel::keepModelRuntimeTelemetryOff();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(preparedFolder, ignored);
     return 0;
 }

@@ -3,11 +3,8 @@
 // beside `oravel-inspect analyze` of the same picture. Counters: the median wall time of the runs
 // and the largest peak resident memory of one process; the last case alternates the two and gives
 // their ratio. BM_Initialize in bench_ml_model_service
-// repeats the loading in a warm process, where none of the first-touch costs show.
-//
-// The processes keep the model's prepared form in a cache folder of this benchmark's own, made
-// before the first timed run; BM_FreshProcessModelPreparing empties it before each run, as the
-// first start on a machine (or after an update of the model or the runtime) finds it.
+// repeats the loading in a warm process, where none of the first-touch costs show. One untimed run
+// comes first, so that the model file is in the system's file cache, as it is after the first start.
 //
 // Run from build/bin/ (oravel-inspect is taken from beside this program).
 #include "platform/image_codec.h"
@@ -50,18 +47,6 @@ const std::string& picture() {
     return path;
 }
 
-// The cache folder the processes are given (XDG_CACHE_HOME), and the folder of the prepared model in it.
-const std::filesystem::path& cacheFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made = std::filesystem::temp_directory_path() /
-                                           ("oravel_bench_process_cache_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        ::setenv("XDG_CACHE_HOME", made.c_str(), 1);
-        return made;
-    }();
-    return folder;
-}
-
 struct Run {
     double seconds = 0;
     long peakRssKb = 0;
@@ -94,9 +79,8 @@ Run runProcess(const std::vector<std::string>& args) {
     return run;
 }
 
-// One untimed model process, which leaves the prepared model for the timed ones.
-bool prepareModel() {
-    cacheFolder();
+// One untimed model process, which reads the model file into the system's file cache.
+bool warmUp() {
     return runProcess({inspectProgram().string(), "model", "--eye", "OD", picture()}).status == 0;
 }
 
@@ -105,19 +89,15 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void freshProcess(benchmark::State& state, const char* command, bool prepared = true) {
+void freshProcess(benchmark::State& state, const char* command) {
     const std::vector<std::string> args{inspectProgram().string(), command, "--eye", "OD", picture()};
-    if (!prepareModel()) {
+    if (!warmUp()) {
         state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
         return;
     }
     std::vector<double> times;
     long peak = 0;
     for (auto _ : state) {
-        if (!prepared) {
-            std::error_code ignored;
-            std::filesystem::remove_all(cacheFolder() / "Oravel", ignored);
-        }
         const Run run = runProcess(args);
         if (run.status != 0) {
             state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
@@ -135,7 +115,7 @@ void freshProcess(benchmark::State& state, const char* command, bool prepared = 
 // seconds the separate cases take, and it weighs on both of a pair alike. Counters: each command's
 // median and the model command's median over the analyze command's.
 void BM_FreshProcessModelOverAnalyze(benchmark::State& state) {
-    if (!prepareModel()) {
+    if (!warmUp()) {
         state.SkipWithError("oravel-inspect failed (is the model in assets/ml/?)");
         return;
     }
@@ -170,14 +150,10 @@ void BM_FreshProcessModel(benchmark::State& state) {
 void BM_FreshProcessAnalyze(benchmark::State& state) {
     freshProcess(state, "analyze");
 }
-void BM_FreshProcessModelPreparing(benchmark::State& state) {
-    freshProcess(state, "model", false);
-}
 // Both in one run of this program, so that the machine's load is alike for the two figures.
 BENCHMARK(BM_FreshProcessAnalyze)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshProcessModel)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshProcessModelOverAnalyze)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshProcessModelPreparing)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -187,6 +163,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove(picture(), ignored);
-    std::filesystem::remove_all(cacheFolder(), ignored);
     return 0;
 }

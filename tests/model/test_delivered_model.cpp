@@ -17,7 +17,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -138,35 +137,9 @@ TEST_F(DeliveredModel, EstimatesThePupilRatioOfCloseUpsWithSettingsTrainingNever
 }
 
 // The service's session settings make loading quicker by changing how the runtime's threads wait,
-// never what it computes, and so does its prepared form, whether it is being written or loaded:
-// every estimate is bit for bit the one of a session with the runtime's defaults on the same input.
+// never what it computes: every estimate is bit for bit the one of a session with the runtime's
+// defaults on the same input.
 TEST_F(DeliveredModel, GivesExactlyTheNumbersOfASessionWithTheRuntimesDefaults) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("oravel_prepared_delivered_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    const auto withPreparedForm = [&folder] {
-        auto service =
-            std::make_unique<MLModelService>(MLModelService::Options{deliveredModel(),
-                                                                     {},
-                                                                     {},
-                                                                     [](const std::string&) {},
-                                                                     MLModelService::defaultIntraOpThreads(),
-                                                                     MLModelService::deliveredModelSha256(),
-                                                                     {},
-                                                                     folder});
-        service->setImageCodec(imageDecoder(), modelImageResizer());
-        return service;
-    };
-    const std::unique_ptr<MLModelService> preparing = withPreparedForm();
-    ASSERT_TRUE(preparing->initialize());
-    ASSERT_EQ(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
-        << "the prepared form was not written";
-    const std::unique_ptr<MLModelService> prepared = withPreparedForm();
-    ASSERT_TRUE(prepared->initialize());
-    const std::pair<const char*, MLModelService*> services[] = {
-        {"model file", service_.get()}, {"preparing", preparing.get()}, {"prepared", prepared.get()}};
-
     // Read in one piece: a character at a time, 45 MB took seconds in the sanitizer build.
     std::vector<char> model(static_cast<std::size_t>(std::filesystem::file_size(deliveredModel())));
     std::ifstream file(deliveredModel(), std::ios::binary);
@@ -200,16 +173,12 @@ TEST_F(DeliveredModel, GivesExactlyTheNumbersOfASessionWithTheRuntimesDefaults) 
             MLModelService::parseModelOutput(ModelOutputValue{row}, side == SynthEyeSide::OS);
 
         SCOPED_TRACE("picture " + std::to_string(i));
-        for (const auto& [name, service] : services) {
-            SCOPED_TRACE(name);
-            const MLAnalysisResult actual = service->analyzeImage(jpeg, eyeSideName(side));
-            EXPECT_EQ(actual.piRatio, expected.piRatio);
-            EXPECT_EQ(actual.decentration, expected.decentration);
-            EXPECT_EQ(actual.ellipseness, expected.ellipseness);
-            EXPECT_EQ(actual.anisoScore, expected.anisoScore);
-        }
+        const MLAnalysisResult actual = service_->analyzeImage(jpeg, eyeSideName(side));
+        EXPECT_EQ(actual.piRatio, expected.piRatio);
+        EXPECT_EQ(actual.decentration, expected.decentration);
+        EXPECT_EQ(actual.ellipseness, expected.ellipseness);
+        EXPECT_EQ(actual.anisoScore, expected.anisoScore);
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

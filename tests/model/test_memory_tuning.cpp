@@ -1,15 +1,14 @@
-// The heap tuning the application and the inspect command start with: the stretch of heap the
-// model's loading writes into may be backed by huge pages, and the large aligned blocks the runtime
-// keeps its weights in lie apart from the heap and are given back when freed, all but the one freed
-// last.
+// The heap tuning the application and the inspect command start with: large blocks, on any thread,
+// come from the one heap, and freeing them leaves their memory in the process for the next one; and
+// allocations that cannot be had still fail as the C++ library's own do.
 #include "platform/memory_tuning.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <string>
@@ -18,180 +17,90 @@
 namespace oravel {
 namespace {
 
-// The mapping of this process that holds an address, as /proc/self/smaps describes it.
-struct Mapping {
-    bool found = false;
-    std::uintptr_t from = 0;
-    std::uintptr_t to = 0;
-    std::string header;
-    std::string flags; // VmFlags, each followed by a space
-};
+// Where the sanitizers serve malloc with an allocator of their own, the C library's settings do not
+// reach it. GCC says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerAllocator = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
 
-Mapping mappingAt(std::uintptr_t at) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    Mapping current;
-    while (std::getline(smaps, line)) {
+// The first line of the mapping of this process that holds an address (/proc/self/maps), or nothing.
+std::string mappingAt(std::uintptr_t at) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
         std::uintptr_t from = 0, to = 0;
         char dash = 0;
         std::istringstream range(line);
-        // A mapping's first line starts with its range; the lines about it name a field first.
-        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
-            current = Mapping{from <= at && at < to, from, to, line, {}};
-            continue;
-        }
-        if (current.found && line.rfind("VmFlags:", 0) == 0) {
-            current.flags = line.substr(8) + " ";
-            return current;
-        }
+        if (range >> std::hex >> from >> dash >> to && from <= at && at < to)
+            return line;
     }
     return {};
 }
 
-Mapping mappingOf(const void* address) {
-    return mappingAt(reinterpret_cast<std::uintptr_t>(address));
-}
-
-#if defined(ORAVEL_SANITIZER_ALLOCATOR)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-[[maybe_unused]] constexpr std::size_t kHugePage = 2 * kMegabyte; // not used where the tests of it skip
-
-bool hugePagesOffered() {
-    return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
-}
-
-TEST(KeepFreedHeapMemory, BacksTheHeapTheModelLoadsIntoWithHugePages) {
+TEST(KeepFreedHeapMemory, KeepsLargeBlocksOfEveryThreadInTheOneHeap) {
 #if !defined(__GLIBC__) || !defined(__linux__)
     GTEST_SKIP() << "the C library offers no such setting here";
 #else
-    if (kSanitized)
+    if (kSanitizerAllocator)
         GTEST_SKIP() << "the sanitizer's own allocator serves malloc here";
-    if (!hugePagesOffered())
-        GTEST_SKIP() << "this system has no huge pages for ordinary memory";
     keepFreedHeapMemory();
-    // Blocks of the sizes the runtime's copies of the weights have, allocated after the tuning;
-    // their middles lie past the first huge-page boundary of the heap's free stretch.
-    for (const std::size_t size : {5 * kMegabyte, 9 * kMegabyte, 30 * kMegabyte}) {
-        void* const block = std::malloc(size);
-        ASSERT_NE(block, nullptr);
-        const Mapping mapping = mappingOf(static_cast<const char*>(block) + size / 2);
-        EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << size << " bytes: " << mapping.header;
-        std::free(block);
+    // The sizes of the model runtime's weights and of a long history's texts; the last one on a
+    // thread that has not allocated before, as the model's loading runs on a worker.
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    for (const std::size_t size : {kMegabyte, 10 * kMegabyte, 30 * kMegabyte}) {
+        for (const bool worker : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes" << (worker ? " on a new thread" : ""));
+            std::uintptr_t middle = 0;
+            const auto allocate = [&middle, size] {
+                void* const block = std::malloc(size);
+                ASSERT_NE(block, nullptr);
+                static_cast<char*>(block)[size / 2] = 1;
+                middle = reinterpret_cast<std::uintptr_t>(block) + size / 2;
+                std::free(block);
+            };
+            if (worker)
+                std::thread(allocate).join();
+            else
+                allocate();
+            // Freed, and still the heap's: no mapping of its own given back to the system.
+            const std::string mapping = mappingAt(middle);
+            EXPECT_NE(mapping.find("[heap]"), std::string::npos) << mapping;
+        }
     }
 #endif
 }
 
-TEST(KeepFreedHeapMemory, GivesEveryThreadTheHeapBackedByHugePages) {
-#if !defined(__GLIBC__) || !defined(__linux__)
-    GTEST_SKIP() << "the C library offers no such setting here";
-#else
-    if (kSanitized)
-        GTEST_SKIP() << "the sanitizer's own allocator serves malloc here";
+// Sizes near the largest: once, a replaced aligned operator new rounded every size within 2 MB of it
+// up past zero and handed back an address with no memory behind it. (The C++ library's own still
+// wraps within the alignment itself of the largest size: GCC 12's libstdc++ rounds the size up before
+// it asks the C library. Those sizes are left out here.)
+TEST(KeepFreedHeapMemory, AllocationsThatCannotBeHadStillFail) {
+    if (kSanitizerAllocator)
+        GTEST_SKIP() << "the sanitizer reports such a size instead of failing the allocation";
     keepFreedHeapMemory();
-    // A block of the sizes the model's loading on a worker asks for, on a thread that has not
-    // allocated before; its middle lies past the first huge-page boundary of the heap's free stretch.
-    std::uintptr_t middle = 0; // freed, but the heap keeps the stretch it lay in
-    std::thread([&middle] {
-        void* const block = std::malloc(5 * kMegabyte);
-        middle = reinterpret_cast<std::uintptr_t>(block) + 5 * kMegabyte / 2;
-        std::free(block);
-    }).join();
-    const Mapping mapping = mappingAt(middle);
-    ASSERT_TRUE(mapping.found);
-    EXPECT_NE(mapping.header.find("[heap]"), std::string::npos) << mapping.header;
-    if (hugePagesOffered()) {
-        EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << mapping.header;
-    }
-#endif
-}
-
-TEST(KeepFreedHeapMemory, GivesLargeAlignedBlocksMappingsOfTheirOwn) {
-#if !defined(__GLIBC__) || !defined(__linux__) || defined(ORAVEL_SANITIZER_ALLOCATOR)
-    GTEST_SKIP() << "the program's allocation functions are not replaced here";
-#else
-    keepFreedHeapMemory();
+    constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
     const struct {
         std::size_t size;
         std::size_t alignment;
-        bool ownMapping;
     } cases[] = {
-        {9 * kMegabyte, 64, true},             // a reordered convolution weight
-        {kMegabyte, 4096, true},               // the smallest given one
-        {kMegabyte - 64, 64, false},           // smaller ones
-        {9 * kMegabyte, 4 * kMegabyte, false}, // aligned beyond a huge page
+        {kMost - 100, 64},
+        {kMost - (std::size_t{2} << 20), 64},
+        {kMost - 4096, 4096},
+        {kMost / 2 + 1, 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes aligned to " << c.alignment);
-        const std::align_val_t alignment{c.alignment};
-        void* const block = ::operator new(c.size, alignment);
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % c.alignment, 0u);
-        static_cast<char*>(block)[0] = 1;
-        static_cast<char*>(block)[c.size - 1] = 2; // the whole block is usable
-        const Mapping mapping = mappingOf(block);
-        ASSERT_TRUE(mapping.found);
-        // Blocks of the heap lie in its mappings, whatever their alignment (the heap's stretch backed
-        // by huge pages is one apart, starting on a huge page's boundary); a block of its own lies
-        // outside them, where it may adjoin another such block.
-        const bool ownMapping = mapping.header.find("[heap]") == std::string::npos;
-        EXPECT_EQ(ownMapping, c.ownMapping) << mapping.header;
-        if (c.ownMapping) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u)
-                << "starts on a huge page's boundary";
-            if (hugePagesOffered()) {
-                EXPECT_NE(mapping.flags.find(" hg "), std::string::npos) << mapping.header;
-            }
-        }
-        ::operator delete(block, alignment);
+        const std::align_val_t align{c.alignment};
+        EXPECT_THROW(::operator delete(::operator new(c.size, align), align), std::bad_alloc);
+        EXPECT_THROW(::operator delete[](::operator new[](c.size, align), align), std::bad_alloc);
+        void* volatile single = ::operator new(c.size, align, std::nothrow);
+        void* volatile array = ::operator new[](c.size, align, std::nothrow);
+        EXPECT_EQ(single, nullptr);
+        EXPECT_EQ(array, nullptr);
     }
-    // The array and no-throw forms pair up the same way.
-    void* const array = ::operator new[](3 * kMegabyte, std::align_val_t{64}, std::nothrow);
-    ASSERT_NE(array, nullptr);
-    EXPECT_EQ(mappingOf(array).header.find("[heap]"), std::string::npos);
-    ::operator delete[](array, 3 * kMegabyte, std::align_val_t{64});
-#endif
-}
-
-TEST(KeepFreedHeapMemory, KeepsTheLargeAlignedBlockFreedLastForTheNextOneItCanHold) {
-#if !defined(__GLIBC__) || !defined(__linux__) || defined(ORAVEL_SANITIZER_ALLOCATOR)
-    GTEST_SKIP() << "the program's allocation functions are not replaced here";
-#else
-    keepFreedHeapMemory();
-    const std::align_val_t alignment{64};
-    const auto givenBack = [](const void* block, std::size_t offset = 0) {
-        return !mappingAt(reinterpret_cast<std::uintptr_t>(block) + offset).found;
-    };
-    // A weight's copy, freed once it is reordered: the next copy of its size gets the same pages.
-    void* const copy = ::operator new(9 * kMegabyte, alignment);
-    ::operator delete(copy, alignment);
-    EXPECT_FALSE(givenBack(copy));
-    void* const next = ::operator new(9 * kMegabyte, alignment);
-    EXPECT_EQ(next, copy);
-    // Only the block freed last is kept.
-    void* const other = ::operator new(3 * kMegabyte, alignment);
-    EXPECT_NE(other, next);
-    ::operator delete(next, alignment);
-    ::operator delete(other, alignment);
-    EXPECT_TRUE(givenBack(next));
-    EXPECT_FALSE(givenBack(other));
-    // A smaller request takes it, and what it does not need goes back.
-    void* const smaller = ::operator new(kMegabyte, alignment);
-    EXPECT_EQ(smaller, other);
-    EXPECT_TRUE(givenBack(other, kHugePage));
-    ::operator delete(smaller, alignment);
-    // A large block goes back at once and leaves the kept one kept.
-    void* const large = ::operator new(40 * kMegabyte, alignment);
-    EXPECT_NE(large, smaller);
-    ::operator delete(large, alignment);
-    EXPECT_TRUE(givenBack(large));
-    void* const last = ::operator new(2 * kMegabyte, alignment);
-    EXPECT_EQ(last, smaller);
-    ::operator delete(last, alignment);
-#endif
 }
 
 } // namespace

@@ -6,28 +6,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 namespace oravel {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 const std::filesystem::path fixtures = std::filesystem::path(ORAVEL_SOURCE_DIR) / "tests/fixtures";
@@ -205,7 +198,7 @@ TEST(Initialize, ALaterCallTriesAgain) {
 }
 
 // A model computing the mean of each input plane times a 3 x 128 weight, the weight's numbers all
-// `weight`: large enough to be read by the runtime from the file rather than parsed out of it.
+// `weight`.
 std::vector<std::uint8_t> planeMeansTimesWeight(float weight) {
     using Bytes = std::vector<std::uint8_t>;
     const auto varint = [](Bytes& out, std::uint64_t value) {
@@ -283,8 +276,8 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Another file put in the model's place after it was opened and read is never run: the runtime reads
-// the weights of the file that was checked, or, where that file is gone, refuses to load.
+// Another file put in the model's place once the model file has been read and checked is never run:
+// the runtime is given the bytes that were checked, whatever the path names by then.
 TEST(Initialize, NeverRunsAFilePutInTheModelsPlaceAfterTheCheck) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oravel_model_swap";
     const std::filesystem::path model = dir / "halvek_model.onnx";
@@ -293,15 +286,13 @@ TEST(Initialize, NeverRunsAFilePutInTheModelsPlaceAfterTheCheck) {
     const struct {
         const char* name;
         std::function<void()> swap;
-        bool loads; // with the checked file's weights
     } cases[] = {
         {"checked file moved aside",
          [&] {
              std::filesystem::rename(model, dir / "aside.onnx");
              std::filesystem::rename(other, model);
-         },
-         true},
-        {"checked file replaced", [&] { std::filesystem::rename(other, model); }, false},
+         }},
+        {"checked file replaced", [&] { std::filesystem::rename(other, model); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,215 +304,15 @@ TEST(Initialize, NeverRunsAFilePutInTheModelsPlaceAfterTheCheck) {
         MLModelService service(
             MLModelService::Options{model, {}, {}, log.sink(), 1, sha256Hex(checked), c.swap});
         service.setImageCodec(imageDecoder(), modelImageResizer());
-        const bool loaded = service.initialize();
+        ASSERT_TRUE(service.initialize()) << ::testing::PrintToString(log.lines);
         ASSERT_FALSE(std::filesystem::exists(other)) << "the other file was put in the model's place";
-        ASSERT_EQ(loaded, c.loads) << ::testing::PrintToString(log.lines);
-        if (loaded) {
-            // All weights 0: every output 0 whatever the picture; the other file's follow the picture.
-            const MLAnalysisResult result =
-                service.analyzeImage(encodePng(solidImage(64, 64, 250, 240, 230)), "OD");
-            EXPECT_EQ(result.piRatio, 30.0);
-            EXPECT_EQ(result.anisoScore, 10.0);
-        }
+        // All weights 0: every output 0 whatever the picture; the other file's follow the picture.
+        const MLAnalysisResult result =
+            service.analyzeImage(encodePng(solidImage(64, 64, 250, 240, 230)), "OD");
+        EXPECT_EQ(result.piRatio, 30.0);
+        EXPECT_EQ(result.anisoScore, 10.0);
     }
     std::filesystem::remove_all(dir);
-}
-
-// --- the prepared model -------------------------------------------------------------------------
-
-namespace fs = std::filesystem;
-
-std::string fileSha256(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    return sha256Hex(bytes);
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// A checked model (all weights 0: every estimate of the right eye 30 whatever the picture) and a
-// folder for its prepared form, fresh for each test.
-class PreparedModel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        writeFile(model_, checked_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::unique_ptr<MLModelService> service(const fs::path& folder, const std::string& digest) {
-        auto s = std::make_unique<MLModelService>(
-            MLModelService::Options{model_, {}, {}, log_.sink(), 1, digest, {}, folder});
-        s->setImageCodec(imageDecoder(), modelImageResizer());
-        return s;
-    }
-    std::unique_ptr<MLModelService> service() { return service(prepared_, sha256Hex(checked_)); }
-
-    static double rightEyeRatio(MLModelService& s) {
-        return s.analyzeImage(encodePng(solidImage(64, 64, 250, 240, 230)), "OD").piRatio;
-    }
-
-    // The one prepared file, named "halvek_model-<key>-<its own digest>.ort".
-    fs::path onlyPreparedFile() {
-        const std::vector<fs::path> files = filesIn(prepared_);
-        EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
-        if (files.empty())
-            return {};
-        const std::string name = files.front().filename().string();
-        EXPECT_THAT(name, ::testing::MatchesRegex("halvek_model-[0-9a-f]{32}-[0-9a-f]{64}\\.ort"));
-        EXPECT_EQ(name.substr(46, 64), fileSha256(files.front())) << "the name gives the content's digest";
-        return files.front();
-    }
-
-    const fs::path dir_ = fs::temp_directory_path() / "oravel_prepared_model";
-    const fs::path model_ = dir_ / "halvek_model.onnx";
-    const fs::path prepared_ = dir_ / "prepared";
-    const std::vector<std::uint8_t> checked_ = planeMeansTimesWeight(0.0f);
-    LogLines log_;
-};
-
-// The first load writes the prepared form; the next loads it in place of the model file. Shown with
-// the prepared form of another model put under the checked model's name: the next service answers as
-// that other model does.
-TEST_F(PreparedModel, IsWrittenAtTheFirstLoadAndTakenByTheNext) {
-    auto first = service();
-    ASSERT_TRUE(first->initialize()) << ::testing::PrintToString(log_.lines);
-    EXPECT_EQ(rightEyeRatio(*first), 30.0);
-    const fs::path written = onlyPreparedFile();
-    ASSERT_FALSE(written.empty());
-
-    const fs::path otherDir = dir_ / "other";
-    fs::create_directories(otherDir);
-    const std::vector<std::uint8_t> other = planeMeansTimesWeight(1.0f);
-    writeFile(otherDir / "halvek_model.onnx", other);
-    MLModelService preparing(MLModelService::Options{
-        otherDir / "halvek_model.onnx", {}, {}, log_.sink(), 1, sha256Hex(other), {}, otherDir / "prepared"});
-    ASSERT_TRUE(preparing.initialize());
-    const fs::path otherPrepared = filesIn(otherDir / "prepared").at(0);
-    fs::remove(written);
-    const std::string key = written.filename().string().substr(0, 46);
-    fs::copy_file(otherPrepared, prepared_ / (key + fileSha256(otherPrepared) + ".ort"));
-
-    auto next = service();
-    ASSERT_TRUE(next->initialize());
-    EXPECT_NE(rightEyeRatio(*next), 30.0) << "the model file was loaded instead";
-    EXPECT_THAT(log_.lines, ::testing::Each(::testing::Not(StartsWith("✗"))));
-}
-
-// Damaged since it was written (its content no longer that of its name), cut short, or not a
-// prepared model at all: the model file is loaded, and its prepared form written anew.
-TEST_F(PreparedModel, ADamagedPreparedFileIsNeverRunAndIsReplaced) {
-    const struct {
-        const char* name;
-        std::function<void(const fs::path&)> damage;
-    } cases[] = {
-        {"a byte changed",
-         [](const fs::path& file) {
-             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-             out.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
-             out.put('\x5a');
-         }},
-        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
-        {"not a prepared model",
-         [this](const fs::path& file) {
-             const fs::path renamed =
-                 file.parent_path() / (file.filename().string().substr(0, 46) + sha256Hex(checked_) + ".ort");
-             fs::remove(file);
-             writeFile(renamed, checked_);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(prepared_);
-        ASSERT_TRUE(service()->initialize());
-        const fs::path written = onlyPreparedFile();
-        ASSERT_FALSE(written.empty());
-        c.damage(written);
-
-        auto next = service();
-        ASSERT_TRUE(next->initialize()) << ::testing::PrintToString(log_.lines);
-        EXPECT_EQ(rightEyeRatio(*next), 30.0);
-        onlyPreparedFile(); // the damaged file gone, a sound one in its place
-    }
-}
-
-// The model file is checked whichever form is loaded: a damaged one is refused beside a sound
-// prepared form.
-TEST_F(PreparedModel, ADamagedModelFileIsRefusedBesideItsPreparedForm) {
-    ASSERT_TRUE(service()->initialize());
-    ASSERT_FALSE(onlyPreparedFile().empty());
-    writeFile(model_, planeMeansTimesWeight(1.0f));
-    log_.lines.clear();
-    auto next = service();
-    EXPECT_FALSE(next->initialize());
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_THAT(log_.lines[0], HasSubstr("is damaged"));
-}
-
-// Nothing prepared where the folder cannot be made, where the model comes without a digest, or
-// where the prepared form cannot be written whole (a file size limit stands for a full disk): the
-// model loads all the same, and no file is left behind.
-TEST_F(PreparedModel, TheModelLoadsWhereNothingIsPrepared) {
-    writeFile(dir_ / "a file", {1, 2, 3});
-    auto blocked = service(dir_ / "a file" / "prepared", sha256Hex(checked_));
-    EXPECT_TRUE(blocked->initialize());
-    EXPECT_EQ(rightEyeRatio(*blocked), 30.0);
-
-    auto unchecked = service(prepared_, "");
-    EXPECT_TRUE(unchecked->initialize());
-    EXPECT_FALSE(fs::exists(prepared_));
-
-    {
-        struct sigaction ignore {
-        }, previous{};
-        ignore.sa_handler = SIG_IGN;
-        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-        rlimit limit{}, was{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-        limit = was;
-        limit.rlim_cur = 512;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        auto full = service();
-        const bool loaded = full->initialize();
-        ::setrlimit(RLIMIT_FSIZE, &was);
-        ::sigaction(SIGXFSZ, &previous, nullptr);
-        EXPECT_TRUE(loaded) << ::testing::PrintToString(log_.lines);
-        EXPECT_EQ(rightEyeRatio(*full), 30.0);
-        EXPECT_THAT(filesIn(prepared_), IsEmpty());
-    }
-    EXPECT_THAT(filesIn(dir_), ElementsAre(dir_ / "a file", model_, prepared_));
-}
-
-// Writing a new prepared form clears what is left of the model's earlier ones: those of another
-// runtime or processor, and temporary files of a process that ended before it had finished one.
-// Other files of the folder, and a temporary file still being written, stay.
-TEST_F(PreparedModel, ANewPreparedFormClearsTheModelsEarlierOnes) {
-    fs::create_directories(prepared_);
-    const std::string digest(64, 'a');
-    const fs::path otherKey = prepared_ / ("halvek_model-" + std::string(32, '0') + "-" + digest + ".ort");
-    const fs::path abandoned = prepared_ / (".halvek_model-" + std::string(32, '0') + ".tmp-1-0");
-    const fs::path underWay = prepared_ / (".halvek_model-" + std::string(32, '0') + ".tmp-2-0");
-    const fs::path otherModel = prepared_ / ("other_model-" + std::string(32, '0') + "-" + digest + ".ort");
-    for (const fs::path& file : {otherKey, abandoned, underWay, otherModel})
-        writeFile(file, {1});
-    fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::hours(1));
-
-    ASSERT_TRUE(service()->initialize());
-    const std::vector<fs::path> left = filesIn(prepared_);
-    EXPECT_FALSE(fs::exists(otherKey));
-    EXPECT_FALSE(fs::exists(abandoned));
-    EXPECT_TRUE(fs::exists(underWay));
-    EXPECT_TRUE(fs::exists(otherModel));
-    EXPECT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
 }
 
 // --- preprocessImage ----------------------------------------------------------------------------

@@ -13,6 +13,9 @@ struct IsolatedHome {
     std::string root;
 
     IsolatedHome() {
+        // What the programs' main() does first: the model runtime's telemetry stays off (set here,
+        // before any thread, for the programs whose main is gtest's).
+        setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/oravel-test-XXXXXX";
         if (!mkdtemp(pattern.data()))

@@ -1,3 +1,4 @@
+#include "engine/ml_model_service.h"
 #include "platform/memory_tuning.h"
 #include "tools/inspect/command.h"
 
@@ -71,7 +72,8 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace oravel::inspect;
-    // As the application does: the model command's loading is several times quicker with it.
+    // As the application does.
+    oravel::keepModelRuntimeTelemetryOff();
     oravel::keepFreedHeapMemory();
     std::vector<std::string> args(argv + 1, argv + argc);
     // Only the report draws (the PDF needs fonts, so the GUI application); the other subcommands,
