@@ -437,6 +437,10 @@ sqlite3* ScanDatabase::database() {
 }
 
 std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
+    return insertScan(record, {});
+}
+
+std::int64_t ScanDatabase::insertScan(const ScanRecord& record, const std::function<void()>& beforeCommit) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();
     const RowMap row = toMap(record);
@@ -446,12 +450,26 @@ std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
         placeholders += placeholders.empty() ? "?" : ", ?";
     }
     const std::string sql = "INSERT INTO scans (" + columns + ") VALUES (" + placeholders + ")";
-    const Statement statement = prepare(db, sql.c_str());
-    int index = 1;
-    for (const auto& entry : row.entries())
-        bindValue(db, statement.get(), index++, entry.second);
-    run(db, statement.get());
-    return sqlite3_last_insert_rowid(db);
+    const auto insert = [&] {
+        const Statement statement = prepare(db, sql.c_str());
+        int index = 1;
+        for (const auto& entry : row.entries())
+            bindValue(db, statement.get(), index++, entry.second);
+        run(db, statement.get());
+        return sqlite3_last_insert_rowid(db);
+    };
+    if (!beforeCommit)
+        return insert();
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        const std::int64_t id = insert();
+        beforeCommit();
+        execute(db, "COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments,
@@ -666,21 +684,6 @@ bool ScanDatabase::refersToPicture(const std::string& picturePath) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(db);
     return rc == SQLITE_ROW;
-}
-
-std::vector<std::string> ScanDatabase::storedPicturePaths() {
-    const std::lock_guard lock(mutex_);
-    sqlite3* db = database();
-    const Statement statement =
-        prepare(db, "SELECT right_eye_path FROM scans WHERE typeof(right_eye_path) = 'text' "
-                    "UNION SELECT left_eye_path FROM scans WHERE typeof(left_eye_path) = 'text'");
-    std::vector<std::string> paths;
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        paths.push_back(*textColumn(statement.get(), 0));
-    if (rc != SQLITE_DONE)
-        fail(db);
-    return paths;
 }
 
 void ScanDatabase::close() {

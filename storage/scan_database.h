@@ -109,6 +109,9 @@ public:
 
     // Returns the new row's id.
     std::int64_t insertScan(const ScanRecord& record);
+    // The same, with `beforeCommit` run inside the insert's transaction once the row is in: when it
+    // throws, or the commit fails, no row is stored and the error is passed on.
+    std::int64_t insertScan(const ScanRecord& record, const std::function<void()>& beforeCommit);
     // Every row, newest scan_date first. A row that cannot be read fails the whole list, unless
     // `unreadable` is given: then the readable rows are returned and the others are put there.
     std::vector<ScanRecord> getAllScans(std::vector<UnreadableScan>* unreadable = nullptr);
@@ -151,8 +154,6 @@ public:
 
     // Whether any row stores `picturePath` as its right or its left eye's picture.
     bool refersToPicture(const std::string& picturePath);
-    // Every picture path the rows store as text, readable rows or not.
-    std::vector<std::string> storedPicturePaths();
 
     // Closes the file; the next operation opens it again. The application ends with it.
     void close();

@@ -14,6 +14,7 @@
 #include "engine/eye_analysis.h"
 #include "engine/ml_model_service.h"
 #include "platform/atomic_file.h"
+#include "platform/examination_folder.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
 #include "platform/model_platform.h"
@@ -337,9 +338,12 @@ TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredRes
 }
 
 TEST_F(AnalysisScreenTest, AfterAStoredCameraExaminationNoPictureOfItIsLeftInTheTemporaryFolder) {
-    // As the capture screens note their pictures.
-    noteExaminationPicture(right_);
-    noteExaminationPicture(left_);
+    // As the capture screens take them: into the examination's folder.
+    for (QString* picture : {&right_, &left_}) {
+        const QString taken = examinationPicturesFolder() + QLatin1Char('/') + QFileInfo(*picture).fileName();
+        ASSERT_TRUE(QFile::copy(*picture, taken));
+        *picture = taken;
+    }
     AnalysisScreen* screen = open();
     waitForEnd(screen);
     ASSERT_EQ(screen->view(), AnalysisScreen::View::results);

@@ -725,6 +725,25 @@ TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
     EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
 }
 
+// The step that gives a store's picture copies their names runs inside the row's transaction: when it
+// fails, no row is stored.
+TEST_F(ScanDatabaseTest, AStepBeforeTheCommitThatFailsStoresNoRow) {
+    testing::internal::CaptureStderr();
+    bool ran = false;
+    const std::int64_t id = db.insertScan(scan("Anna", std::nullopt, day(1)), [&] {
+        ran = true;
+        EXPECT_EQ(namesIn(path), std::vector<std::string>{}) << "not committed before the step";
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(db.getScan(id)->patient_name, "Anna");
+    EXPECT_THROW(
+        db.insertScan(scan("Bob", std::nullopt, day(2)), [] { throw std::runtime_error("moved no copy"); }),
+        std::runtime_error);
+    EXPECT_EQ(names(db.getAllScans()), std::vector<std::string>{"Anna"});
+    EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())), std::vector<std::string>{"Anna"});
+    testing::internal::GetCapturedStderr();
+}
+
 namespace {
 
 // Every page of the list for `query`, `limit` rows at a time, one after the other.
