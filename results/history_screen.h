@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 
@@ -192,7 +193,10 @@ private:
     void finishOverview(int ticket, QFuture<HistoryOverview> done);
     void readNextPage();
     void readMoreWhenNearTheEnd();
-    void showLoadFailure(int ticket, const QString& failure);
+    // The notice of a failed load; a history that cannot be read in its folder also says so in place of
+    // the list and its counts.
+    void showLoadFailure(int ticket, const QString& failure,
+                         const std::optional<QString>& unreadableFolder = std::nullopt);
     void finishDelete(QFuture<int> done);
     void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
@@ -209,6 +213,7 @@ private:
     QString shownQuery_; // the search text of the list on screen
     HistoryCounts counts_;
     std::vector<UnreadableScan> unreadable_;
+    std::optional<QString> unreadableFolder_; // the history cannot be read in this folder
 
     AppBar* appBar_;
     Button* refresh_;
@@ -224,6 +229,8 @@ private:
     HistoryListModel* model_;
     HistoryCardDelegate* delegate_;
     QWidget* empty_;
+    QScrollArea* emptyArea_;
+    QWidget* emptyIcon_;
     QLabel* emptyTitle_;
     QLabel* emptyText_;
 };
