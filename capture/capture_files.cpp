@@ -40,23 +40,12 @@ QString galleryImagesDirectory() {
     return folder;
 }
 
-QString captureTemporaryDirectory() {
-    const QString folder = temporaryDirectory();
-    if (folder.isEmpty())
-        throw std::runtime_error("No temporary folder found");
-    // TMPDIR may name a folder that is gone (cleaned away, or never made); the pictures need it.
-    const std::string reason = createFolderWithParents(folder);
-    if (!reason.empty())
-        throw std::runtime_error("The temporary folder '" + folder.toStdString() +
-                                 "' is missing and cannot be created: " + reason);
-    return folder;
-}
-
 void copyFileBytes(const QString& from, const QString& to) {
     // Through the atomic writer: a copy cut short (a full disk, a size limit) leaves nothing under
     // the target's name, and the error carries the system's reason.
     writeFileAtomically(QFile::encodeName(to).toStdString(),
-                        readFileBytes(QFile::encodeName(from).toStdString(), kMaxImageFileBytes));
+                        readFileBytes(QFile::encodeName(from).toStdString(), kMaxImageFileBytes),
+                        kPicturePermissions);
 }
 
 void copyFileBytesInBackground(const QString& from, const QString& to, QObject* context,

@@ -18,13 +18,10 @@ QString eyeImagePath(const QString& folder, const QString& prefix, bool isRightE
 // std::runtime_error when there is no Documents folder or the folder cannot be created.
 QString galleryImagesDirectory();
 
-// The temporary folder, created with any missing parents when it is not there; throws
-// std::runtime_error when the platform names none or it cannot be created (naming the folder).
-QString captureTemporaryDirectory();
-
 // Copies the file byte for byte to `to`, creating or replacing it whole (writeFileAtomically): after
-// a failure nothing new is under `to`. Only a regular file of at most kMaxImageFileBytes is copied
-// (readFileBytes). Throws std::system_error naming the file and the system's reason.
+// a failure nothing new is under `to`. A new copy is readable by the owner alone: it is a picture of
+// a person's eyes. Only a regular file of at most kMaxImageFileBytes is copied (readFileBytes).
+// Throws std::system_error naming the file and the system's reason.
 void copyFileBytes(const QString& from, const QString& to);
 
 // copyFileBytes on a worker thread, so that a large picture never holds up the window. `done` runs

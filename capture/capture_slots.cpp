@@ -1,9 +1,6 @@
 #include "capture/capture_slots.h"
 
-#include "platform/console_log.h"
-
-#include <QFile>
-#include <QStringList>
+#include "platform/examination_folder.h"
 
 namespace oravel {
 
@@ -12,22 +9,8 @@ std::optional<Person> currentPerson;
 std::optional<double> capturedIrisDiameterPx;
 std::optional<double> capturedZoomLevel;
 
-namespace {
-QStringList examinationPictures;
-}
-
-void noteExaminationPicture(const QString& path) {
-    if (!examinationPictures.contains(path))
-        examinationPictures << path;
-}
-
 void removeExaminationPictures() {
-    for (const QString& path : std::exchange(examinationPictures, {})) {
-        QFile picture(path);
-        if (picture.exists() && !picture.remove())
-            consoleLog("Could not delete temp file: " + path.toStdString() + ": " +
-                       picture.errorString().toStdString());
-    }
+    emptyExaminationPicturesFolder();
 }
 
 } // namespace oravel

@@ -23,12 +23,10 @@ extern std::optional<Person> currentPerson;
 extern std::optional<double> capturedIrisDiameterPx;
 extern std::optional<double> capturedZoomLevel;
 
-// The pictures the examination put into the temporary folder (camera captures, replacements from an
-// image file). They are photographs of a named person's eyes in a folder other users of the machine
-// may read, and a stored scan keeps copies of its own: each is noted when its path is chosen, and
-// all of them are removed when the examination is left (the start of a new one, new scan, finish,
-// the end of the program).
-void noteExaminationPicture(const QString& path);
+// Leaving the examination (the start of a new one, new scan, finish) removes its pictures: everything
+// in the examination's folder (examinationPicturesFolder), camera pictures, the copies made of them,
+// pictures replaced in the hub and an auto-capture picture whose crop failed alike. A stored scan
+// keeps copies of its own.
 void removeExaminationPictures();
 
 } // namespace oravel

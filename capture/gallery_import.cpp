@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/console_log.h"
+#include "platform/examination_folder.h"
 
 #include <QPointer>
 
@@ -112,10 +113,7 @@ void GalleryImport::importLeftOfBothEyes(const QString& folder, qint64 stamp, co
 void GalleryImport::replaceEye(bool isRightEye) {
     pickAndCopy(
         [this, isRightEye] {
-            const QString path =
-                eyeImagePath(captureTemporaryDirectory(), kPrefix, isRightEye, clock_.nowMs());
-            noteExaminationPicture(path);
-            return path;
+            return eyeImagePath(examinationPicturesFolder(), kPrefix, isRightEye, clock_.nowMs());
         },
         {},
         [this, isRightEye](const QString& copy) {

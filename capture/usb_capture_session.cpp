@@ -2,8 +2,8 @@
 
 #include "capture/camera_naming.h"
 #include "capture/capture_files.h"
-#include "capture/capture_slots.h"
 #include "platform/console_log.h"
+#include "platform/examination_folder.h"
 #include "platform/worker_queue.h"
 
 #include <algorithm>
@@ -167,9 +167,8 @@ void UsbCaptureSession::captureUsbImage() {
         [this, fail](const QString& picture) {
             QString path;
             try {
-                path = eyeImagePath(captureTemporaryDirectory(), QStringLiteral("usb"), isRightEye_,
+                path = eyeImagePath(examinationPicturesFolder(), QStringLiteral("usb"), isRightEye_,
                                     clock_.nowMs());
-                noteExaminationPicture(path);
             } catch (const std::exception& e) {
                 discardCameraPicture(picture);
                 fail(QString::fromUtf8(e.what()));

@@ -54,6 +54,10 @@ QString AppLocalizations::unreadableScans(const QString& count) const {
     return format(MessageKey::unreadableScans, {count});
 }
 
+QString AppLocalizations::historyNeedsWritableFolder(const QString& folder) const {
+    return format(MessageKey::historyNeedsWritableFolder, {folder});
+}
+
 QString AppLocalizations::jsonSaved(const QString& path) const {
     return format(MessageKey::jsonSaved, {path});
 }

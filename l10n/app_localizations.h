@@ -44,6 +44,7 @@ public:
     virtual QString pdfFailed(const QString& error) const;
     virtual QString errorLoadingImages(const QString& error) const;
     virtual QString unreadableScans(const QString& count) const;
+    virtual QString historyNeedsWritableFolder(const QString& folder) const;
     virtual QString jsonSaved(const QString& path) const;
     virtual QString txtSaved(const QString& path) const;
     virtual QString personLabel(const QString& name) const;

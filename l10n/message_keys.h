@@ -285,7 +285,7 @@
     X(anwAsymmetryDetected)                                                                                  \
     X(anwSymmetryNormal)
 
-// 124 messages: capture, analysis, history and export screens.
+// 126 messages: capture, analysis, history and export screens.
 #define ORAVEL_MESSAGES_SCREENS(X)                                                                           \
     X(enterPersonDetails)                                                                                    \
     X(personInformation)                                                                                     \
@@ -401,6 +401,8 @@
     X(scanNoLongerInHistory)                                                                                 \
     X(unreadableScans)                                                                                       \
     X(historyReadOnly)                                                                                       \
+    X(historyCannotBeRead)                                                                                   \
+    X(historyNeedsWritableFolder)                                                                            \
     X(dateLabel)                                                                                             \
     X(eye)                                                                                                   \
     X(jsonSaved)                                                                                             \
@@ -433,7 +435,7 @@
     X(zoomLevel)                                                                                             \
     X(requiredField)
 
-// All 407 keys, in catalogue order.
+// All 409 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
@@ -441,7 +443,7 @@
     ORAVEL_MESSAGES_SCREENS(X)                                                                               \
     ORAVEL_MESSAGES_CONTROL_NAMES(X)
 
-// The twelve messages that take arguments, with their argument count. Every other key expands
+// The thirteen messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
 // second key list.
 #define ORAVEL_L10N_ARGS_failed ~, 1
@@ -455,6 +457,7 @@
 #define ORAVEL_L10N_ARGS_cameraWithNumber ~, 1
 #define ORAVEL_L10N_ARGS_versionNumber ~, 1
 #define ORAVEL_L10N_ARGS_unreadableScans ~, 1
+#define ORAVEL_L10N_ARGS_historyNeedsWritableFolder ~, 1
 #define ORAVEL_L10N_ARGS_deleteScanQuestion ~, 2
 
 #define ORAVEL_L10N_SECOND(a, b, ...) b
@@ -516,13 +519,13 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 407);
+static_assert(kMessageCount == 409);
 static_assert(
     [] {
         int withArguments = 0;
         for (const int count : detail::kArgumentCounts)
             withArguments += count > 0 ? 1 : 0;
-        return withArguments == 12;
+        return withArguments == 13;
     }(),
     "an argument probe names a key that is not in the list");
 

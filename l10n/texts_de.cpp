@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "Dieser Scan ist nicht mehr im Verlauf. Es wurde nichts gelöscht."},
     {MessageKey::unreadableScans, "Nicht lesbare Scans: {0}"},
     {MessageKey::historyReadOnly, "Der Scan-Verlauf ist schreibgeschützt; die Ergebnisse wurden nicht gespeichert."},
+    {MessageKey::historyCannotBeRead, "Der Scan-Verlauf kann nicht gelesen werden"},
+    {MessageKey::historyNeedsWritableFolder, "Der Scan-Verlauf in {0} wurde mit einem Write-Ahead-Log gespeichert. Um dieses Log zu lesen, braucht das Programm daneben eine Datei (kestrin_scans.db-shm), die es in diesem schreibgeschützten Ordner nicht anlegen kann. Machen Sie den Ordner beschreibbar oder kopieren Sie den Verlauf in einen Ordner, in den Sie schreiben dürfen."},
     {MessageKey::dateLabel, "Datum"},
     {MessageKey::eye, "Auge"},
     {MessageKey::jsonSaved, "JSON gespeichert: {0}"},

@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "This scan is no longer in the history. Nothing was deleted."},
     {MessageKey::unreadableScans, "Scans that could not be read: {0}"},
     {MessageKey::historyReadOnly, "The scan history is read-only; the results were not stored."},
+    {MessageKey::historyCannotBeRead, "The scan history cannot be read"},
+    {MessageKey::historyNeedsWritableFolder, "The scan history in {0} was saved with a write-ahead log. Reading that log needs a file beside it (kestrin_scans.db-shm) that the program cannot create in this read-only folder. Make the folder writable, or copy the history into a folder you can write to."},
     {MessageKey::dateLabel, "Date"},
     {MessageKey::eye, "Eye"},
     {MessageKey::jsonSaved, "JSON saved: {0}"},

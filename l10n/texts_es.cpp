@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "Este escaneo ya no está en el historial. No se eliminó nada."},
     {MessageKey::unreadableScans, "Escaneos que no se pudieron leer: {0}"},
     {MessageKey::historyReadOnly, "El historial de escaneos es de solo lectura; los resultados no se guardaron."},
+    {MessageKey::historyCannotBeRead, "No se puede leer el historial de escaneos"},
+    {MessageKey::historyNeedsWritableFolder, "El historial de escaneos de {0} se guardó con un registro de escritura anticipada (write-ahead log). Para leer ese registro se necesita a su lado un archivo (kestrin_scans.db-shm) que el programa no puede crear en esta carpeta de solo lectura. Permita escribir en la carpeta o copie el historial a una carpeta en la que pueda escribir."},
     {MessageKey::dateLabel, "Fecha"},
     {MessageKey::eye, "Ojo"},
     {MessageKey::jsonSaved, "JSON guardado: {0}"},

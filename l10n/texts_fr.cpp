@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "Ce scan ne figure plus dans l'historique. Rien n'a été supprimé."},
     {MessageKey::unreadableScans, "Scans illisibles : {0}"},
     {MessageKey::historyReadOnly, "L'historique des scans est en lecture seule ; les résultats n'ont pas été enregistrés."},
+    {MessageKey::historyCannotBeRead, "L'historique des scans est illisible"},
+    {MessageKey::historyNeedsWritableFolder, "L'historique des scans dans {0} a été enregistré avec un journal à écriture anticipée (write-ahead log). Pour lire ce journal, il faut à côté un fichier (kestrin_scans.db-shm) que le programme ne peut pas créer dans ce dossier en lecture seule. Autorisez l'écriture dans le dossier ou copiez l'historique dans un dossier où vous pouvez écrire."},
     {MessageKey::dateLabel, "Date"},
     {MessageKey::eye, "Œil"},
     {MessageKey::jsonSaved, "JSON sauvegardé : {0}"},

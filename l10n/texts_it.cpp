@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "Questa scansione non è più nella cronologia. Non è stato eliminato nulla."},
     {MessageKey::unreadableScans, "Scansioni non leggibili: {0}"},
     {MessageKey::historyReadOnly, "La cronologia delle scansioni è di sola lettura; i risultati non sono stati salvati."},
+    {MessageKey::historyCannotBeRead, "La cronologia delle scansioni non è leggibile"},
+    {MessageKey::historyNeedsWritableFolder, "La cronologia delle scansioni in {0} è stata salvata con un registro write-ahead. Per leggerlo serve accanto un file (kestrin_scans.db-shm) che il programma non può creare in questa cartella di sola lettura. Rendi la cartella scrivibile oppure copia la cronologia in una cartella in cui puoi scrivere."},
     {MessageKey::dateLabel, "Data"},
     {MessageKey::eye, "Occhio"},
     {MessageKey::jsonSaved, "JSON salvato: {0}"},

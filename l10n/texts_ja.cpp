@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "このスキャンはもう履歴にありません。何も削除されていません。"},
     {MessageKey::unreadableScans, "読み込めないスキャン：{0}件"},
     {MessageKey::historyReadOnly, "スキャン履歴は読み取り専用のため、結果は保存されませんでした。"},
+    {MessageKey::historyCannotBeRead, "スキャン履歴を読み込めません"},
+    {MessageKey::historyNeedsWritableFolder, "{0} のスキャン履歴は先行書き込みログ（write-ahead log）付きで保存されています。このログを読むには隣にファイル（kestrin_scans.db-shm）が必要ですが、この読み取り専用フォルダーには作成できません。フォルダーを書き込み可能にするか、書き込めるフォルダーに履歴をコピーしてください。"},
     {MessageKey::dateLabel, "日付"},
     {MessageKey::eye, "眼"},
     {MessageKey::jsonSaved, "JSON保存完了: {0}"},

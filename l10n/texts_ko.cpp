@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "이 스캔은 더 이상 기록에 없습니다. 아무것도 삭제되지 않았습니다."},
     {MessageKey::unreadableScans, "읽을 수 없는 스캔: {0}건"},
     {MessageKey::historyReadOnly, "스캔 기록이 읽기 전용이어서 결과가 저장되지 않았습니다."},
+    {MessageKey::historyCannotBeRead, "스캔 기록을 읽을 수 없습니다"},
+    {MessageKey::historyNeedsWritableFolder, "{0}의 스캔 기록은 선행 기록 로그(write-ahead log)와 함께 저장되었습니다. 이 로그를 읽으려면 옆에 파일(kestrin_scans.db-shm)이 필요하지만 이 읽기 전용 폴더에는 만들 수 없습니다. 폴더를 쓰기 가능하게 하거나 쓸 수 있는 폴더로 기록을 복사하십시오."},
     {MessageKey::dateLabel, "날짜"},
     {MessageKey::eye, "눈"},
     {MessageKey::jsonSaved, "JSON 저장됨: {0}"},

@@ -392,6 +392,8 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::scanNoLongerInHistory, "Esta análise não está mais no histórico. Nada foi excluído."},
     {MessageKey::unreadableScans, "Análises que não puderam ser lidas: {0}"},
     {MessageKey::historyReadOnly, "O histórico de análises é somente leitura; os resultados não foram salvos."},
+    {MessageKey::historyCannotBeRead, "Não é possível ler o histórico de análises"},
+    {MessageKey::historyNeedsWritableFolder, "O histórico de análises em {0} foi salvo com um registro de escrita antecipada (write-ahead log). Para ler esse registro é preciso um arquivo ao lado (kestrin_scans.db-shm) que o programa não pode criar nesta pasta somente leitura. Torne a pasta gravável ou copie o histórico para uma pasta em que você possa gravar."},
     {MessageKey::dateLabel, "Data"},
     {MessageKey::eye, "Olho"},
     {MessageKey::jsonSaved, "JSON salvo: {0}"},

@@ -42,14 +42,14 @@ void setFileWriteCallForTesting(FileWriteCall call) {
     writeCall = call ? call : &systemWrite;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+AtomicFileWriter::AtomicFileWriter(std::string path, unsigned permissions) : path_(std::move(path)) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored))
         fail(path_, EISDIR);
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         temporary_ = temporaryName(path_);
-        // 0666 less the umask, as any newly created file gets.
-        descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             static_cast<mode_t>(permissions & 07777));
         if (descriptor_ < 0 && errno != EEXIST)
             fail(path_, errno);
     }
@@ -108,8 +108,8 @@ void AtomicFileWriter::commit() {
     }
 }
 
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    AtomicFileWriter writer(path);
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, unsigned permissions) {
+    AtomicFileWriter writer(path, permissions);
     writer.write(bytes);
     writer.commit();
 }

@@ -1,7 +1,7 @@
 #include "platform/camera.h"
 
+#include "platform/examination_folder.h"
 #include "platform/fake_camera.h"
-#include "platform/known_folders.h"
 
 #include "engine/grayscale.h"
 #include "engine/parallel.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace oravel {
@@ -151,6 +152,10 @@ CameraImage yuv420FromImage(const QImage& source) {
     return frame;
 }
 
+namespace {
+std::atomic<int> pictureCounter{0};
+}
+
 QFuture<void> readyFuture() {
     QPromise<void> promise;
     promise.start();
@@ -159,25 +164,19 @@ QFuture<void> readyFuture() {
 }
 
 QString newCameraPicturePath() {
-    static int counter = 0;
-    // TMPDIR may name a folder that is gone; when it cannot be made, the failed write names it.
-    const QString folder = temporaryDirectory();
-    // Without a temporary folder a bare name would land in the working folder.
-    if (folder.isEmpty())
-        return {};
-    (void)createFolderWithParents(folder);
-    return QDir(folder).filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(QDateTime::currentMSecsSinceEpoch())
-                                     .arg(++counter));
+    // The examination's own folder, not the shared temporary one: the picture shows a person's eyes.
+    return QDir(examinationPicturesFolder())
+        .filePath(QStringLiteral("oravel_camera_%1_%2_%3.jpg")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QDateTime::currentMSecsSinceEpoch())
+                      .arg(++pictureCounter));
 }
 
 bool discardCameraPicture(const QString& path, QString* error) {
     const QFileInfo picture(path);
     const bool ours = picture.fileName().startsWith(QStringLiteral("oravel_camera_")) &&
                       picture.fileName().endsWith(QStringLiteral(".jpg")) &&
-                      QFileInfo(picture.absolutePath()).canonicalFilePath() ==
-                          QFileInfo(temporaryDirectory()).canonicalFilePath();
+                      isInExaminationPicturesFolder(path);
     if (!ours || !picture.exists())
         return true;
     QFile file(path);

@@ -93,7 +93,8 @@ public:
     virtual QImage currentPreviewFrame() const = 0;
 
     // Takes a picture; ends with the path of the JPEG file the layer wrote (a file of its own in the
-    // temporary folder, which the caller copies and then discards with discardCameraPicture).
+    // examination's folder, readable by the owner alone, which the caller copies and then discards
+    // with discardCameraPicture).
     virtual QFuture<QString> takePicture() = 0;
 
     // Every preview frame as YUV 4:2:0, to `onFrame`, until stopImageStream.
@@ -158,12 +159,13 @@ template <typename T> QFuture<T> failedFuture(const QString& message) {
     return promise.future();
 }
 
-// A new file name in the temporary folder for a picture the layer takes; empty when there is no
-// temporary folder at all, and the picture must then not be taken.
+// A new file name for a picture the layer takes, in the examination's folder
+// (examinationPicturesFolder). Throws std::runtime_error when there is no such folder: the picture
+// must then not be taken.
 QString newCameraPicturePath();
 
 // Removes a picture file the layer took (named by newCameraPicturePath) once the caller has its copy,
-// so the temporary folder does not fill up with them; any other path is left alone. Returns false
+// so the examination's folder does not fill up with them; any other path is left alone. Returns false
 // with the system's reason in `error` when the file is there and cannot be removed.
 bool discardCameraPicture(const QString& path, QString* error = nullptr);
 

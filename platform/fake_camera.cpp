@@ -1,7 +1,6 @@
 #include "platform/fake_camera.h"
 
 #include "platform/atomic_file.h"
-#include "platform/known_folders.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -109,9 +108,12 @@ QFuture<QString> FakeCameraController::takePicture() {
         return failedFuture<QString>(QStringLiteral("Cannot take a picture: the camera is not open"));
     if (camera_.captureError)
         return failedFuture<QString>(*camera_.captureError);
-    const QString path = newCameraPicturePath();
-    if (path.isEmpty())
-        return failedFuture<QString>(QString::fromUtf8(kNoTemporaryFolder));
+    QString path;
+    try {
+        path = newCameraPicturePath();
+    } catch (const std::exception& e) {
+        return failedFuture<QString>(QString::fromUtf8(e.what()));
+    }
     // Encoded first, then written whole or not at all, like every picture the program keeps; a
     // failure says why (a full disk, a missing folder).
     QByteArray jpeg;
@@ -126,7 +128,8 @@ QFuture<QString> FakeCameraController::takePicture() {
         try {
             writeFileAtomically(QFile::encodeName(path).toStdString(),
                                 std::span(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
-                                          static_cast<std::size_t>(jpeg.size())));
+                                          static_cast<std::size_t>(jpeg.size())),
+                                kPicturePermissions);
         } catch (const std::system_error& e) {
             reason = QString::fromStdString(e.code().message());
         }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -107,6 +108,8 @@ public:
         });
         connect(&capture_, &QImageCapture::imageSaved, this, [this](int id, const QString& fileName) {
             const auto found = pictures_.find(id);
+            // Written with the permissions any new file gets; the owner's alone, like every picture.
+            QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (found == pictures_.end())
                 return;
             found->second.addResult(fileName);
@@ -198,9 +201,11 @@ public:
     }
 
     void capture(QPromise<QString> promise) {
-        const QString path = newCameraPicturePath();
-        if (path.isEmpty()) {
-            promise.setException(std::make_exception_ptr(CameraError(kNoTemporaryFolder)));
+        QString path;
+        try {
+            path = newCameraPicturePath();
+        } catch (const std::exception& e) {
+            promise.setException(std::make_exception_ptr(CameraError(e.what())));
             promise.finish();
             return;
         }

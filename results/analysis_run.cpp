@@ -5,6 +5,7 @@
 #include "engine/local_date_time.h"
 #include "engine/numeric.h"
 #include "engine/scan_record.h"
+#include "l10n/message_format.h"
 #include "platform/clock.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
@@ -20,6 +21,8 @@
 
 #include <deque>
 #include <exception>
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace oravel {
@@ -318,13 +321,17 @@ void AnalysisRun::workAhead() {
     ScanDatabase* database = services_.database ? services_.database : &ScanDatabase::instance();
     ahead.copies = ahead.add<std::shared_ptr<PictureCopies>>(
         [pool, database, right = request_.rightImage.toStdString(), left = request_.leftImage.toStdString(),
-         temporary = temporaryDirectory().toStdString(), readOnly = texts().historyReadOnly().toStdString()] {
+         temporary = temporaryDirectory().toStdString(), readOnly = texts().historyReadOnly().toStdString(),
+         unreadable = std::string(texts().text(l10n::MessageKey::historyNeedsWritableFolder))] {
             return queueOnPool(*pool, [=] {
                 try {
                     return std::make_shared<PictureCopies>(
                         copyPicturesToKeep(*database, right, left, temporary));
                 } catch (const ReadOnlyHistoryError&) {
                     throw std::runtime_error(readOnly);
+                } catch (const HistoryNeedsWritableFolderError& e) {
+                    const std::string_view folder = e.folder();
+                    throw std::runtime_error(l10n::fillPlaceholders(unreadable, std::span(&folder, 1)));
                 }
             });
         },

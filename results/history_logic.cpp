@@ -52,4 +52,15 @@ QString historyEyeText(const ScanRecord& scan, const l10n::AppLocalizations& tex
     return text;
 }
 
+HistoryEmptyTexts historyEmptyTexts(const std::optional<QString>& unreadableFolder,
+                                    const l10n::AppLocalizations& texts) {
+    if (unreadableFolder)
+        return {texts.historyCannotBeRead(), texts.historyNeedsWritableFolder(*unreadableFolder)};
+    return {texts.noScansYet(), texts.completedScansAppearHere()};
+}
+
+QString historyCountText(int count, const std::optional<QString>& unreadableFolder) {
+    return unreadableFolder ? QStringLiteral("–") : QString::number(count);
+}
+
 } // namespace oravel

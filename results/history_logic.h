@@ -4,12 +4,16 @@
 #include "engine/record_enums.h"
 #include "engine/scan_record.h"
 #include "l10n/app_localizations.h"
+#include "storage/scan_database.h"
+
+#include <QFuture>
 
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +50,33 @@ QString historyCardSubtitle(const ScanRecord& scan, const l10n::AppLocalizations
 
 // The details sheet's eye row: "OD + OS", "OD", "OS" or "" by the stored paths.
 QString historyEyeText(const ScanRecord& scan, const l10n::AppLocalizations& texts);
+
+// The folder of a history that cannot be read where it lies (HistoryNeedsWritableFolderError), when
+// the finished future holds that failure; nothing for a result or any other failure.
+template <typename T> std::optional<QString> folderOfUnreadableHistory(QFuture<T> finished) {
+    if (finished.resultCount() > 0)
+        return std::nullopt;
+    try {
+        finished.waitForFinished(); // throws the failure it holds at once
+    } catch (const HistoryNeedsWritableFolderError& e) {
+        return QString::fromStdString(e.folder());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// What the history shows where its list would be when it has no row to show: "No scans yet", or,
+// for a history that cannot be read in its folder, that it cannot be read and why; such a history is
+// never shown as an empty one.
+struct HistoryEmptyTexts {
+    QString title;
+    QString text;
+};
+HistoryEmptyTexts historyEmptyTexts(const std::optional<QString>& unreadableFolder,
+                                    const l10n::AppLocalizations& texts);
+
+// A count of the statistics panel: the number, or a dash while the history cannot be read.
+QString historyCountText(int count, const std::optional<QString>& unreadableFolder);
 
 // Numbers the loads of one list so that only the newest may change it: a load that ends after a
 // newer one has started is dropped. The counter is shared with the worker threads, which can skip a

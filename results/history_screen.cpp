@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <utility>
 
 namespace oravel {
 
@@ -487,20 +488,23 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     list_->setItemDelegate(delegate_);
     area_->addWidget(list_);
 
-    empty_ = new QWidget(area);
+    // Scrolls when what it says is taller than the smallest window leaves it.
+    emptyArea_ = makeVerticalScrollArea(area);
+    empty_ = new QWidget(emptyArea_);
     empty_->setObjectName(QStringLiteral("historyEmptyState"));
     auto* emptyColumn = columnIn(empty_, 12);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new IconLabel(icons::history, 80, theme::whiteAt(0.24), empty_), 0,
-                           Qt::AlignHCenter);
-    emptyTitle_ = makeLabel(QString(), {18, theme::semiBold, theme::whiteAt(0.54)}, empty_);
+    emptyIcon_ = new IconLabel(icons::history, 80, theme::whiteAt(0.24), empty_);
+    emptyColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+    emptyTitle_ = makeLabel(QString(), {18, theme::semiBold, theme::whiteAt(0.54)}, empty_, true);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyText_ = makeLabel(QString(), {14, theme::regular, theme::whiteAt(0.38)}, empty_, true);
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle_);
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addStretch(2);
-    area_->addWidget(empty_);
+    emptyArea_->setWidget(empty_);
+    area_->addWidget(emptyArea_);
     column->addWidget(area, 1);
     page->addWidget(body, 1);
 
@@ -567,8 +571,11 @@ void HistoryScreen::retranslate() {
         countValues_[i]->setAccessibleDescription(countLabels_[i]->text());
     list_->setAccessibleName(texts.scanHistory());
     unreadableButton_->setText(texts.unreadableScans(QString::number(unreadable_.size())));
-    emptyTitle_->setText(texts.noScansYet());
-    emptyText_->setText(texts.completedScansAppearHere());
+    const HistoryEmptyTexts emptyTexts = historyEmptyTexts(unreadableFolder_, texts);
+    emptyTitle_->setText(emptyTexts.title);
+    emptyText_->setText(emptyTexts.text);
+    emptyIcon_->setVisible(!unreadableFolder_);
+    emptyArea_->setAccessibleName(emptyTexts.title);
     list_->viewport()->update();
 }
 
@@ -634,7 +641,7 @@ void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
     });
     if (const std::optional<QString> failure = failureOf(done)) {
         showListArea();
-        showLoadFailure(ticket, *failure);
+        showLoadFailure(ticket, *failure, folderOfUnreadableHistory(done));
         return;
     }
     ScanSummaryPage page = done.takeResult();
@@ -657,10 +664,12 @@ void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
     overviewPending_ = false;
     if (const std::optional<QString> failure = failureOf(done)) {
         showListArea();
-        showLoadFailure(ticket, *failure);
+        showLoadFailure(ticket, *failure, folderOfUnreadableHistory(done));
         return;
     }
     HistoryOverview overview = done.takeResult();
+    if (std::exchange(unreadableFolder_, std::nullopt))
+        retranslate();
     counts_ = {int(overview.totalScans), int(overview.thisWeek), int(overview.patients)};
     unreadable_ = std::move(overview.unreadable);
     unreadableButton_->setText(localizationsOf(this).unreadableScans(QString::number(unreadable_.size())));
@@ -670,12 +679,21 @@ void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
     announceSearchOutcome();
 }
 
-void HistoryScreen::showLoadFailure(int ticket, const QString& failure) {
+void HistoryScreen::showLoadFailure(int ticket, const QString& failure,
+                                    const std::optional<QString>& unreadableFolder) {
+    if (unreadableFolder) {
+        unreadableFolder_ = unreadableFolder;
+        retranslate();
+        updateCounts();
+    }
     // The page and the counts of one load fail together; the user hears of it once.
     if (failureShownFor_ == ticket)
         return;
     failureShownFor_ = ticket;
-    showPageNotice(this, {localizationsOf(this).errorLoadingImages(failure), theme::noticeError, theme::white,
+    // The engine's text of a history that cannot be read in its folder is what the list says, in
+    // the interface language.
+    const QString reason = unreadableFolder ? localizationsOf(this).historyCannotBeRead() : failure;
+    showPageNotice(this, {localizationsOf(this).errorLoadingImages(reason), theme::noticeError, theme::white,
                           kNoticeMs, std::nullopt});
 }
 
@@ -722,14 +740,14 @@ void HistoryScreen::showListArea() {
     else if (model_->rowCount() > 0)
         area_->setCurrentWidget(list_);
     else
-        area_->setCurrentWidget(empty_);
+        area_->setCurrentWidget(emptyArea_);
     emit listShown();
 }
 
 void HistoryScreen::updateCounts() {
-    countValues_[0]->setText(QString::number(counts_.totalScans));
-    countValues_[1]->setText(QString::number(counts_.thisWeek));
-    countValues_[2]->setText(QString::number(counts_.patients));
+    countValues_[0]->setText(historyCountText(counts_.totalScans, unreadableFolder_));
+    countValues_[1]->setText(historyCountText(counts_.thisWeek, unreadableFolder_));
+    countValues_[2]->setText(historyCountText(counts_.patients, unreadableFolder_));
 }
 
 void HistoryScreen::showScanDetails(const ScanRecord& scan) {

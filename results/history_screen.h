@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 
@@ -193,7 +194,10 @@ private:
     void finishOverview(int ticket, QFuture<HistoryOverview> done);
     void readNextPage();
     void readMoreWhenNearTheEnd();
-    void showLoadFailure(int ticket, const QString& failure);
+    // The notice of a failed load; a history that cannot be read in its folder also says so in place of
+    // the list and its counts.
+    void showLoadFailure(int ticket, const QString& failure,
+                         const std::optional<QString>& unreadableFolder = std::nullopt);
     // `row` is where the deleted card stood in the list: the focus goes to the card that takes its place.
     void finishDelete(QFuture<int> done, std::optional<int> row);
     // Where the focus goes once the list is read again after a deletion.
@@ -220,6 +224,7 @@ private:
     // Work that waits for the next first page: the focus and the notice after a deletion.
     std::function<void()> afterReload_;
     bool searchOutcomeWanted_ = false; // the search text changed since its outcome was last said
+    std::optional<QString> unreadableFolder_; // the history cannot be read in this folder
 
     AppBar* appBar_;
     Button* refresh_;
@@ -235,6 +240,8 @@ private:
     HistoryListModel* model_;
     HistoryCardDelegate* delegate_;
     QWidget* empty_;
+    QScrollArea* emptyArea_;
+    QWidget* emptyIcon_;
     QLabel* emptyTitle_;
     QLabel* emptyText_;
 };

@@ -1,9 +1,10 @@
 #include "shell/startup.h"
 
-#include "capture/capture_slots.h"
 #include "platform/console_log.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
+#include "platform/termination_signals.h"
 #include "platform/window_manager.h"
 #include "platform/worker_queue.h"
 #include "reports/report_files.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
@@ -59,14 +59,14 @@ void keepToolkitSettingsIn(const QString& folder) {
 } // namespace
 
 RunningApplication::~RunningApplication() {
+    closeSignals_.reset();
     if (registeredLanguageController() == controller_.get())
         registerLanguageController(nullptr);
-    // Leaving the program leaves the examination: its pictures in the temporary folder go, and the
-    // history file is closed with nothing of it anywhere else.
-    removeExaminationPictures();
     // The start-up's cleaning may still be reading the history: it ends before the file is closed.
     housekeeping_.waitForFinished();
     ScanDatabase::instance().close();
+    // Leaving the program leaves the examination: its folder in the temporary folder goes whole.
+    removeExaminationPicturesFolder();
 }
 
 void setApplicationIdentity() {
@@ -75,14 +75,16 @@ void setApplicationIdentity() {
 
 namespace {
 
-// Only a history that exists is opened: the start creates no file of its own.
-void removeOrphanPicturesBesideTheHistory() {
+// What runs that could not end themselves left: the examination folders of ended runs in the
+// temporary folder, and beside the history the pending folders of stores that never finished. Only
+// what a lock proves abandoned goes; the history itself is not opened.
+void removeWhatEndedRunsLeft() {
+    if (const int removed = removeExaminationFoldersOfEndedRuns())
+        consoleLog("Removed " + std::to_string(removed) + " picture folders of earlier runs");
     try {
-        ScanDatabase& history = ScanDatabase::instance();
-        if (!QFileInfo::exists(QString::fromStdString(history.path())))
-            return;
-        if (const int removed = removeOrphanPictureCopies(history))
-            consoleLog("Removed " + std::to_string(removed) + " picture copies no stored scan names");
+        if (const int removed = removeUnfinishedPictureStores(ScanDatabase::instance().path()))
+            consoleLog("Removed " + std::to_string(removed) +
+                       " picture copies of stores that never finished");
     } catch (const std::exception& e) {
         consoleLog(std::string("Could not clean the EyeImages folder: ") + e.what());
     }
@@ -139,8 +141,19 @@ std::unique_ptr<RunningApplication> startApplication(const StartupOptions& optio
     // pictures a store killed halfway left beside the history.
     running->housekeeping_ = queueOnPool(*QThreadPool::globalInstance(), [] {
         removeStaleReportTemporaries();
-        removeOrphanPicturesBesideTheHistory();
+        removeWhatEndedRunsLeft();
     });
+
+    // A logout, a shutdown or Ctrl+C ends the program as the window's close button does.
+    try {
+        running->closeSignals_ = std::make_unique<TerminationSignals>([window = running->window_.get()](int) {
+            window->close();
+            QCoreApplication::exit(0);
+        });
+    } catch (const std::exception& e) {
+        consoleLog(std::string("⚠️ SIGTERM, SIGHUP and SIGINT end the program without its clean-up: ") +
+                   e.what());
+    }
     return running;
 }
 

@@ -12,6 +12,7 @@ namespace oravel {
 class AppWindow;
 class LanguageController;
 class RootApp;
+class TerminationSignals;
 
 // What the start-up can be given in place of the machine's own (tests).
 struct StartupOptions {
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<AppWindow> window_;
     RootApp* root_ = nullptr;
     QFuture<void> housekeeping_;
+    std::unique_ptr<TerminationSignals> closeSignals_;
 };
 
 // Names the application, which places its folders ("Oravel").
@@ -50,7 +52,9 @@ void setApplicationIdentity();
 // The start-up after the application object exists: start-up log, SQLite engine, application-support
 // folder, window, language controller, then the root application with the splash. Each step is
 // logged; nothing here fails outward. Once the splash is on the screen the model starts loading in the
-// background, so that the first examination does not wait for it.
+// background, so that the first examination does not wait for it. From then on SIGTERM, SIGHUP and
+// SIGINT close the window and end the event loop with exit code 0, as a close of the window does,
+// so that the end of the program (destroying the RunningApplication) runs for them too.
 std::unique_ptr<RunningApplication> startApplication(const StartupOptions& options = {});
 
 } // namespace oravel

@@ -2,7 +2,7 @@
 
 #include "engine/file_reading.h"
 #include "platform/atomic_file.h"
-#include "platform/console_log.h"
+#include "platform/run_folder.h"
 #include "storage/scan_database.h"
 
 #include <QUuid>
@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace oravel {
 
@@ -53,23 +55,27 @@ bool isOwnCopy(const std::string& file, const std::string& folder) {
            std::regex_match(path.filename().string(), copyName);
 }
 
-// Copies `picture` into `folder` under a new name; returns the copy's path.
-std::string copyIntoFolder(const std::string& picture, const std::string& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        throw std::system_error(error, "Could not create the folder " + folder);
-
-    // Read first: a picture that cannot be read leaves nothing behind in the folder.
-    const std::vector<std::uint8_t> bytes = readFileBytes(picture, kMaxImageFileBytes);
+// The name of a copy of `picture`: its own name, "_", a new random tag and its extension, so that no
+// two copies ever share one.
+std::string copyName(const std::string& picture) {
     const fs::path name = fs::path(picture).filename();
     const std::string tag = QUuid::createUuid().toString(QUuid::Id128).toStdString();
-    const std::string copy =
-        (fs::path(folder) / (name.stem().string() + '_' + tag + name.extension().string())).string();
-    AtomicFileWriter writer(copy);
-    writer.write(bytes);
-    writer.commit();
-    return copy;
+    return name.stem().string() + '_' + tag + name.extension().string();
+}
+
+constexpr const char* kPendingPrefix = ".pending-";
+
+// Writes the folder's entries to the disk: a copy moved to its name must not be lost in a power cut
+// once the row that names it is committed.
+void syncFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw std::system_error(errno, std::generic_category(), "Could not write " + folder);
+    const int result = ::fsync(descriptor);
+    const int error = errno;
+    ::close(descriptor);
+    if (result != 0 && error != EINVAL && error != EROFS)
+        throw std::system_error(error, std::generic_category(), "Could not write " + folder);
 }
 
 } // namespace
@@ -78,13 +84,17 @@ std::string eyeImagesFolderBeside(const std::string& databasePath) {
     return (fs::path(databasePath).parent_path() / "EyeImages").string();
 }
 
+PictureCopies::PictureCopies() = default;
+
 PictureCopies::PictureCopies(PictureCopies&& other) noexcept
-    : copies_(std::exchange(other.copies_, {})), stored_(other.stored_) {}
+    : copies_(std::exchange(other.copies_, {})), pending_(std::move(other.pending_)), stored_(other.stored_) {
+}
 
 PictureCopies& PictureCopies::operator=(PictureCopies&& other) noexcept {
     if (this != &other) {
         discard();
         copies_ = std::exchange(other.copies_, {});
+        pending_ = std::move(other.pending_);
         stored_ = other.stored_;
     }
     return *this;
@@ -97,11 +107,15 @@ PictureCopies::~PictureCopies() {
 void PictureCopies::discard() noexcept {
     if (stored_)
         return;
-    for (const auto& [picture, copy] : copies_) {
+    for (const Copy& copy : copies_) {
         std::error_code ignored;
-        fs::remove(copy, ignored);
+        fs::remove(copy.kept, ignored);
     }
     copies_.clear();
+    if (pending_) {
+        (void)pending_->remove();
+        pending_.reset();
+    }
 }
 
 PictureCopies copyPicturesToKeep(ScanDatabase& database, const std::optional<std::string>& rightEyePath,
@@ -111,30 +125,59 @@ PictureCopies copyPicturesToKeep(ScanDatabase& database, const std::optional<std
     if (database.isReadOnly())
         throw ReadOnlyHistoryError();
     PictureCopies made;
-    std::optional<std::string> folder;
+    std::string folder;
     for (const std::optional<std::string>* path : {&rightEyePath, &leftEyePath}) {
         if (!*path || !liesIn(**path, temporaryFolder))
             continue;
         // Both eyes from one file: one copy serves both.
-        if (!made.copies_.empty() && made.copies_.back().first == **path)
+        if (!made.copies_.empty() && made.copies_.back().picture == **path)
             continue;
-        if (!folder)
+        if (!made.pending_) {
             folder = eyeImagesFolderBeside(database.path());
-        made.copies_.emplace_back(**path, copyIntoFolder(**path, *folder));
+            std::error_code error;
+            fs::create_directories(folder, error);
+            if (error)
+                throw std::system_error(error, "Could not create the folder " + folder);
+            made.pending_ = std::make_unique<RunFolder>(folder, kPendingPrefix);
+        }
+        // Read first: a picture that cannot be read leaves nothing behind.
+        const std::vector<std::uint8_t> bytes = readFileBytes(**path, kMaxImageFileBytes);
+        const std::string name = copyName(**path);
+        PictureCopies::Copy copy{**path, (fs::path(made.pending_->path()) / name).string(),
+                                 (fs::path(folder) / name).string()};
+        writeFileAtomically(copy.pending, bytes, kPicturePermissions);
+        made.copies_.push_back(std::move(copy));
     }
     return made;
 }
 
 std::int64_t storeScanWithCopies(ScanDatabase& database, ScanRecord record, PictureCopies& copies) {
     for (std::optional<std::string>* path : {&record.right_eye_path, &record.left_eye_path})
-        for (const auto& [picture, copy] : copies.copies_)
-            if (*path == picture)
-                *path = copy;
+        for (const PictureCopies::Copy& copy : copies.copies_)
+            if (*path == copy.picture)
+                *path = copy.kept;
+    // Each copy is moved to its name inside the row's transaction, before the commit: a row that
+    // is stored always finds its copies, and a copy still in a pending folder never had a row.
+    const auto takeTheirNames = [&copies] {
+        for (const PictureCopies::Copy& copy : copies.copies_) {
+            std::error_code error;
+            fs::rename(copy.pending, copy.kept, error);
+            if (error)
+                throw std::system_error(error, "Could not write " + copy.kept);
+        }
+        if (!copies.copies_.empty())
+            syncFolder(fs::path(copies.copies_.front().kept).parent_path().string());
+    };
     try {
-        const std::int64_t id = database.insertScan(record);
+        const std::int64_t id = database.insertScan(record, takeTheirNames);
         copies.stored_ = true;
+        if (copies.pending_) {
+            (void)copies.pending_->remove();
+            copies.pending_.reset();
+        }
         return id;
     } catch (...) {
+        // No row: the copies that took their names already go with the others.
         copies.discard();
         throw;
     }
@@ -178,36 +221,8 @@ int deleteScanWithOwnPictures(ScanDatabase& database, const UnreadableScan& show
     return removeOwnPicturesOf(database, database.deleteShownScan(shown));
 }
 
-int removeOrphanPictureCopies(ScanDatabase& database, std::chrono::seconds olderThan) {
-    // Nothing is removed from a history that cannot be changed or whose rows cannot all be read out.
-    if (database.isReadOnly())
-        return 0;
-    const std::vector<std::string> stored = database.storedPicturePaths();
-    std::set<fs::path> named;
-    for (const std::string& path : stored)
-        named.insert(normalised(path));
-    const std::string folder = eyeImagesFolderBeside(database.path());
-    const auto limit = fs::file_time_type::clock::now() - olderThan;
-    int removed = 0;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        std::error_code ignored;
-        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
-            continue;
-        const std::string name = entry.path().filename().string();
-        const bool temporary = isAtomicWriterTemporaryName(name);
-        if (!temporary &&
-            (!isOwnCopy(entry.path().string(), folder) || named.contains(normalised(entry.path()))))
-            continue;
-        // A store of another running instance may be between its copies and its row.
-        if (entry.last_write_time(ignored) >= limit)
-            continue;
-        if (fs::remove(entry.path(), ignored))
-            ++removed;
-        else
-            consoleLog("Could not delete " + entry.path().string() + ": " + ignored.message());
-    }
-    return removed;
+int removeUnfinishedPictureStores(const std::string& databasePath) {
+    return removeFoldersOfEndedRuns(eyeImagesFolderBeside(databasePath), kPendingPrefix);
 }
 
 } // namespace oravel

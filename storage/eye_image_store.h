@@ -2,8 +2,8 @@
 
 #include "engine/scan_record.h"
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +14,7 @@
 // point there, or its results and its report could never be shown again.
 namespace oravel {
 
+class RunFolder;
 class ScanDatabase;
 struct UnreadableScan;
 
@@ -31,26 +32,34 @@ std::int64_t storeScanKeepingPictures(ScanDatabase& database, ScanRecord record,
                                       const std::string& temporaryFolder);
 
 // The same in two halves, for a caller with other work between them: the copies of the pictures
-// first, the row later. Copies that no row was stored with are removed when the object goes (or by
-// discard(), to choose the thread that removes them).
+// first, the row later. Until the row is stored the copies lie in a folder of this store's own in
+// the EyeImages folder (".pending-" and 32 hexadecimal digits, a RunFolder locked while the store
+// runs), and only the transaction that stores the row moves them to their names beside it. Copies
+// that no row was stored with are removed when the object goes (or by discard(), to choose the
+// thread that removes them); a store that never finished (its process killed) leaves nothing but
+// its pending folder, which removeUnfinishedPictureStores takes away.
 class PictureCopies {
 public:
-    PictureCopies() = default;
+    PictureCopies();
     PictureCopies(PictureCopies&& other) noexcept;
     PictureCopies& operator=(PictureCopies&& other) noexcept;
     ~PictureCopies();
 
     // Removes the copies unless a row was stored with them.
     void discard() noexcept;
-    // The copies made, each with the picture it was made of.
-    const std::vector<std::pair<std::string, std::string>>& copies() const { return copies_; }
 
 private:
     friend PictureCopies copyPicturesToKeep(ScanDatabase&, const std::optional<std::string>&,
                                             const std::optional<std::string>&, const std::string&);
     friend std::int64_t storeScanWithCopies(ScanDatabase&, ScanRecord, PictureCopies&);
 
-    std::vector<std::pair<std::string, std::string>> copies_; // picture, its copy
+    struct Copy {
+        std::string picture; // the picture in the temporary folder
+        std::string pending; // the copy in the pending folder
+        std::string kept;    // the name the row stores, beside the database
+    };
+    std::vector<Copy> copies_;
+    std::unique_ptr<RunFolder> pending_;
     bool stored_ = false;
 };
 
@@ -60,7 +69,9 @@ PictureCopies copyPicturesToKeep(ScanDatabase& database, const std::optional<std
                                  const std::optional<std::string>& leftEyePath,
                                  const std::string& temporaryFolder);
 // The second half: stores `record` with each picture that has a copy replaced by it and returns the
-// row's id; when the insert fails the copies are removed.
+// row's id. The copies take their names in the row's own transaction, before it commits: a copy under
+// its name without a row is possible (the process killed between the two), a row without its copies
+// is not. When the insert fails the copies are removed.
 std::int64_t storeScanWithCopies(ScanDatabase& database, ScanRecord record, PictureCopies& copies);
 
 // Deletes the row the user was shown (ScanDatabase::deleteShownScan: its id, name and date), then the
@@ -70,12 +81,11 @@ std::int64_t storeScanWithCopies(ScanDatabase& database, ScanRecord record, Pict
 int deleteScanWithOwnPictures(ScanDatabase& database, const ScanRecord& shown);
 int deleteScanWithOwnPictures(ScanDatabase& database, const UnreadableScan& shown);
 
-// What a store killed between its copies and its row leaves behind: removes from the EyeImages
-// folder the copies the program made that no row names (readable or not) and the atomic writer's
-// temporaries, each last written more than `olderThan` ago (a store of another running instance may
-// be in progress). Nothing is removed when the history is read-only. Returns the number removed;
-// a failure of the database throws.
-int removeOrphanPictureCopies(ScanDatabase& database,
-                              std::chrono::seconds olderThan = std::chrono::minutes(10));
+// The start's cleaning beside the history at `databasePath`: removes the pending folders in its
+// EyeImages folder whose store's process has gone, with the copies in them. Those copies were never
+// named by any row of any history, since a copy leaves its pending folder before its row is stored;
+// every other file stays, a copy that no row of the history at hand names included (that history
+// may be an older backup, and a newer one name it). Returns the number of folders removed.
+int removeUnfinishedPictureStores(const std::string& databasePath);
 
 } // namespace oravel

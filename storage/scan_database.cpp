@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -302,6 +304,17 @@ bool mayWrite(const std::string& path) {
     return !exists || ::access(folderText.c_str(), W_OK) == 0;
 }
 
+// The file format's write and read versions from an SQLite file's header (1: rollback journal, 2:
+// write-ahead log); nothing when the file is no SQLite file.
+std::optional<std::array<char, 2>> fileFormatVersions(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char header[20] = {};
+    if (!file.read(header, sizeof header) ||
+        std::string_view(header, 16) != std::string_view("SQLite format 3\0", 16))
+        return std::nullopt;
+    return std::array<char, 2>{header[18], header[19]};
+}
+
 // A write-ahead log beside a file in rollback-journal mode cannot be that file's: the file leaves
 // its log mode only after writing the log back and removing it. It is another file's (the one this
 // file replaced), and the engine would apply it over this one, so it is put aside, renamed, before
@@ -311,13 +324,9 @@ void setAsideForeignLog(const std::string& path) {
     std::error_code error;
     if (!fs::exists(path + "-wal", error))
         return;
-    std::ifstream file(path, std::ios::binary);
-    char header[20] = {};
-    if (!file.read(header, sizeof header) ||
-        std::string_view(header, 16) != std::string_view("SQLite format 3\0", 16))
-        return;
     constexpr char kRollbackMode = 1;
-    if (header[18] != kRollbackMode || header[19] != kRollbackMode)
+    const std::optional<std::array<char, 2>> versions = fileFormatVersions(path);
+    if (!versions || (*versions)[0] != kRollbackMode || (*versions)[1] != kRollbackMode)
         return;
     const std::string aside = path + "-wal.not-of-this-file-" + std::to_string(::time(nullptr));
     fs::rename(path + "-wal", aside, error);
@@ -327,6 +336,46 @@ void setAsideForeignLog(const std::string& path) {
     }
     fs::remove(path + "-shm", error);
     consoleLog("⚠️ Put aside a write-ahead log of a file that is no longer at the path: " + aside);
+}
+
+// Whether the file's header says it is kept in write-ahead-log mode.
+bool isInLogMode(const std::string& path) {
+    constexpr char kLogMode = 2;
+    const std::optional<std::array<char, 2>> versions = fileFormatVersions(path);
+    return versions && ((*versions)[0] == kLogMode || (*versions)[1] == kLogMode);
+}
+
+// How a file the program may only read is opened, when its folder cannot be written either. In
+// write-ahead-log mode the engine reads the file only through the log's shared-memory file
+// ("-shm"), which it must find or create beside it: without a log that holds rows, the file alone is
+// the whole history and is read as it stands (immutable); with such a log and no "-shm" file, the
+// rows in the log cannot be read in this folder at all, and listing the rest would leave them out.
+std::string readOnlyOpeningOf(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::path(path).parent_path();
+    if (::access((folder.empty() ? fs::path(".") : folder).c_str(), W_OK) == 0 || !isInLogMode(path))
+        return path;
+    const auto size = fs::file_size(path + "-wal", error);
+    const bool logHoldsRows = !error && size > 0;
+    if (!logHoldsRows) {
+        // As a URI, every byte but the unreserved ones and the separators written as %XX.
+        std::string uri = "file:";
+        for (const unsigned char c : path) {
+            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+                uri += static_cast<char>(c);
+            } else {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += hex[c >> 4];
+                uri += hex[c & 0xf];
+            }
+        }
+        return uri + "?immutable=1";
+    }
+    if (!fs::exists(path + "-shm", error))
+        throw HistoryNeedsWritableFolderError(path, (folder.empty() ? fs::path(".") : folder).string());
+    return path;
 }
 
 } // namespace
@@ -379,10 +428,12 @@ sqlite3* ScanDatabase::database() {
     // Opened for writing, a file in a read-only folder or file system could not even be listed: the
     // engine would try to create its journal or shared-memory file beside it.
     const bool writable = mayWrite(path);
-    const int mode = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    const int mode =
+        writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     if (writable)
         setAsideForeignLog(path);
-    const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const std::string opened = writable ? path : readOnlyOpeningOf(path);
+    const int rc = sqlite3_open_v2(opened.c_str(), &db, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -437,6 +488,10 @@ sqlite3* ScanDatabase::database() {
 }
 
 std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
+    return insertScan(record, {});
+}
+
+std::int64_t ScanDatabase::insertScan(const ScanRecord& record, const std::function<void()>& beforeCommit) {
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();
     const RowMap row = toMap(record);
@@ -446,12 +501,26 @@ std::int64_t ScanDatabase::insertScan(const ScanRecord& record) {
         placeholders += placeholders.empty() ? "?" : ", ?";
     }
     const std::string sql = "INSERT INTO scans (" + columns + ") VALUES (" + placeholders + ")";
-    const Statement statement = prepare(db, sql.c_str());
-    int index = 1;
-    for (const auto& entry : row.entries())
-        bindValue(db, statement.get(), index++, entry.second);
-    run(db, statement.get());
-    return sqlite3_last_insert_rowid(db);
+    const auto insert = [&] {
+        const Statement statement = prepare(db, sql.c_str());
+        int index = 1;
+        for (const auto& entry : row.entries())
+            bindValue(db, statement.get(), index++, entry.second);
+        run(db, statement.get());
+        return sqlite3_last_insert_rowid(db);
+    };
+    if (!beforeCommit)
+        return insert();
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        const std::int64_t id = insert();
+        beforeCommit();
+        execute(db, "COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments,
@@ -666,21 +735,6 @@ bool ScanDatabase::refersToPicture(const std::string& picturePath) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(db);
     return rc == SQLITE_ROW;
-}
-
-std::vector<std::string> ScanDatabase::storedPicturePaths() {
-    const std::lock_guard lock(mutex_);
-    sqlite3* db = database();
-    const Statement statement =
-        prepare(db, "SELECT right_eye_path FROM scans WHERE typeof(right_eye_path) = 'text' "
-                    "UNION SELECT left_eye_path FROM scans WHERE typeof(left_eye_path) = 'text'");
-    std::vector<std::string> paths;
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        paths.push_back(*textColumn(statement.get(), 0));
-    if (rc != SQLITE_DONE)
-        fail(db);
-    return paths;
 }
 
 void ScanDatabase::close() {

@@ -28,6 +28,24 @@ public:
     ReadOnlyHistoryError() : DatabaseError("attempt to write a readonly database") {}
 };
 
+// A history the program may only read (the folder, or its file system, read-only) that was written
+// with a write-ahead log which still holds rows (its "-wal" file beside it, without the "-shm" file
+// SQLite needs to read that log and cannot create there): no row of it can be read in that folder.
+class HistoryNeedsWritableFolderError : public DatabaseError {
+public:
+    HistoryNeedsWritableFolderError(const std::string& path, std::string folder)
+        : DatabaseError("the scan history " + path +
+                        " was written with a write-ahead log, which cannot be read in a read-only folder "
+                        "(its -shm file is missing and cannot be created)"),
+          folder_(std::move(folder)) {}
+
+    // The folder the history lies in.
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
 // A row that cannot be read as a ScanRecord (a date in another format, a value of the wrong type, a
 // blob written by another tool): whatever of it could be read, so it can be shown and deleted.
 struct UnreadableScan {
@@ -91,7 +109,8 @@ struct DeletedScan {
 // goes into a file that no longer exists and nothing of the old file is applied to the new one. A
 // file the program may only read (the file, its folder or its file system read-only) is opened for
 // reading: it lists its rows, and a write fails with the engine's "attempt to write a readonly
-// database".
+// database". A file in write-ahead-log mode there is read as it stands when no log with rows lies
+// beside it, and fails every operation with HistoryNeedsWritableFolderError when one does.
 // Each operation may be called from any thread; they run one at a time.
 class ScanDatabase {
 public:
@@ -109,6 +128,9 @@ public:
 
     // Returns the new row's id.
     std::int64_t insertScan(const ScanRecord& record);
+    // The same, with `beforeCommit` run inside the insert's transaction once the row is in: when it
+    // throws, or the commit fails, no row is stored and the error is passed on.
+    std::int64_t insertScan(const ScanRecord& record, const std::function<void()>& beforeCommit);
     // Every row, newest scan_date first. A row that cannot be read fails the whole list, unless
     // `unreadable` is given: then the readable rows are returned and the others are put there.
     std::vector<ScanRecord> getAllScans(std::vector<UnreadableScan>* unreadable = nullptr);
@@ -151,8 +173,6 @@ public:
 
     // Whether any row stores `picturePath` as its right or its left eye's picture.
     bool refersToPicture(const std::string& picturePath);
-    // Every picture path the rows store as text, readable rows or not.
-    std::vector<std::string> storedPicturePaths();
 
     // Closes the file; the next operation opens it again. The application ends with it.
     void close();

@@ -1,5 +1,6 @@
 #include "ui/navigation.h"
 
+#include "platform/examination_folder.h"
 #include "ui/notices.h"
 
 #include <cstdio>
@@ -92,6 +93,7 @@ void clearToHome() {
 }
 
 void exitApplication() {
+    removeExaminationPicturesFolder();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

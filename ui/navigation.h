@@ -45,8 +45,9 @@ QWidget* homeScreenRoute();
 // Removes every route of the application's navigator and shows a new home screen.
 void clearToHome();
 
-// Ends the process at once with exit code 0: no window is closed, no pending work awaited and no
-// clean-up run (the console is flushed so its last lines are not lost).
+// Ends the process at once with exit code 0: no window is closed and no pending work awaited. Only
+// the examination's pictures go first (they show a person's eyes), and the console is flushed so its
+// last lines are not lost.
 [[noreturn]] void exitApplication();
 
 } // namespace oravel

@@ -17,6 +17,7 @@
 #include "capture/person_form_screen.h"
 #include "capture/right_eye_review_screen.h"
 #include "capture/usb_capture_screen.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "shell/app_window.h"
 #include "shell/disclaimer_dialog.h"

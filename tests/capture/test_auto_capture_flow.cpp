@@ -10,6 +10,7 @@
 #include "capture/capture_slots.h"
 #include "capture/capture_widgets.h"
 #include "capture/right_eye_review_screen.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/wait_until.h"
@@ -108,7 +109,7 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
     EXPECT_GT(*capturedIrisDiameterPx, 1280 * 0.13);
     EXPECT_LT(*capturedIrisDiameterPx, 1280 * 0.2 + 1e-9);
     // The camera's own picture is gone once the copy is saved.
-    EXPECT_TRUE(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
+    EXPECT_TRUE(QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
     // Each second of the countdown ticks, then the shutter. The success sound follows only when
     // judging and saving the picture took longer than the 300 ms between two sounds, which depends
     // on how busy the machine is.

@@ -1,7 +1,10 @@
 #include "capture/auto_capture_state.h"
 #include "capture/capture_acceptance.h"
+#include "capture/capture_slots.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "tests/capture/capture_test_support.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -370,13 +373,38 @@ TEST_F(AutoCaptureStateTest, AnAcceptedPictureIsSavedAsAPortraitAndHandedBack) {
     EXPECT_TRUE(result.irisDiameterPx);
 }
 
+// The crop cannot be saved (a file stands where Documents/EyeImages belongs): the camera's own picture
+// is handed back, and it is a picture of the examination like any other, in its folder and gone with
+// it when the examination is left.
+TEST_F(AutoCaptureStateTest, APictureWhoseCropCannotBeSavedIsTheExaminationsAndLeavesWithIt) {
+    const QString eyeImages = QDir(documentsDirectory()).filePath(QStringLiteral("EyeImages"));
+    QDir(eyeImages).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(documentsDirectory()));
+    QFile blocker(eyeImages);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    startState();
+    feedReady(5);
+    QSignalSpy captured(state.get(), &AutoCaptureScreenState::captured);
+    ::testing::internal::CaptureStderr();
+    state->captureAndValidate();
+    ASSERT_EVENTUALLY_EQ(captured.count(), 1, 20000);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Crop error: "));
+    QFile::remove(eyeImages);
+    const QString picture = captured.front().front().value<CaptureResult>().imagePath;
+    EXPECT_TRUE(isInExaminationPicturesFolder(picture)) << picture.toStdString();
+    EXPECT_EQ(fileMode(QFile::encodeName(picture).toStdString()), 0600u);
+    removeExaminationPictures();
+    EXPECT_FALSE(QFileInfo::exists(picture));
+}
+
 TEST_F(AutoCaptureStateTest, ASecondCaptureWhileOneRunsDoesNothing) {
     startState();
     state->captureAndValidate();
     const int pictures =
-        int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size());
+        int(QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")}).size());
     state->captureAndValidate();
-    EXPECT_EQ(int(QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).size()),
+    EXPECT_EQ(int(QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")}).size()),
               pictures);
     waitForCaptureToEnd();
 }

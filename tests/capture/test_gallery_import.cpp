@@ -5,6 +5,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_slots.h"
 #include "capture/gallery_import.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/manual_clock.h"
@@ -308,7 +309,7 @@ TEST_F(GalleryImportTest, TheHubsReplacementGoesToTheTemporaryFolderAndLeavesWit
     import_->replaceEye(false);
     waitForCopies();
     const QString leftCopy =
-        temporaryDirectory() + QStringLiteral("/gallery_left_") + stamp() + QStringLiteral(".jpg");
+        examinationPicturesFolder() + QStringLiteral("/gallery_left_") + stamp() + QStringLiteral(".jpg");
     ASSERT_EQ(replaced_.size(), 1u);
     EXPECT_EQ(replaced_[0], std::pair(false, leftCopy));
     EXPECT_EQ(savedRightEyePath, std::optional(QStringLiteral("/earlier/right.jpg")));
@@ -319,7 +320,7 @@ TEST_F(GalleryImportTest, TheHubsReplacementGoesToTheTemporaryFolderAndLeavesWit
     import_->replaceEye(true);
     waitForCopies();
     const QString rightCopy =
-        temporaryDirectory() + QStringLiteral("/gallery_right_") + stamp() + QStringLiteral(".jpg");
+        examinationPicturesFolder() + QStringLiteral("/gallery_right_") + stamp() + QStringLiteral(".jpg");
     ASSERT_EQ(replaced_.size(), 2u);
     EXPECT_EQ(replaced_[1], std::pair(true, rightCopy));
     EXPECT_EQ(savedRightEyePath, std::optional(rightCopy));

@@ -3,6 +3,7 @@
 // leaving the examination, and the header box and Esc.
 
 #include "tests/capture/capture_screens_fixture.h"
+#include "tests/support/file_mode.h"
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -257,7 +258,7 @@ TEST_F(CaptureScreensTest, ReplacingTheRightEyeKeepsTheHubAndItsFlags) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("/gallery_right_\\d{13}\\.jpg$"))
                     .match(*savedRightEyePath)
                     .hasMatch());
-    EXPECT_TRUE(savedRightEyePath->startsWith(temporaryDirectory()));
+    EXPECT_TRUE(savedRightEyePath->startsWith(examinationPicturesFolder() + QLatin1Char('/')));
     EXPECT_EQ(hub->rightThumbnail()->path(), *savedRightEyePath);
     EXPECT_TRUE(hub->fromUsb());
     EXPECT_FALSE(hub->fromGallery());
@@ -301,8 +302,9 @@ TEST_F(CaptureScreensTest, AnalyseChecksTheRightImageFirstThenThePerson) {
     screenshots(QStringLiteral("capture_hub_no_person"));
 }
 
-// The camera pictures of an examination are photographs of a named person's eyes in a folder other
-// users may read: leaving the examination any way removes them.
+// The camera pictures of an examination are photographs of a named person's eyes: they lie in a
+// folder of the run's own in the temporary folder, readable by the owner alone (as each picture is),
+// and leaving the examination any way removes them.
 TEST_F(CaptureScreensTest, LeavingAnExaminationRemovesItsCameraPicturesFromTheTemporaryFolder) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     const struct {
@@ -311,7 +313,7 @@ TEST_F(CaptureScreensTest, LeavingAnExaminationRemovesItsCameraPicturesFromTheTe
     } ways[] = {
         {"finish", &goHomeClearingSession},
         {"new scan", &goHomeForNewScan},
-        {"the program ends", &removeExaminationPictures},
+        {"the program ends", &removeExaminationPicturesFolder},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -323,9 +325,18 @@ TEST_F(CaptureScreensTest, LeavingAnExaminationRemovesItsCameraPicturesFromTheTe
         click(top<UsbCaptureScreen>()->captureButton());
         auto* hub = top<CaptureHubScreen>();
         ASSERT_NE(hub, nullptr);
-        const QString pictures[] = {*hub->rightImagePath(), *hub->leftImagePath()};
-        for (const QString& picture : pictures)
+        picks_ = {imageFile(QStringLiteral("replacement.png"), Qt::darkBlue)};
+        hub->replaceEyeFromGallery(true);
+        pump();
+        const QString pictures[] = {*hub->rightImagePath(), *hub->leftImagePath(), *savedRightEyePath};
+        const QString folder = examinationPicturesFolder();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir(temporaryDirectory()).absolutePath());
+        EXPECT_EQ(fileMode(QFile::encodeName(folder).toStdString()), 0700u);
+        for (const QString& picture : pictures) {
             ASSERT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
+            EXPECT_EQ(QFileInfo(picture).absolutePath(), folder);
+            EXPECT_EQ(fileMode(QFile::encodeName(picture).toStdString()), 0600u) << picture.toStdString();
+        }
         way.leave();
         pump();
         for (const QString& picture : pictures)

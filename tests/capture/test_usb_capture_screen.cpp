@@ -148,7 +148,8 @@ TEST_F(CaptureScreensTest, AMissingTemporaryFolderIsCreatedOrNamed) {
     auto* review = top<RightEyeReviewScreen>();
     ASSERT_NE(review, nullptr) << noticeText().toStdString();
     ASSERT_TRUE(review->imagePath().has_value());
-    EXPECT_TRUE(review->imagePath()->startsWith(missing + QLatin1Char('/')));
+    EXPECT_TRUE(review->imagePath()->startsWith(missing + QStringLiteral("/") +
+                                                QString::fromLatin1(kExaminationFolderPrefix)));
     EXPECT_TRUE(QFileInfo(*review->imagePath()).isFile());
 
     // A folder that cannot be made (a file stands in its way): the notice says which.
@@ -159,31 +160,17 @@ TEST_F(CaptureScreensTest, AMissingTemporaryFolderIsCreatedOrNamed) {
     qputenv("TMPDIR", impossible.toLocal8Bit());
     auto* again = open(new UsbCaptureScreen(true));
     click(again->captureButton());
-    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Capture failed: ")) &&
-                noticeText().contains(impossible + QLatin1Char('/')))
+    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Capture failed: The temporary folder '") +
+                                        impossible + QStringLiteral("' is missing and cannot be created: ")))
         << noticeText().toStdString();
-    // The copy into the folder says the same when the camera's own file could be written elsewhere.
-    EXPECT_THROW(
-        {
-            try {
-                captureTemporaryDirectory();
-            } catch (const std::runtime_error& e) {
-                EXPECT_EQ(std::string(e.what()).rfind("The temporary folder '" + impossible.toStdString() +
-                                                          "' is missing and cannot be created: ",
-                                                      0),
-                          0u)
-                    << e.what();
-                throw;
-            }
-        },
-        std::runtime_error);
     qputenv("TMPDIR", before);
 }
 
 TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     const int below = navigator().depth();
-    const QStringList cameraFiles = QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")});
+    const QStringList cameraFiles =
+        QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")});
     auto* right = open(new UsbCaptureScreen(true));
     click(right->captureButton());
     auto* review = top<RightEyeReviewScreen>();
@@ -193,7 +180,7 @@ TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     const QRegularExpression rightName(QStringLiteral("/usb_right_\\d{13}\\.jpg$"));
     ASSERT_TRUE(review->imagePath().has_value());
     EXPECT_TRUE(rightName.match(*review->imagePath()).hasMatch()) << review->imagePath()->toStdString();
-    EXPECT_TRUE(review->imagePath()->startsWith(temporaryDirectory()));
+    EXPECT_TRUE(review->imagePath()->startsWith(examinationPicturesFolder() + QLatin1Char('/')));
     EXPECT_TRUE(QImage(*review->imagePath()).width() > 0);
     EXPECT_EQ(savedRightEyePath, review->imagePath());
 
@@ -215,9 +202,11 @@ TEST_F(CaptureScreensTest, RightPictureGoesToTheReviewAndLeftPictureToTheHub) {
     EXPECT_TRUE(hub->fromUsb());
     EXPECT_FALSE(hub->fromGallery());
     // The camera layer's own files went once copied; the two pictures stay.
-    EXPECT_EQ(
-        QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")}).join(u' ').toStdString(),
-        cameraFiles.join(u' ').toStdString());
+    EXPECT_EQ(QDir(examinationPicturesFolder())
+                  .entryList({QStringLiteral("oravel_camera_*")})
+                  .join(u' ')
+                  .toStdString(),
+              cameraFiles.join(u' ').toStdString());
     EXPECT_TRUE(QFileInfo::exists(*hub->leftImagePath()));
     EXPECT_TRUE(QFileInfo::exists(*review->imagePath()));
 }

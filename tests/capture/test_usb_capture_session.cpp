@@ -5,6 +5,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_slots.h"
 #include "capture/usb_capture_session.h"
+#include "platform/examination_folder.h"
 #include "platform/fake_camera.h"
 #include "platform/known_folders.h"
 #include "tests/support/gui_application.h"
@@ -64,10 +65,10 @@ protected:
         QCoreApplication::processEvents();
     }
     QStringList cameraFiles() const {
-        return QDir(temporaryDirectory()).entryList({QStringLiteral("oravel_camera_*")});
+        return QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")});
     }
     QString expectedPath(const char* eye) const {
-        return temporaryDirectory() + QStringLiteral("/usb_") + QLatin1String(eye) + QLatin1Char('_') +
+        return examinationPicturesFolder() + QStringLiteral("/usb_") + QLatin1String(eye) + QLatin1Char('_') +
                QString::number(clock_.nowMs()) + QStringLiteral(".jpg");
     }
 

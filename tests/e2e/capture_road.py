@@ -6,10 +6,10 @@ synthetic eyes from oravel-synth, and drives it through the accessibility tree (
 
   road 1: disclaimer (focused on its button; Tab and Shift+Tab stay on its controls) -> new
           analysis -> person form -> image source -> USB card -> capture right -> review -> continue
-          -> capture left -> hub (both pictures in the temporary folder) -> analyse -> the cards'
-          P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo, pdftotext, the JSON's
-          fields, the text's person line) -> home; exactly one new database row, matching the JSON
-          report, whose pictures are copies kept under the home folder
+          -> capture left -> hub (both pictures in the run's own folder under the temporary folder)
+          -> analyse -> the cards' P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo,
+          pdftotext, the JSON's fields, the text's person line) -> home; exactly one new database
+          row, matching the JSON report, whose pictures are copies kept under the home folder
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
           into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
           reports as in road 1
@@ -24,6 +24,10 @@ synthetic eyes from oravel-synth, and drives it through the accessibility tree (
           catalogue of oravel-inspect messages --locale ja): the title bar's buttons, the help
           dialog as a dialog with page tabs, the form's error read on its field, the USB capture,
           the analysis and a saved PDF whose notice is an alert
+  road 8: the endings of a run at the capture hub: SIGTERM closes the program as a close does
+          (exit code 0, the examination's folder, 0700 with 0600 pictures, gone); after kill -9 the
+          next start removes the killed run's folder; a start over an older backup of the history
+          removes only an unfinished store's pending folder and keeps the copies of newer scans
 
 Every control is found and pressed through the tree, with no coordinates (only the notices are
 swiped away with the pointer, as a person would); keys go to whatever has the focus. Every wait is
@@ -31,7 +35,7 @@ bounded; a failure names the step that failed and exits non-zero.
 
 Usage: capture_road.py BUILD_DIR [PART]   (runs itself again inside Xvfb and a D-Bus session when
 needed). PART runs only some of the roads, each part in a display and session of its own, so that
-the parts can run side by side: "examinations" (roads 1 to 3), "unusual" (roads 4 to 6) or
+the parts can run side by side: "examinations" (roads 1 to 3), "unusual" (roads 4 to 6 and 8) or
 "japanese" (road 7). Without it, every road runs.
 """
 
@@ -57,7 +61,7 @@ ANALYSIS_TIMEOUT_S = 60
 # The parts of the road: the step of each one's first start, and what it checks.
 PARTS = {
     "examinations": ("start (first road)", "capture, analysis, reports and history"),
-    "unusual": ("start (a picture that is no eye)", "rejected picture, kept pictures and unusable database"),
+    "unusual": ("start (a picture that is no eye)", "rejected picture, kept pictures, endings of a run and unusable database"),
     "japanese": ("start (a Japanese desktop)", "the road in Japanese"),
 }
 
@@ -433,11 +437,17 @@ def expect_files(step, pattern, count=1):
     return files
 
 
-def road_usb(ui, home, name="Ada Lovelace", age="36"):
-    step = "disclaimer"
-    ui.press(step, "I Understand", timeout=30)
+def examination_pictures(home, pattern):
+    """The pictures matching `pattern` in the examination's folder of a run in the home's temporary folder."""
+    return os.path.join(home, "tmp", "oravel-examination-*", pattern)
+
+
+def road_usb(ui, home, name="Ada Lovelace", age="36", first_start=True):
+    if first_start:
+        step = "disclaimer"
+        ui.press(step, "I Understand", timeout=30)
     step = "home"
-    ui.press(step, "Start New Analysis")
+    ui.press(step, "Start New Analysis", timeout=30)
     step = "person form"
     fill_person_form(ui, step, name, age)
     step = "image source"
@@ -450,7 +460,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     step = "right-eye review"
     ui.wait_for(step, "Right Eye Photo", TEXT_ROLES)
     ui.wait_for(step, "Step 1 of 2", TEXT_ROLES)
-    expect_files(step, os.path.join(home, "tmp", "usb_right_*.jpg"))
+    expect_files(step, examination_pictures(home, "usb_right_*.jpg"))
     check_esc_keeps_review(ui, step)
     ui.press(step, "Continue to Left Eye")
     step = "USB capture of the left eye"
@@ -460,7 +470,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36"):
     ui.wait_for(step, "Left Eye Photo", TEXT_ROLES)
     ui.wait_for(step, "Analyze Both Eyes", ("push button",))
     ui.wait_for(step, name, TEXT_ROLES)
-    expect_files(step, os.path.join(home, "tmp", "usb_left_*.jpg"))
+    expect_files(step, examination_pictures(home, "usb_left_*.jpg"))
     log(f"USB road for {name} reached the hub with both pictures")
 
 
@@ -869,9 +879,9 @@ def check_kept_pictures(step, home, row):
             raise StepFailed(f"{step}: the row's picture {path!r} is not kept under the home folder")
         if not os.path.isfile(real):
             raise StepFailed(f"{step}: the row's picture {path!r} does not exist")
-    if glob.glob(os.path.join(home, "tmp", "oravel_camera_*")):
-        raise StepFailed(f"{step}: camera files left in the temporary folder: "
-                         f"{glob.glob(os.path.join(home, 'tmp', 'oravel_camera_*'))}")
+    camera_files = glob.glob(examination_pictures(home, "oravel_camera_*"))
+    if camera_files:
+        raise StepFailed(f"{step}: camera files left in the examination's folder: {camera_files}")
     log(f"{step}: the row keeps {[os.path.relpath(p, home) for p in paths]}")
     return paths
 
@@ -897,6 +907,98 @@ def road_kept_pictures_deleted(ui, home, name):
     if database_rows(step, home) or left:
         raise StepFailed(f"{step}: left behind rows {database_rows(step, home)} and pictures {left}")
     log(f"{step}: the row and both kept pictures are gone")
+
+
+def check_private_pictures(step, home):
+    """The examination's folder is the owner's alone (0700), and so is each picture in it (0600)."""
+    folders = expect_files(step, os.path.join(home, "tmp", "oravel-examination-*"))
+    loose = [f for f in os.listdir(os.path.join(home, "tmp")) if f.endswith(".jpg")]
+    if loose:
+        raise StepFailed(f"{step}: pictures lie loose in the temporary folder: {loose}")
+    modes = {folders[0]: os.stat(folders[0]).st_mode & 0o777}
+    for picture in glob.glob(os.path.join(folders[0], "*")):
+        modes[picture] = os.stat(picture).st_mode & 0o777
+    wrong = {path: oct(mode) for path, mode in modes.items() if mode != (0o700 if path == folders[0] else 0o600)}
+    if len(modes) < 3 or wrong:
+        raise StepFailed(f"{step}: the folder and its pictures are not the owner's alone: {wrong or modes}")
+    log(f"{step}: {len(modes) - 1} pictures in {os.path.basename(folders[0])}, 0700 and 0600")
+    return folders[0]
+
+
+def wait_until_gone(step, path):
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    while os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{step}: {path} is still there after {STEP_TIMEOUT_S} s")
+        time.sleep(0.2)
+
+
+def end_with_sigterm(step, program, home):
+    """SIGTERM ends the program as a close does: exit code 0, and no picture of the examination left."""
+    program.send_signal(signal.SIGTERM)
+    try:
+        code = program.wait(STEP_TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        raise StepFailed(f"{step}: the program did not end within {STEP_TIMEOUT_S} s of SIGTERM")
+    if code != 0:
+        raise StepFailed(f"{step}: SIGTERM ended the program with code {code}")
+    left = os.listdir(os.path.join(home, "tmp"))
+    if left:
+        raise StepFailed(f"{step}: SIGTERM left {left} in the temporary folder")
+    log(f"{step}: SIGTERM ended the program with code 0 and nothing left in the temporary folder")
+
+
+def road_endings(start, home):
+    """SIGTERM and kill -9 at the capture hub, then a start over an older backup of the history.
+    `start(step)` starts the program in `home` and returns it and its Ui once it is on the bus."""
+    step = "SIGTERM at the capture hub"
+    program, ui = start("start (ended by SIGTERM at the hub)")
+    road_usb(ui, home, "Tom Term", "45")
+    check_private_pictures(step, home)
+    end_with_sigterm(step, program, home)
+
+    step = "kill -9 at the capture hub"
+    program, ui = start("start (killed at the hub)")
+    road_usb(ui, home, "Kai Killed", "46", first_start=False)
+    killed = check_private_pictures(step, home)
+    program.kill()
+    program.wait()
+    log(f"{step}: the killed run left {os.path.basename(killed)} behind")
+
+    step = "the start after kill -9"
+    program, ui = start("start (after kill -9)")
+    wait_until_gone(step, killed)
+    log(f"{step}: the killed run's folder is gone")
+    road_usb(ui, home, "Olga Older", "47", first_start=False)
+    if analyse(ui, step) != "Save PDF":
+        raise StepFailed(f"{step}: expected the results view")
+    ui.press(step, "Retake Photos")
+    database = database_file(home)
+    backup = database + ".older"
+    shutil.copyfile(database, backup)  # the file alone is the whole history between writes
+    road_usb(ui, home, "Nina Newer", "48", first_start=False)
+    if analyse(ui, step) != "Save PDF":
+        raise StepFailed(f"{step}: expected the results view")
+    newer = [row for row in database_rows(step, home) if row["patient_name"] == "Nina Newer"]
+    if len(newer) != 1:
+        raise StepFailed(f"{step}: expected one row of Nina Newer, found {newer}")
+    kept = check_kept_pictures(step, home, newer[0])
+    end_with_sigterm(step, program, home)
+
+    step = "a start over an older backup"
+    os.replace(backup, database)
+    # What a store killed before its row leaves: its pending folder, locked by no process.
+    pending = os.path.join(os.path.dirname(kept[0]), ".pending-" + "0123456789abcdef" * 2)
+    os.makedirs(pending)
+    with open(os.path.join(pending, "usb_right_1_00112233445566778899aabbccddeeff.jpg"), "wb") as f:
+        f.write(b"half a store")
+    program, ui = start("start (over an older backup)")
+    wait_until_gone(step, pending)
+    missing = [path for path in kept if not os.path.isfile(path)]
+    if missing:
+        raise StepFailed(f"{step}: the start deleted {missing}, which only the newer history names")
+    log(f"{step}: the unfinished store's folder is gone, the newer scan's pictures stay")
+    end_with_sigterm(step, program, home)
 
 
 def stop_program(program):
@@ -1084,8 +1186,8 @@ def run_inside(build_dir):
                 wait_for_application(ui, step, program)
                 check_disclaimer_keeps_focus(ui)
                 road_usb(ui, home)
-                right = expect_files("capture hub", os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
-                left = expect_files("capture hub", os.path.join(home, "tmp", "usb_left_*.jpg"))[0]
+                right = expect_files("capture hub", examination_pictures(home, "usb_right_*.jpg"))[0]
+                left = expect_files("capture hub", examination_pictures(home, "usb_left_*.jpg"))[0]
                 first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)
                 check_kept_pictures("stored USB examination", home, first["row"])
                 stop_program(program)
@@ -1119,6 +1221,18 @@ def run_inside(build_dir):
                 road_kept_pictures_deleted(ui, kept_home, "Kim Kept")
                 database = database_file(kept_home)
                 stop_program(program)
+
+                endings_home, _ = fresh_home(work, "endings")
+
+                def start_endings(start_step):
+                    nonlocal program, step
+                    step = start_step
+                    program = start_program(build_dir, endings_home, cameras, output)
+                    ui = Ui(pyatspi, program.pid)
+                    wait_for_application(ui, step, program)
+                    return program, ui
+
+                road_endings(start_endings, endings_home)
 
                 step = "start (an unusable database)"
                 if database is None:

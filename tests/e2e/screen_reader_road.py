@@ -176,7 +176,7 @@ class Road:
         self.expect(step, "Return", sr.begins(t["continueToLeftEye"]))
         self.expect(step, "Return", sr.begins(t["captureImage"]))
         self.expect(step, "Return", sr.begins(t["analyzeBothEyes"]))
-        return road.expect_files(step, os.path.join(home, "tmp", "usb_right_*.jpg"))[0]
+        return road.expect_files(step, road.examination_pictures(home, "usb_right_*.jpg"))[0]
 
     def results(self, step, build_dir, right):
         t = self.t

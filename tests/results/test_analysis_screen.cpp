@@ -4,8 +4,9 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
-#include "tests/support/immutable_flag.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/raw_sql.h"
+#include "tests/support/read_only_file.h"
 #include "tests/support/wait_until.h"
 
 #include "capture/capture_hub_screen.h"
@@ -14,6 +15,7 @@
 #include "engine/eye_analysis.h"
 #include "engine/ml_model_service.h"
 #include "platform/atomic_file.h"
+#include "platform/examination_folder.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
 #include "platform/model_platform.h"
@@ -338,9 +340,12 @@ TEST_F(AnalysisScreenTest, CameraPicturesAreKeptBesideTheDatabaseAndTheStoredRes
 }
 
 TEST_F(AnalysisScreenTest, AfterAStoredCameraExaminationNoPictureOfItIsLeftInTheTemporaryFolder) {
-    // As the capture screens note their pictures.
-    noteExaminationPicture(right_);
-    noteExaminationPicture(left_);
+    // As the capture screens take them: into the examination's folder.
+    for (QString* picture : {&right_, &left_}) {
+        const QString taken = examinationPicturesFolder() + QLatin1Char('/') + QFileInfo(*picture).fileName();
+        ASSERT_TRUE(QFile::copy(*picture, taken));
+        *picture = taken;
+    }
     AnalysisScreen* screen = open();
     waitForEnd(screen);
     ASSERT_EQ(screen->view(), AnalysisScreen::View::results);
@@ -482,19 +487,8 @@ TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
         ScanDatabase writer([path] { return path; });
         writer.getAllScans();
     }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    const bool immutable = ::access(path.c_str(), W_OK) == 0 && oravel::setImmutableFlag(path, true);
-    struct Restore {
-        std::string path;
-        bool immutable;
-        ~Restore() {
-            if (immutable)
-                oravel::setImmutableFlag(path, false);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_write);
-        }
-    } restore{path, immutable};
-    if (::access(path.c_str(), W_OK) == 0)
+    const ReadOnlyFile readOnlyFile(path);
+    if (!readOnlyFile.isReadOnly())
         GTEST_SKIP() << "this process can write to any file";
 
     ScanDatabase readOnly([path] { return path; });
@@ -507,6 +501,33 @@ TEST_F(AnalysisScreenTest, AReadOnlyHistorySaysSoBeforeAnyPictureIsCopied) {
               QStringLiteral("Analysis failed: The scan history is read-only; the results were not stored."));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() / "EyeImages"));
     EXPECT_TRUE(readOnly.getAllScans().empty());
+    navigator().pop();
+    settle();
+}
+
+// A history an earlier version left with rows in its write-ahead log, in a folder the program may
+// only read: the analysis says where and why it cannot be stored, before any picture is copied.
+TEST_F(AnalysisScreenTest, AHistoryThatCannotBeReadInItsFolderSaysWhyBeforeAnyPictureIsCopied) {
+    const QString folder = images_->filePath(QStringLiteral("backup"));
+    const std::string path = QFile::encodeName(folder + QStringLiteral("/kestrin_scans.db")).toStdString();
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString());
+    writeHistoryWithItsLog(path, {"Anna"});
+    std::filesystem::remove(path + "-shm");
+    const ReadOnlyFile readOnlyFolder(QFile::encodeName(folder).toStdString());
+    if (!readOnlyFolder.isReadOnly())
+        GTEST_SKIP() << "this process can write into any folder";
+
+    ScanDatabase history([path] { return path; });
+    AnalysisServices s = services();
+    s.database = &history;
+    AnalysisScreen* screen = open(false, {}, std::nullopt, testPerson(), s);
+    waitForEnd(screen);
+    EXPECT_EQ(screen->view(), AnalysisScreen::View::error);
+    const l10n::AppLocalizationsEn english;
+    EXPECT_EQ(screen->state().errorMessage,
+              std::optional(english.analysisFailed(english.historyNeedsWritableFolder(folder))));
+    EXPECT_TRUE(screen->state().errorMessage->contains(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/EyeImages")));
     navigator().pop();
     settle();
 }

@@ -10,6 +10,7 @@
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
 #include "tests/support/raw_sql.h"
+#include "tests/support/read_only_file.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
 #include "ui/text_field.h"
@@ -479,6 +480,45 @@ TEST_F(HistoryScreenTest, ALoadFailureShowsTheErrorInTheInterfaceLanguageAndKeep
     waitUntilLoaded(screen);
     ASSERT_EVENTUALLY(notice() != nullptr, 5000);
     EXPECT_TRUE(notice()->messageText().startsWith(QStringLiteral("画像の読み込みエラー: ")));
+}
+
+// A history an earlier version left with rows in its write-ahead log, in a folder the program may
+// only read: the list says that it cannot be read there and why, in the interface language, and
+// shows neither "No scans yet" nor counts of zero.
+TEST_F(HistoryScreenTest, AHistoryThatCannotBeReadInItsFolderIsNeverShownAsEmpty) {
+    const QString folder = homePath() + QStringLiteral("/backup");
+    const std::string path = QFile::encodeName(folder + QStringLiteral("/kestrin_scans.db")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeHistoryWithItsLog(path, {"Anna", "Bob"});
+    QFile::remove(QString::fromStdString(path + "-shm"));
+    const ReadOnlyFile readOnly(QFile::encodeName(folder).toStdString());
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "this process can write into any folder";
+    ScanDatabase backup([path] { return path; });
+    const auto shownTexts = [](HistoryScreen* screen) {
+        QStringList texts;
+        for (const QLabel* label : screen->emptyState()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        useLanguage(language);
+        const l10n::AppLocalizations& texts = l10n::localizationsOf();
+        HistoryScreen* screen = open(databaseHistorySource(backup));
+        waitUntilLoaded(screen);
+        EXPECT_TRUE(screen->emptyState()->isVisible());
+        EXPECT_TRUE(shownTexts(screen).contains(texts.historyCannotBeRead()));
+        EXPECT_TRUE(shownTexts(screen).contains(texts.historyNeedsWritableFolder(folder)));
+        EXPECT_FALSE(shownTexts(screen).contains(texts.noScansYet()));
+        for (const char* count : {"totalScansCount", "thisWeekCount", "patientsCount"})
+            EXPECT_EQ(screen->findChild<QLabel*>(QString::fromLatin1(count))->text(), QStringLiteral("–"));
+        screenshot(QStringLiteral("history_unreadable_") + QLatin1String(language));
+        navigator().pop();
+        settle();
+        clearNotices();
+    }
+    useLanguage("en");
 }
 
 TEST_F(HistoryScreenTest, OnlyTheNewestOfOverlappingLoadsChangesTheList) {

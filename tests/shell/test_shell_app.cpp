@@ -9,8 +9,10 @@
 #include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
 #include "l10n/app_localizations.h"
+#include "platform/examination_folder.h"
 #include "platform/known_folders.h"
 #include "platform/process_runner.h"
+#include "platform/run_folder.h"
 #include "shell/about_dialog.h"
 #include "shell/app_window.h"
 #include "shell/camera_settings_dialog.h"
@@ -43,12 +45,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -171,44 +178,76 @@ TEST_F(ShellAppTest, TheStartRemovesReportSavesKilledHalfwayOnceTheyAreAnHourOld
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
-// A store killed after its picture copies, before or during its row: the next start removes what no
-// row names and the writer's temporaries, and keeps every copy a row names.
-TEST_F(ShellAppTest, TheStartRemovesPictureCopiesNoStoredScanNamesAndKeepsTheOthers) {
-    const QString support = applicationSupportDirectory();
-    const QString pictures = support + QStringLiteral("/EyeImages");
-    ASSERT_TRUE(QDir().mkpath(pictures));
-    const auto make = [&](const QString& name) {
-        QFile file(pictures + u'/' + name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("picture");
-        file.close();
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        return file.fileName();
+// The start cleans up after runs that could not end themselves, by their locks alone: the picture
+// folder of a killed run and the pending copies of a store that never finished go; a running
+// instance's folders and every copy in EyeImages stay, also one that only a newer history names
+// (this history being an older backup put back).
+TEST_F(ShellAppTest, TheStartRemovesWhatEndedRunsLeftAndKeepsEveryStoredCopy) {
+    const std::string support = applicationSupportDirectory().toStdString();
+    const std::string pictures = support + "/EyeImages";
+    const std::string temporary = temporaryDirectory().toStdString();
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(temporary);
+    const auto withPicture = [](const RunFolder& folder) {
+        std::ofstream(folder.path() + "/usb_right_1700000000000.jpg") << "picture";
+        return folder.path();
     };
-    const QString named =
-        make(QStringLiteral("usb_right_1700000000000_0123456789abcdef0123456789abcdef.jpg"));
-    const QString orphan =
-        make(QStringLiteral("usb_left_1700000000000_fedcba9876543210fedcba9876543210.jpg"));
-    const QString temporary =
-        make(QStringLiteral("usb_left_1700000000001_00112233445566778899aabbccddeeff.jpg.tmp-4242-0"));
-    const QString usersOwn = make(QStringLiteral("my_eye.jpg"));
+    // A folder whose process has gone: made and its lock given up, as a killed process gives it up.
+    const auto ended = [&withPicture](const std::string& parent, const char* prefix) {
+        const RunFolder folder(parent, prefix);
+        return withPicture(folder);
+    };
+    const std::string endedRun = ended(temporary, kExaminationFolderPrefix);
+    const std::string unfinishedStore = ended(pictures, ".pending-");
+    const RunFolder runningInstance(temporary, kExaminationFolderPrefix);
+    const RunFolder runningStore(pictures, ".pending-");
+    const std::string named = pictures + "/usb_right_1700000000000_0123456789abcdef0123456789abcdef.jpg";
+    const std::string namedByANewerHistory =
+        pictures + "/usb_left_1700000000000_fedcba9876543210fedcba9876543210.jpg";
+    const std::string usersOwn = pictures + "/my_eye.jpg";
+    for (const std::string& file : {named, namedByANewerHistory, usersOwn})
+        std::ofstream(file) << "picture";
     {
         ScanDatabase history([] { return ScanDatabase::defaultDatabasePath(); });
         ScanRecord row;
         row.patient_name = "Ada";
         row.patient_sex = "Female";
         row.patient_age = 40;
-        row.right_eye_path = named.toStdString();
+        row.right_eye_path = named;
         history.insertScan(row);
     }
     start();
     app().housekeeping().waitForFinished();
-    EXPECT_TRUE(QFile::exists(named));
-    EXPECT_TRUE(QFile::exists(usersOwn));
-    EXPECT_FALSE(QFile::exists(orphan));
-    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(std::filesystem::exists(endedRun));
+    EXPECT_FALSE(std::filesystem::exists(unfinishedStore));
+    for (const std::string& kept :
+         {withPicture(runningInstance), withPicture(runningStore), named, namedByANewerHistory, usersOwn})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+}
+
+// A logout or a shutdown (SIGTERM), a terminal that went (SIGHUP), Ctrl+C (SIGINT): the program ends
+// as a close of its window ends it, with exit code 0, the history closed and the examination's
+// pictures gone.
+TEST_F(ShellAppTest, ATerminationSignalEndsTheProgramAsAClose) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        acceptDisclaimerBeforehand();
+        start();
+        goHome();
+        const QString folder = examinationPicturesFolder();
+        const QString picture = folder + QStringLiteral("/usb_right_1700000000000.jpg");
+        std::ofstream(QFile::encodeName(picture).toStdString()) << "picture";
+        // Bounds the wait: without the handling the signal ends this test program at once instead.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        bound.start(30000);
+        ::raise(signal);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(app().window().isVisible());
+        stop();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
 }
 
 TEST_F(ShellAppTest, AFailedDatabaseEngineIsLoggedAsAFailureAndTheProgramStillStarts) {

@@ -13,10 +13,15 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace oravel;
 namespace fs = std::filesystem;
@@ -108,6 +113,9 @@ TEST_F(EyeImageStoreTest, PicturesInTheTemporaryFolderAreCopiedBesideTheDatabase
     for (const std::string& copy : copies) {
         EXPECT_EQ(fs::path(copy).parent_path(), fs::path(eyeImages)) << copy;
         EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << copy << ": a person's picture is the owner's alone";
     }
     EXPECT_EQ(stored[1].left_eye_path, gallery) << "a picture outside the temporary folder";
     EXPECT_EQ(readFile(*stored[1].right_eye_path), "right picture bytes");
@@ -212,41 +220,67 @@ void ageBy(const std::string& path, std::chrono::minutes age) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
+// Runs `work` in a child process, which `work` ends itself with SIGKILL: a store whose process was
+// killed before it could finish (no destructor, no clean-up).
+void runKilled(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+std::vector<std::string> pendingFolders(const std::string& folder) {
+    std::vector<std::string> pending;
+    for (const std::string& name : filesIn(folder))
+        if (name.starts_with(".pending-"))
+            pending.push_back(name);
+    return pending;
+}
+
 } // namespace
 
-// A store killed after its copies, before or during its row: the next start removes what no row
-// names and the writer's temporaries, and keeps every copy a row names, readable or not.
-TEST_F(EyeImageStoreTest, TheCleaningRemovesCopiesNoRowNamesAndWriterTemporariesOnly) {
+// A store killed between its copies and its row, then a start over an older history (a backup put
+// back, another computer's copy) whose rows name none of the newer scans' copies: the start removes
+// what the killed store left and nothing that any history may name, however old it is.
+TEST_F(EyeImageStoreTest, TheCleaningRemovesOnlyWhatAStoreThatNeverFinishedLeft) {
     testing::internal::CaptureStderr();
-    const std::int64_t id = storeScanKeepingPictures(db, scanOf(rightInTemp, leftInTemp), temporary);
-    const ScanRecord stored = *db.getScan(id);
-    const std::string orphan = eyeImages + "/usb_right_1700000000009_0123456789abcdef0123456789abcdef.jpg";
-    const std::string temporaryCopy =
-        eyeImages + "/usb_left_1700000000009_0123456789abcdef0123456789abcdef.jpg.tmp-4242-0";
-    const std::string namedByBadRow =
-        eyeImages + "/usb_left_1700000000010_fedcba9876543210fedcba9876543210.jpg";
-    const std::string usersOwn = eyeImages + "/my_eye.jpg";
-    const std::string recent = eyeImages + "/usb_right_1700000000011_00112233445566778899aabbccddeeff.jpg";
-    for (const std::string& file : {orphan, temporaryCopy, namedByBadRow, usersOwn, recent})
-        writeFile(file, "bytes");
-    // A row the history cannot read (its date) still names its picture.
-    ScanRecord bad = scanOf(std::nullopt, namedByBadRow);
-    db.insertScan(bad);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((support + "/kestrin_scans.db").c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET scan_date = 'yesterday' WHERE right_eye_path IS NULL",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-    for (const std::string& file :
-         {orphan, temporaryCopy, namedByBadRow, usersOwn, *stored.right_eye_path, *stored.left_eye_path})
-        ageBy(file, std::chrono::minutes(30));
+    const std::string history = support + "/kestrin_scans.db";
+    const std::string older = root + "/older_backup.db";
+    const ScanRecord first =
+        *db.getScan(storeScanKeepingPictures(db, scanOf(rightInTemp, std::nullopt), temporary));
+    db.close();
+    fs::copy_file(history, older);
+    const ScanRecord newer =
+        *db.getScan(storeScanKeepingPictures(db, scanOf(std::nullopt, leftInTemp), temporary));
+    runKilled([&] {
+        ScanDatabase own([&history] { return history; });
+        PictureCopies copies = copyPicturesToKeep(own, rightInTemp, leftInTemp, temporary);
+        ::raise(SIGKILL);
+    });
+    // A store of a running instance (this one) between its copies and its row.
+    PictureCopies running = copyPicturesToKeep(db, rightInTemp, std::nullopt, temporary);
+    ASSERT_EQ(pendingFolders(eyeImages).size(), 2u);
+    db.close();
+    fs::rename(older, history);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(eyeImages))
+        ageBy(entry.path().string(), std::chrono::hours(24 * 30));
 
-    EXPECT_EQ(removeOrphanPictureCopies(db), 2);
+    EXPECT_EQ(removeUnfinishedPictureStores(history), 1);
+    EXPECT_EQ(pendingFolders(eyeImages).size(), 1u) << "the running store's stays";
+    EXPECT_TRUE(fs::exists(*first.right_eye_path));
+    EXPECT_TRUE(fs::exists(*newer.left_eye_path)) << "a copy only the newer history names";
+    EXPECT_EQ(removeUnfinishedPictureStores(history), 0);
+
+    // The running store still finishes, into the history now at the path.
+    const ScanRecord last = *db.getScan(storeScanWithCopies(db, scanOf(rightInTemp, std::nullopt), running));
     testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(fs::exists(orphan));
-    EXPECT_FALSE(fs::exists(temporaryCopy));
-    for (const std::string& kept :
-         {namedByBadRow, usersOwn, recent, *stored.right_eye_path, *stored.left_eye_path})
-        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_EQ(readFile(*last.right_eye_path), "right picture bytes");
+    EXPECT_EQ(pendingFolders(eyeImages), std::vector<std::string>{});
+    EXPECT_EQ(filesIn(eyeImages).size(), 3u);
+    EXPECT_EQ(rows().size(), 2u) << "the older history's row and the new one";
 }

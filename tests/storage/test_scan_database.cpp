@@ -1,7 +1,7 @@
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
-#include "tests/support/immutable_flag.h"
 #include "tests/support/raw_sql.h"
+#include "tests/support/read_only_file.h"
 
 #include <gtest/gtest.h>
 
@@ -387,53 +387,6 @@ TEST_F(ScanDatabaseTest, ADatabaseDeletedWhileOpenIsDeletedFromAtItsPath) {
     testing::internal::GetCapturedStderr();
 }
 
-namespace {
-
-// Makes a file read-only for this process: its mode, and for a process the mode does not stop (root)
-// the file system's immutable flag. Undone when the guard goes, so the folder can be removed.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
-        using std::filesystem::perms;
-        folder_ = std::filesystem::is_directory(path_);
-        const perms search =
-            folder_ ? perms::owner_exec | perms::group_exec | perms::others_exec : perms::none;
-        std::filesystem::permissions(path_,
-                                     perms::owner_read | perms::group_read | perms::others_read | search);
-        if (::access(path_.c_str(), W_OK) != 0) {
-            readOnly_ = true;
-            return;
-        }
-        immutable_ = setImmutable(true);
-        readOnly_ = immutable_ && ::access(path_.c_str(), W_OK) != 0;
-        if (immutable_ && !readOnly_ && !folder_) {
-            // The flag took but writing is still allowed; check by opening for writing.
-            const int fd = ::open(path_.c_str(), O_WRONLY);
-            readOnly_ = fd < 0;
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    ~ReadOnlyFile() {
-        if (immutable_)
-            setImmutable(false);
-        std::filesystem::permissions(path_, folder_ ? std::filesystem::perms::owner_all
-                                                    : std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write);
-    }
-    bool isReadOnly() const { return readOnly_; }
-
-private:
-    bool setImmutable(bool on) { return oravel::setImmutableFlag(path_, on); }
-
-    std::string path_;
-    bool folder_ = false;
-    bool immutable_ = false;
-    bool readOnly_ = false;
-};
-
-} // namespace
-
 TEST_F(ScanDatabaseTest, AReadOnlyDatabaseListsItsRowsAndRefusesWrites) {
     for (const char* journal : {"WAL", "DELETE"}) {
         SCOPED_TRACE(journal);
@@ -584,35 +537,12 @@ std::string databaseText(const std::string& path, const char* sql) {
 
 // A history as earlier versions left it: write-ahead log, 16 KB pages, the recent rows still in the
 // log beside the file (they never closed the file, so it was never written back).
-void writeTheOldWay(const std::string& path, const std::vector<std::string>& people) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    const std::string schema =
-        "PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-        "PRAGMA wal_autocheckpoint = 0;"
-        "CREATE TABLE scans (id INTEGER PRIMARY KEY AUTOINCREMENT, patient_name TEXT NOT NULL, "
-        "patient_sex TEXT NOT NULL, patient_age INTEGER NOT NULL, complaints TEXT, scan_date TEXT NOT NULL, "
-        "right_eye_path TEXT, left_eye_path TEXT, right_eye_json TEXT, left_eye_json TEXT, "
-        "anisocoria_json TEXT, age_norm_json TEXT, is_synced INTEGER DEFAULT 0);"
-        "CREATE INDEX idx_patient_name ON scans(patient_name);"
-        "CREATE INDEX idx_scan_date ON scans(scan_date); PRAGMA user_version = 1;";
-    ASSERT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    for (std::size_t i = 0; i < people.size(); ++i) {
-        const std::string insert = "INSERT INTO scans (patient_name, patient_sex, patient_age, scan_date) "
-                                   "VALUES ('" +
-                                   people[i] + "', 'Female', 40, '2024-05-0" + std::to_string(i + 1) +
-                                   "T09:00:00.000')";
-        ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    sqlite3_close(db);
-}
 
 } // namespace
 
 TEST_F(ScanDatabaseTest, AHistoryWrittenTheOldWayIsReadWholeAndConvertedOnFirstOpening) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    writeTheOldWay(path, {"Anna", "Bob", "Carl"});
+    writeHistoryWithItsLog(path, {"Anna", "Bob", "Carl"});
     ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
     ASSERT_EQ(databaseText(path, "PRAGMA page_size"), "16384");
     // Before the conversion the file alone holds nothing of the log's rows.
@@ -709,7 +639,7 @@ TEST_F(ScanDatabaseTest, ADatabaseInAReadOnlyFolderListsItsRowsAndRefusesWrites)
 TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
     const std::string old = dir.filePath("old/kestrin_scans.db").toStdString();
     std::filesystem::create_directories(std::filesystem::path(old).parent_path());
-    writeTheOldWay(old, {"A one", "A two"});
+    writeHistoryWithItsLog(old, {"A one", "A two"});
     testing::internal::CaptureStderr();
     unsigned date = 3;
     for (const char* person : {"B one", "B two", "B three"})
@@ -723,6 +653,87 @@ TEST_F(ScanDatabaseTest, AnotherFilesLogBesideTheHistoryIsPutAsideUnapplied) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(path), b);
     EXPECT_EQ(besideTheFile(path), std::vector<std::string>{});
+}
+
+// A history an earlier version wrote with its log, found in a read-only folder (a backup medium, a
+// locked-down profile): the engine reads such a file only through the log's shared-memory file, which
+// it must find or create beside it. Read whole where that can be done, otherwise said unreadable by
+// every operation, and never listed as empty.
+TEST_F(ScanDatabaseTest, AHistoryInLogModeInAReadOnlyFolderIsReadWholeOrSaidUnreadable) {
+    struct Case {
+        const char* name;
+        bool logWithRows;  // the rows still in the log beside the file
+        bool sharedMemory; // its "-shm" file there too
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"log with rows, no shared-memory file", true, false, true},
+        {"log with rows and its shared-memory file", true, true, false},
+        {"closed cleanly: no log beside the file", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.filePath(QString::fromUtf8(c.name) + "/kestrin_scans.db").toStdString();
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        std::filesystem::create_directories(folder);
+        writeHistoryWithItsLog(file, {"Anna", "Bob", "Carl"});
+        if (!c.logWithRows) {
+            runRawSql(file, "SELECT 1"); // a plain close writes the log back and removes it
+            ASSERT_EQ(databaseText(file, "PRAGMA journal_mode"), "wal");
+        } else if (!c.sharedMemory) {
+            std::filesystem::remove(file + "-shm");
+        }
+        const std::vector<std::string> beside = besideTheFile(file);
+        const std::string before = readFile(file);
+        const ReadOnlyFile readOnly(folder);
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this process can write into any folder";
+        ScanDatabase reader([file] { return file; });
+        testing::internal::CaptureStderr();
+        if (c.unreadable) {
+            for (const auto& operation : std::vector<std::function<void()>>{
+                     [&] { reader.getAllScans(); }, [&] { reader.scanSummaryPage("", std::nullopt, 10); },
+                     [&] { reader.historyOverview("", day(9)); }, [&] { reader.isReadOnly(); }}) {
+                try {
+                    operation();
+                    ADD_FAILURE() << "read as if it were whole";
+                } catch (const HistoryNeedsWritableFolderError& e) {
+                    EXPECT_EQ(e.folder(), folder);
+                }
+            }
+        } else {
+            try {
+                EXPECT_EQ(names(reader.getAllScans()), (std::vector<std::string>{"Carl", "Bob", "Anna"}));
+                EXPECT_EQ(reader.historyOverview("", day(9)).totalScans, 3);
+                EXPECT_TRUE(reader.isReadOnly());
+            } catch (const DatabaseError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        testing::internal::GetCapturedStderr();
+        reader.close();
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(besideTheFile(file), beside);
+    }
+}
+
+// The step that gives a store's picture copies their names runs inside the row's transaction: when it
+// fails, no row is stored.
+TEST_F(ScanDatabaseTest, AStepBeforeTheCommitThatFailsStoresNoRow) {
+    testing::internal::CaptureStderr();
+    bool ran = false;
+    const std::int64_t id = db.insertScan(scan("Anna", std::nullopt, day(1)), [&] {
+        ran = true;
+        EXPECT_EQ(namesIn(path), std::vector<std::string>{}) << "not committed before the step";
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(db.getScan(id)->patient_name, "Anna");
+    EXPECT_THROW(
+        db.insertScan(scan("Bob", std::nullopt, day(2)), [] { throw std::runtime_error("moved no copy"); }),
+        std::runtime_error);
+    EXPECT_EQ(names(db.getAllScans()), std::vector<std::string>{"Anna"});
+    EXPECT_EQ(namesIn(copyAlone(path, dir.filePath("copy").toStdString())), std::vector<std::string>{"Anna"});
+    testing::internal::GetCapturedStderr();
 }
 
 namespace {

@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +86,26 @@ TEST_F(InspectReport, WritesThePdfReport) {
     const ProgramRun r = run("--format pdf " + eyes() + " " + person() + " --out '" + path("r.pdf") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_TRUE(readText(path("r.pdf")).starts_with("%PDF-"));
+}
+
+// Without XDG_RUNTIME_DIR the toolkit would make a runtime folder of its own in the temporary folder
+// (runtime-<user>); the report's run leaves nothing there.
+TEST_F(InspectReport, WithoutARuntimeFolderTheReportLeavesNothingInTheTemporaryFolder) {
+    const QTemporaryDir temporary;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const ProgramRun r = run("--format pdf " + eyes() + " " + person() + " --out '" + path("own.pdf") + "'");
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmpdir);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(readText(path("own.pdf")).starts_with("%PDF-"));
+    EXPECT_EQ(QDir(temporary.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                  .join(u' ')
+                  .toStdString(),
+              "");
 }
 
 TEST_F(InspectReport, TakesAnEyeResultFromAFileInsteadOfItsImage) {

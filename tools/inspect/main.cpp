@@ -1,7 +1,9 @@
 #include "engine/ml_model_service.h"
+#include "platform/examination_folder.h"
 #include "platform/memory_tuning.h"
 #include "tools/inspect/command.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <charconv>
@@ -60,6 +62,33 @@ std::int64_t parseAge(const std::string& text) {
 
 namespace {
 
+// The GUI application reads the platform's runtime folder as it starts; without XDG_RUNTIME_DIR the
+// toolkit would make one of its own in the shared temporary folder (runtime-<user>), outside the
+// program's folders. It gets this run's own folder instead (0700, removed at the end, or by the
+// program's next start when this process is killed). Nothing is written into it.
+class OwnRuntimeFolder {
+public:
+    OwnRuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return;
+        try {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(oravel::examinationPicturesFolder()));
+            made_ = true;
+        } catch (const std::exception&) {
+            // Without a temporary folder the toolkit has none to fall back on either.
+        }
+    }
+    ~OwnRuntimeFolder() {
+        if (made_)
+            oravel::removeExaminationPicturesFolder();
+    }
+    OwnRuntimeFolder(const OwnRuntimeFolder&) = delete;
+    OwnRuntimeFolder& operator=(const OwnRuntimeFolder&) = delete;
+
+private:
+    bool made_ = false;
+};
+
 void printHelp(std::ostream& out) {
     out << "usage: oravel-inspect COMMAND [ARGS]\n\n"
            "Runs Oravel's logic without the window and prints JSON on standard output.\n\n"
@@ -81,9 +110,10 @@ int main(int argc, char** argv) {
     // time. No window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app = !args.empty() && args[0] == "report"
-                                                      ? std::make_unique<QGuiApplication>(argc, argv)
-                                                      : std::make_unique<QCoreApplication>(argc, argv);
+    const bool draws = !args.empty() && args[0] == "report";
+    const std::unique_ptr<OwnRuntimeFolder> runtime = draws ? std::make_unique<OwnRuntimeFolder>() : nullptr;
+    const std::unique_ptr<QCoreApplication> app = draws ? std::make_unique<QGuiApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
 
     if (args.empty()) {
         printHelp(std::cerr);
