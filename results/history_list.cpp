@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPersistentModelIndex>
 
 namespace oravel {
 
@@ -463,19 +464,26 @@ void HistoryListView::focusInEvent(QFocusEvent* event) {
         // A click makes the card under the pointer current itself.
         if (event->reason() == Qt::MouseFocusReason)
             return;
-        // The first card in sight, so that the list does not jump; made current while the list
-        // has the focus, the view itself tells of the card.
-        QModelIndex first = indexAt(QPoint(1, 1));
+        // The first card in sight, so that the list does not jump.
+        const QModelIndex first = indexAt(QPoint(1, 1));
         setCurrentIndex(first.isValid() ? first : model()->index(0, 0));
-        return;
-    }
-    if (selectionModel() && !selectionModel()->isSelected(current))
+        current = currentIndex();
+    } else if (selectionModel() && !selectionModel()->isSelected(current)) {
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent focused(this, QAccessible::Focus);
-        focused.setChild(current.row());
-        QAccessible::updateAccessibility(&focused);
     }
+    // The focus is told to assistive technology after this handler, as the list's: the card is
+    // told of once that is done, or a screen reader says only "list".
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this, row = QPersistentModelIndex(current)] {
+                if (!hasFocus() || !row.isValid() || row != currentIndex())
+                    return;
+                QAccessibleEvent focused(this, QAccessible::Focus);
+                focused.setChild(row.row());
+                QAccessible::updateAccessibility(&focused);
+            },
+            Qt::QueuedConnection);
 }
 
 HistoryCardDelegate* HistoryListView::cardDelegate() const {

@@ -516,8 +516,10 @@ HistoryScreen::HistoryScreen(HistorySource source, QWidget* parent)
     connect(search_, &TextField::textChanged, this, &HistoryScreen::onSearchChanged);
     // The field takes the focus back: the clear button it had goes away with the text.
     connect(clear_, &QAction::triggered, this, [this] {
-        search_->setText(QString());
+        // The focus first: a screen reader that hears of the emptied field's caret before its focus
+        // takes it as focused already and does not say where the focus went.
         search_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        search_->setText(QString());
     });
     if (clearButton_)
         clearButton_->installEventFilter(this);

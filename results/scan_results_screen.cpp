@@ -187,6 +187,7 @@ QWidget* ScanResultsScreen::buildScanImages(QWidget* parent) {
     if (hasRightImage_) {
         EyeTile* tile = storedTile(texts.od(), theme::blue, widget);
         tile->setObjectName(QStringLiteral("rightImageTile"));
+        setSpokenText(tile, texts.rightEyeOd()); // the whole name, where the tile shows the code
         if (rightImage_)
             tile->showPicture(*rightImage_);
         row->addWidget(tile, 1);
@@ -194,6 +195,7 @@ QWidget* ScanResultsScreen::buildScanImages(QWidget* parent) {
     if (hasLeftImage_) {
         EyeTile* tile = storedTile(texts.os(), theme::success, widget);
         tile->setObjectName(QStringLiteral("leftImageTile"));
+        setSpokenText(tile, texts.leftEyeOs());
         if (leftImage_)
             tile->showPicture(*leftImage_);
         row->addWidget(tile, 1);

@@ -3,6 +3,7 @@
 #include "l10n/outside_addresses.h"
 #include "platform/url_opener.h"
 #include "ui/navigation.h"
+#include "ui/navigator.h"
 #include "ui/tab_row.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ using TextOf = QString (*)(const Texts&);
 class PageBuilder {
 public:
     PageBuilder(QWidget* parent, std::vector<std::pair<QLabel*, TextOf>>& texts) : texts_(texts) {
-        scroll_ = makeVerticalScrollArea(parent);
+        scroll_ = makeVerticalScrollArea(parent, ScrollAreaKind::document);
         body_ = new QWidget(scroll_);
         column_ = new QVBoxLayout(body_);
         column_->setContentsMargins(16, 16, 16, 16);
@@ -272,6 +273,9 @@ HelpDialog::HelpDialog(QWidget* parent) : DialogFrame(parent) {
     close_->setObjectName(QStringLiteral("close"));
 
     connect(tabs_, &TabRow::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+    // The dialog opens on the text of its first page: screen readers say the dialog's name as the
+    // focus comes into it (not when it comes to a tab), then the page, which they can read on.
+    Navigator::setInitialFocus(this, pages_->widget(0));
     connect(contact_, &QAbstractButton::clicked, this, [] { emailSupport(); });
     connect(close_, &QAbstractButton::clicked, this, [] { closeDialog(); });
     retranslate();

@@ -5,17 +5,21 @@
 #include "ui/tab_row.h"
 #include "ui/widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -28,6 +32,7 @@ constexpr const char* kModalDialogProperty = "oravelModalDialog";
 constexpr const char* kAlertProperty = "oravelAlert";
 constexpr const char* kNotificationProperty = "oravelNotification";
 constexpr const char* kReadingAreaProperty = "oravelReadingArea";
+constexpr const char* kDocumentProperty = "oravelDocument";
 constexpr const char* kSpokenTextProperty = "oravelSpokenText";
 constexpr const char* kAnnouncerName = "announcer";
 
@@ -40,14 +45,21 @@ const QWidget* enclosingModalDialog(const QWidget* widget) {
 
 // The visible labels under `root` in the order they were built, which is the order they are shown
 // in, without the break opportunities of a path.
-QStringList labelTexts(const QWidget* root, const QLabel* skipped = nullptr) {
+QStringList labelTexts(const QWidget* root, const QLabel* skipped = nullptr, bool outsideDocuments = false) {
     QStringList texts;
+    const auto inDocument = [root](const QWidget* w) {
+        for (; w && w != root; w = w->parentWidget())
+            if (w->property(kDocumentProperty).toBool() || qobject_cast<const ReadingArea*>(w))
+                return true;
+        return false;
+    };
     for (const QLabel* label : root->findChildren<QLabel*>()) {
-        if (label == skipped || !label->isVisibleTo(root))
+        if (label == skipped || !label->isVisibleTo(root) || (outsideDocuments && inDocument(label)))
             continue;
         const QString name = label->accessibleName();
         const QString text = withoutZeroWidthSpaces(name.isEmpty() ? label->text() : name).trimmed();
-        if (!text.isEmpty())
+        // A mark between texts (a bullet, a dot) is not read out.
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
             texts << text;
     }
     return texts;
@@ -279,14 +291,41 @@ private:
 
 // A drop-down named by the label beside it (its accessible name), its entry as its value; on Linux
 // Qt names a drop-down by its entry. The open list stays its child.
-class LabelledComboAccessible : public QAccessibleWidget {
+class LabelledComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit LabelledComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return box()->currentText();
         return QAccessibleWidget::text(t);
+    }
+
+    // Its text is its entry: what screen readers read as its value (without a selection to ask
+    // the list for).
+    QString text(int startOffset, int endOffset) const override {
+        return box()->currentText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return QString();
     }
 
     int childCount() const override { return 1; }
@@ -613,8 +652,9 @@ void markAsModalDialog(QWidget* content) {
         refreshAccessibleInterface(label);
 }
 
-void markAsReadingArea(QWidget* area) {
+void markAsReadingArea(QWidget* area, ReadingAreaKind kind) {
     area->setProperty(kReadingAreaProperty, true);
+    area->setProperty(kDocumentProperty, kind == ReadingAreaKind::document);
     refreshAccessibleInterface(area);
 }
 
@@ -651,7 +691,16 @@ QWidget* announcerOf(const QWidget* context) {
 }
 
 QString dialogText(const QWidget* content) {
-    return labelTexts(content, nameLabelOf(content)).join(u'\n');
+    // A form's labels name its fields, and are read with each as the focus comes to it.
+    for (const QWidget* w : content->findChildren<QWidget*>()) {
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if ((qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+             qobject_cast<const QLineEdit*>(w) || (button && button->isCheckable())) &&
+            (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(content))
+            return QString();
+    }
+    // The text of a document in it is read there.
+    return labelTexts(content, nameLabelOf(content), true).join(u'\n');
 }
 
 void setSpokenText(QWidget* widget, const QString& text) {

@@ -22,8 +22,10 @@ void refreshAccessibleInterface(QWidget* widget);
 void markAsModalDialog(QWidget* content);
 bool isMarkedModalDialog(const QWidget* widget);
 
-// Marks a scroll area of text as a document to read.
-void markAsReadingArea(QWidget* area);
+// Marks a scroll area of text as a document to read: while it is a stop of Tab (an `area`), or
+// always (a `document`, whose text its dialog leaves to it).
+enum class ReadingAreaKind { area, document };
+void markAsReadingArea(QWidget* area, ReadingAreaKind kind = ReadingAreaKind::area);
 
 // Marks `notice` as an alert: a notice that waits for an answer (its action). Screen readers do not
 // read an alert that is shown without the focus, so its text is also announced (announce) when it
@@ -44,7 +46,8 @@ QWidget* announcerOf(const QWidget* context);
 // What a dialog or sheet shows beside its title and its controls, in reading order: its
 // description, which screen readers read when it opens. Its texts are paragraphs of it, not labels,
 // so that a screen reader does not pick some of them out by itself (counting words between spaces,
-// which Japanese does not have).
+// which Japanese does not have). A form (a dialog with fields, drop-downs, sliders or switches) has
+// none: its labels name its fields and are read with each.
 QString dialogText(const QWidget* content);
 
 // The text a screen reader reads for a part of a screen that is read as a whole (a result card, a

@@ -591,6 +591,20 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new ComboItemDelegate(this));
     // After the list's own filter, so this one sees the list's events first.
     view()->installEventFilter(this);
+    // A value changed by the arrow keys with the list closed is said; in the open list the focus
+    // moves on its entries, which are read as it does.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (hasFocus() && !view()->isVisible() && !closingList_)
+            announce(this, currentText());
+    });
+}
+
+void ComboBox::hidePopup() {
+    // An entry chosen in the list is set as it closes; the focus coming back then reads it.
+    closingList_ = true;
+    QComboBox::hidePopup();
+    QMetaObject::invokeMethod(
+        this, [this] { closingList_ = false; }, Qt::QueuedConnection);
 }
 
 void ComboBox::setSpokenName(const QString& name) {
@@ -680,11 +694,16 @@ private:
 
 } // namespace
 
-QScrollArea* makeVerticalScrollArea(QWidget* parent) {
+QScrollArea* makeVerticalScrollArea(QWidget* parent, ScrollAreaKind kind) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (kind == ScrollAreaKind::document) {
+        scroll->setFocusPolicy(Qt::TabFocus);
+        markAsReadingArea(scroll, ReadingAreaKind::document);
+        return scroll;
+    }
     // A stop of Tab (for the arrow keys to scroll it) only while there is something to scroll and
     // it has a name to be read by; a click in it leaves the focus where it is. An area of controls
     // needs no stop of its own: the focus moving onto a control scrolls it into view.

@@ -215,10 +215,15 @@ public:
     // The name screen readers give it (its label's words), its entry being its value.
     void setSpokenName(const QString& name);
 
+    void hidePopup() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool closingList_ = false;
 };
 
 // A horizontal slider in the theme's look. A press on the track puts the handle at the value
@@ -253,8 +258,10 @@ QHBoxLayout* rowIn(QWidget* widget, int spacing = 0);
 
 // A frameless scroll area that resizes its widget to its width and scrolls only up and down. Tab
 // stops on it only while its content is taller than it is and it has an accessible name (an area of
-// text to read); set the name before it is shown.
-QScrollArea* makeVerticalScrollArea(QWidget* parent);
+// text to read); set the name before it is shown. A `document` is a stop of Tab whether it scrolls
+// or not: a page of text, read there (a dialog does not repeat its text in its description).
+enum class ScrollAreaKind { area, document };
+QScrollArea* makeVerticalScrollArea(QWidget* parent, ScrollAreaKind kind = ScrollAreaKind::area);
 
 // Lets every layout that waits for the event loop settle now, so what is measured or drawn next is
 // what stays on the screen.
