@@ -145,12 +145,14 @@ private:
 };
 
 ModelRunner& sharedModelRunner() {
-    static ModelRunner* runner = [] {
+    // Destroyed at the process's end, which waits for the work it was given: a loading still under
+    // way would otherwise go on in the model runtime while the runtime's own globals are torn down.
+    static ModelRunner runner([]() -> MLModelService& {
         MLModelService& service = MLModelService::instance();
         usePlatform(service);
-        return new ModelRunner(service);
-    }();
-    return *runner;
+        return service;
+    }());
+    return runner;
 }
 
 void preloadAnalysisModel() {

@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -205,3 +207,21 @@ TEST_F(AnalysisModelLoadingTest, ThePreloadRunsOnTheModelsThreadAndTheRunUsesIt)
 }
 
 } // namespace
+
+// The process's end waits for a loading still under way: the model runtime's own globals are torn
+// down at the end, and a loading that went on beside that took the process down with it.
+TEST(AnalysisModelAtTheEnd, TheProcessEndsAfterTheLoadingUnderWay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the process's runner is made, so it runs after the runner is gone.
+            std::atexit([] {
+                std::fputs(MLModelService::instance().isInitialized() ? "loaded at the end\n"
+                                                                      : "still loading at the end\n",
+                           stderr);
+            });
+            preloadAnalysisModel();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "loaded at the end");
+}
