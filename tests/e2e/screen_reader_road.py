@@ -7,7 +7,7 @@ home in English or Japanese with a fake USB camera, and presses keys as a person
 Shift+Tab, Return, Down), reading after each what Orca said:
 
   first start: the disclaimer's whole text is heard -> its button -> a new analysis -> the person
-  form (name and age typed) -> image source -> USB capture of both eyes -> hub -> analysis -> the
+  form (its fields heard by their labels, as required; name and age typed) -> image source -> USB capture of both eyes -> hub -> analysis -> the
   right eye's P/I ratio (as oravel-inspect measures it, one decimal as on the cards) heard from the
   results -> JSON export and its saved notice heard -> home -> history: the focused card heard with
   the person's name and age; then a second start in a fresh home whose camera shows a plain grey
@@ -161,11 +161,14 @@ class Road:
     def person_form(self, step, name, age):
         t = self.t
         self.expect(step, "Return", sr.begins(t["startNewAnalysis"]))  # the disclaimer's button
-        self.expect(step, "Return", sr.either(sr.begins(t["fullName"]), sr.begins(t["enterPersonName"])))
+        # The fields are named by their labels (without the asterisk), and said to be required.
+        said = self.expect(step, "Return", sr.either(sr.begins(t["fullName"]), sr.begins(t["enterPersonName"])))
+        self.check(step, sr.saying(t["fullName"], t["requiredField"]), said)
         self.desktop.type_text(name)
-        # The age field comes after the two sex buttons (its first Tab is silent today).
+        # The age field comes after the two sex buttons; the first Tab into it is heard.
         self.reach(step, t["femaleLabel"])
-        self.press(step, "Tab", sr.either(sr.begins(t["ageYears"]), sr.begins(t["enterAge"])), most=2.5)
+        said = self.press(step, "Tab", sr.either(sr.begins(t["ageYears"]), sr.begins(t["enterAge"])), most=2.5)
+        self.check(step, sr.saying(t["ageYears"], t["requiredField"]), said)
         self.desktop.type_text(age)
         self.activate(step, t["continueToCapture"], sr.begins(t["loadFromGallery"]))
 
