@@ -11,6 +11,7 @@
 #include "storage/eye_image_store.h"
 #include "tests/support/raw_sql.h"
 #include "tests/support/read_only_file.h"
+#include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
 #include "ui/text_field.h"
@@ -658,13 +659,75 @@ TEST_F(HistoryScreenTest, TheSearchsClearButtonIsNamedAndReachedByTabFromTheFiel
     ASSERT_TRUE(clear->isVisible());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
               QStringLiteral("Clear search"));
-    screen->searchField()->lineEdit()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), clear);
-    QTest::keyClick(clear, Qt::Key_Space);
-    waitUntilLoaded(screen);
-    EXPECT_EQ(screen->searchQuery(), QString());
-    EXPECT_EQ(screen->scans().size(), 3u);
+    // Space and Enter press it, as on every button, and the focus goes back into the emptied field.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        type(screen, QStringLiteral("an"));
+        screen->searchField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), clear);
+        QTest::keyClick(clear, key);
+        waitUntilLoaded(screen);
+        EXPECT_EQ(screen->searchQuery(), QString()) << "key " << key;
+        EXPECT_EQ(screen->scans().size(), 3u) << "key " << key;
+        EXPECT_EQ(QApplication::focusWidget(), screen->searchField()->lineEdit()) << "key " << key;
+    }
+}
+
+// What a search found is said as it comes (nothing else shows it where the focus is: in the field).
+TEST_F(HistoryScreenTest, ASearchsOutcomeIsAnnounced) {
+    insertAnnaDanaOtto();
+    HistoryScreen* screen = openOverDatabase();
+    const auto announced = [screen] {
+        QWidget* announcer = announcerOf(screen);
+        return announcer ? QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name)
+                         : QString();
+    };
+    EXPECT_EQ(announced(), QString()) << "opening the history is no search";
+    type(screen, QStringLiteral("an"));
+    const HistoryCounts counts = shownCounts(screen);
+    EXPECT_EQ(announced(), QStringLiteral("Total Scans %1, This Week %2, Patients %3")
+                               .arg(counts.totalScans)
+                               .arg(counts.thisWeek)
+                               .arg(counts.patients));
+    type(screen, QStringLiteral("zz"));
+    EXPECT_EQ(announced(), QStringLiteral("No scans yet"));
+}
+
+// After a deletion the focus goes to the card that takes the deleted one's place (the last card when
+// the last went), and to the search field when no card is left; not to the window or the title bar.
+TEST_F(HistoryScreenTest, AfterADeletionTheFocusGoesToTheCardInItsPlaceOrToTheSearchField) {
+    insertAnnaDanaOtto();
+    HistoryScreen* screen = openOverDatabase();
+    QListView* list = screen->listView();
+    const struct {
+        int row;
+        std::vector<std::string> left;
+        int focusedRow; // -1: the search field
+    } deletions[] = {
+        {1, {"Otto", "Anna"}, 1},
+        {1, {"Otto"}, 0},
+        {0, {}, -1},
+    };
+    for (const auto& d : deletions) {
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(d.row, 0));
+        QTest::keyClick(list, Qt::Key_Delete);
+        settle();
+        auto* dialog = navigator().topRouteAs<DeleteScanDialog>();
+        ASSERT_NE(dialog, nullptr) << "row " << d.row;
+        dialog->deleteButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->deleteButton(), Qt::Key_Return);
+        settle();
+        waitUntilLoaded(screen);
+        ASSERT_EVENTUALLY(namesOf(screen->scans()) == d.left, 5000);
+        QApplication::processEvents();
+        if (d.focusedRow < 0) {
+            EXPECT_EQ(QApplication::focusWidget(), screen->searchField()->lineEdit());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), list) << "row " << d.row;
+            EXPECT_EQ(list->currentIndex().row(), d.focusedRow) << "row " << d.row;
+        }
+    }
 }
 
 TEST_F(HistoryScreenTest, EveryControlHasAnAccessibleNameAndRowsReadAsTheirCards) {
