@@ -85,14 +85,7 @@ QWidget* nerveWreathCard(const ANWAssessment& anw, bool isRightEye, const Interp
     const auto& texts = interpretation.localizations();
     const QColor status = anwStatusColor(anw.ratioStatus);
     const QString side = isRightEye ? QStringLiteral("D") : QStringLiteral("S");
-    NerveWreathView view;
-    view.title = texts.autonomicNerveWreath();
-    view.overallNormal = anw.isOverallNormal();
-    view.overallWord = view.overallNormal ? texts.normalLabel() : texts.abnormal();
-    view.diameterCaption = texts.diameter();
-    view.diameter = decimals(anw.diameterPx, 0) + QStringLiteral(" px");
-    view.perimeterCaption = texts.perimeter();
-    view.perimeter = decimals(anw.perimeterPx, 0) + QStringLiteral(" px");
+    NerveWreathView view = nerveWreathHead(anw, texts);
     const bool ratioNormal = anw.ratioStatus == ANWRatioStatus::normal;
     view.rows = {
         {texts.ratioLabel(), percent(anw.ratio), interpretation.anwRatioStatusLabel(anw.ratioStatus), status,
@@ -189,6 +182,18 @@ QColor anisocoriaColor(AnisocoriaSeverity severity) {
 }
 
 // --- eye images -------------------------------------------------------------------------------------
+
+NerveWreathView nerveWreathHead(const ANWAssessment& anw, const l10n::AppLocalizations& texts) {
+    NerveWreathView view;
+    view.title = texts.autonomicNerveWreath();
+    view.overallNormal = anw.isOverallNormal();
+    view.overallWord = view.overallNormal ? texts.normalLabel() : texts.abnormal();
+    view.diameterCaption = texts.diameter();
+    view.diameter = decimals(anw.diameterPx, 0) + QStringLiteral(" px");
+    view.perimeterCaption = texts.perimeter();
+    view.perimeter = decimals(anw.perimeterPx, 0) + QStringLiteral(" px");
+    return view;
+}
 
 EyeTile* buildEyeImageTile(const QString& path, const QString& label,
                            const std::optional<EyeAnalysisResult>& result,

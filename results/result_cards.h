@@ -31,6 +31,10 @@ inline bool isComparisonHighlighted(double difference) {
     return difference > 5.0;
 }
 
+// The head of a nerve-wreath card, the same on the live and the stored results: its title, the
+// overall word and the two sizes in pixels.
+NerveWreathView nerveWreathHead(const ANWAssessment& anw, const l10n::AppLocalizations& texts);
+
 // A tile of the live results: the grade's colour (grey without a result), the label and the grade
 // in the bar under the picture, which it loads itself.
 EyeTile* buildEyeImageTile(const QString& path, const QString& label,

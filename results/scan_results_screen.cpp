@@ -315,14 +315,7 @@ QWidget* ScanResultsScreen::buildStoredAnomalyList(const QString& title,
 QWidget* ScanResultsScreen::buildStoredNerveWreathPanel(const ANWAssessment& assessment, bool isRightEye,
                                                         QWidget* parent, CardSpeech& speech) {
     const auto& texts = localizationsOf(this);
-    NerveWreathView view;
-    view.title = texts.autonomicNerveWreath();
-    view.overallNormal = assessment.isOverallNormal();
-    view.overallWord = view.overallNormal ? texts.normalLabel() : texts.abnormal();
-    view.diameterCaption = texts.diameter();
-    view.diameter = fixed(assessment.diameterPx, 0) + QStringLiteral(" px");
-    view.perimeterCaption = texts.perimeter();
-    view.perimeter = fixed(assessment.perimeterPx, 0) + QStringLiteral(" px");
+    NerveWreathView view = nerveWreathHead(assessment, texts);
     for (const NerveWreathRow& row : storedNerveWreathRows(assessment, texts))
         view.rows.push_back(lineOf(row));
     // The stored texts as they were stored: the tonic state, its description and the shift's association.

@@ -55,6 +55,18 @@ protected:
     void feedBad(int count = 1) { feed(testing::badFrame(), count); }
     // An accepted picture closes the screen, so its state stays capturing.
     void waitForCaptureToEnd() { ASSERT_EVENTUALLY(!state->isCapturing || capturedSpy->count() > 0, 20000); }
+    // Starts the state, feeds it ready frames and captures once: the picture handed back and what was
+    // written to the console meanwhile.
+    void captureOnce(CaptureResult& result, std::string& console) {
+        startState();
+        feedReady(5);
+        ::testing::internal::CaptureStderr();
+        state->captureAndValidate();
+        const bool handedBack = QTest::qWaitFor([this] { return capturedSpy->count() == 1; }, 20000);
+        console = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(handedBack) << console;
+        result = capturedSpy->front().front().value<CaptureResult>();
+    }
     void clearRecords() {
         haptics.calls.clear();
         audio.played.clear();
@@ -353,16 +365,11 @@ TEST_F(AutoCaptureStateTest, APictureThatCannotBeTakenReportsAndStreamsAgain) {
 }
 
 TEST_F(AutoCaptureStateTest, AnAcceptedPictureIsSavedAsAPortraitAndHandedBack) {
-    startState();
-    feedReady(5);
-    QSignalSpy captured(state.get(), &AutoCaptureScreenState::captured);
-    ::testing::internal::CaptureStderr();
-    state->captureAndValidate();
-    ASSERT_EVENTUALLY_EQ(captured.count(), 1, 20000);
-    const std::string console = ::testing::internal::GetCapturedStderr();
+    CaptureResult result;
+    std::string console;
+    ASSERT_NO_FATAL_FAILURE(captureOnce(result, console));
     EXPECT_THAT(console, HasSubstr("✅ Eye validated: "));
     EXPECT_THAT(console, HasSubstr("% confidence"));
-    const CaptureResult result = captured.front().front().value<CaptureResult>();
     const QFileInfo saved(result.imagePath);
     EXPECT_EQ(saved.absolutePath(), QDir(documentsDirectory()).filePath(QStringLiteral("EyeImages")));
     EXPECT_TRUE(saved.fileName().startsWith(QStringLiteral("eye_OD_")));
@@ -383,15 +390,12 @@ TEST_F(AutoCaptureStateTest, APictureWhoseCropCannotBeSavedIsTheExaminationsAndL
     QFile blocker(eyeImages);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    startState();
-    feedReady(5);
-    QSignalSpy captured(state.get(), &AutoCaptureScreenState::captured);
-    ::testing::internal::CaptureStderr();
-    state->captureAndValidate();
-    ASSERT_EVENTUALLY_EQ(captured.count(), 1, 20000);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Crop error: "));
+    CaptureResult result;
+    std::string console;
+    ASSERT_NO_FATAL_FAILURE(captureOnce(result, console));
+    EXPECT_THAT(console, HasSubstr("Crop error: "));
     QFile::remove(eyeImages);
-    const QString picture = captured.front().front().value<CaptureResult>().imagePath;
+    const QString picture = result.imagePath;
     EXPECT_TRUE(isInExaminationPicturesFolder(picture)) << picture.toStdString();
     EXPECT_EQ(fileMode(QFile::encodeName(picture).toStdString()), 0600u);
     removeExaminationPictures();
