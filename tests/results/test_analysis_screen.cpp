@@ -5,6 +5,7 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
 #include "tests/support/immutable_flag.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/wait_until.h"
 
@@ -518,6 +519,37 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
     EXPECT_EQ(screen->state().errorMessage,
               std::optional<QString>("Analysis failed: Exception: Could not decode image"));
     EXPECT_EQ(rows(), 0u);
+}
+
+// A gallery picture is not checked before its analysis, so the decoder is all that stands between a
+// CMYK photo cut short (its missing rows once came out grey) and a stored examination of it.
+TEST_F(AnalysisScreenTest, AGalleryCmykPictureCutShortEndsInTheDecodeErrorAndStoresNothing) {
+    const RgbImage eye = renderSynthEye(defaultParams(640, 480, SynthEyeSide::OS));
+    const std::vector<std::uint8_t> whole = test_pictures::inkJpeg(eye, test_pictures::InkSpace::cmyk);
+    const struct {
+        double kept;
+        std::optional<QString> error;
+        std::size_t rows;
+    } cases[] = {
+        {1.0, std::nullopt, 1},
+        {0.3, QStringLiteral("Analysis failed: Exception: Could not decode image"), 1},
+        {0.01, QStringLiteral("Analysis failed: Exception: Could not decode image"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::vector<std::uint8_t> bytes = test_pictures::cutShort(whole, c.kept);
+        QFile file(left_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        file.close();
+        AnalysisScreen* screen = open(true);
+        waitForEnd(screen);
+        EXPECT_EQ(screen->view(), c.error ? AnalysisScreen::View::error : AnalysisScreen::View::results);
+        EXPECT_EQ(screen->state().errorMessage, c.error);
+        EXPECT_EQ(rows(), c.rows);
+        clearToHome();
+        settle();
+    }
 }
 
 // --- leaving during a run ---------------------------------------------------------------------------
