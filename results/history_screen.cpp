@@ -3,6 +3,7 @@
 #include "platform/worker_queue.h"
 #include "results/history_list.h"
 #include "results/scan_results_screen.h"
+#include "results/stored_text.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 #include "ui/app_bar.h"
@@ -98,7 +99,7 @@ QPainterPath bottomSheetShape(const QRectF& area) {
 }
 
 QString readText(const std::optional<std::string>& text, const l10n::AppLocalizations& texts) {
-    return text ? QString::fromStdString(*text) : texts.unknown();
+    return text ? shownStoredText(*text) : texts.unknown();
 }
 
 // "#17 · Anna · yesterday": the id, the name and the stored date text, as far as they could be read.
@@ -153,7 +154,7 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
 // --- the delete confirmation ---
 
 DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
-    : DeleteScanDialog(QString::fromStdString(scan.patient_name),
+    : DeleteScanDialog(shownStoredText(scan.patient_name),
                        formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern), parent) {}
 
 DeleteScanDialog::DeleteScanDialog(QString name, QString date, QWidget* parent)
@@ -274,13 +275,14 @@ QStringList ScanDetailsSheet::values() const {
 
 void ScanDetailsSheet::retranslate() {
     const auto& texts = localizationsOf(this);
-    name_->setText(QString::fromStdString(scan_.patient_name));
+    name_->setText(shownStoredText(scan_.patient_name));
+    name_->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name));
     close_->setAccessibleName(texts.close());
     close_->setToolTip(texts.close());
     const QStringList labels{texts.dateLabel(), texts.ageYears(), texts.sexLabel(), texts.eye()};
     const QStringList values{formatHistoryDate(scan_.scan_date, kHistorySheetDatePattern),
                              QString::number(scan_.patient_age) + QLatin1Char(' ') + texts.years(),
-                             QString::fromStdString(scan_.patient_sex), historyEyeText(scan_, texts)};
+                             shownStoredText(scan_.patient_sex), historyEyeText(scan_, texts)};
     for (int i = 0; i < 4; ++i) {
         labels_[i]->setText(labels[i]);
         values_[i]->setText(values[i]);
@@ -373,7 +375,7 @@ void UnreadableScansSheet::retranslate() {
         const UnreadableScan& scan = scans_[std::size_t(i)];
         const QString title = unreadableScanTitle(scan, texts);
         // Why it cannot be read is the engine's own text, as in every failure notice.
-        rows_[i]->setText(title + QLatin1Char('\n') + QString::fromStdString(scan.reason));
+        rows_[i]->setText(title + QLatin1Char('\n') + shownStoredText(scan.reason));
         deleteButtons_[i]->setText(texts.deleteLabel());
         deleteButtons_[i]->setAccessibleName(texts.deleteLabel() + QStringLiteral(": ") + title);
     }
@@ -780,13 +782,18 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
                                                theme::noticeError, theme::white, kNoticeMs, std::nullopt});
                          return;
                      }
-                     const std::optional<ScanRecord> whole = done.result();
-                     showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+                     // Moved, never copied: its result texts may be as long as another tool made them.
+                     std::optional<ScanRecord> whole = done.takeResult();
+                     if (!whole)
+                         whole = scan;
+                     showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
                  });
 }
 
-void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {
-    pushPageFrom(this, new ScanResultsScreen(scan, personOfScan(scan), hasRightImage, hasLeftImage));
+void HistoryScreen::showScanResults(ScanRecord scan, bool hasRightImage, bool hasLeftImage) {
+    Person person = personOfScan(scan);
+    pushPageFrom(this,
+                 new ScanResultsScreen(std::move(scan), std::move(person), hasRightImage, hasLeftImage));
 }
 
 } // namespace oravel

@@ -194,7 +194,7 @@ private:
     void readMoreWhenNearTheEnd();
     void showLoadFailure(int ticket, const QString& failure);
     void finishDelete(QFuture<int> done);
-    void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
+    void showScanResults(ScanRecord scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
     void updateCounts();
 

@@ -8,6 +8,7 @@
 #include "reports/result_status.h"
 #include "results/history_logic.h"
 #include "results/result_cards.h"
+#include "results/stored_text.h"
 #include "ui/app_bar.h"
 #include "ui/progress_spinner.h"
 #include "ui/widgets.h"
@@ -218,7 +219,7 @@ ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRig
     setObjectName(QStringLiteral("scanResultsScreen"));
     setAutoFillBackground(true);
     auto* page = columnIn(this);
-    appBar_ = new AppBar(QString::fromStdString(scan_.patient_name), this);
+    appBar_ = new AppBar(shownStoredText(scan_.patient_name), this);
     page->addWidget(appBar_);
     scroll_ = makeVerticalScrollArea(this);
     nameInInterfaceLanguage(scroll_, &l10n::AppLocalizations::analysisResults);
@@ -321,8 +322,9 @@ QWidget* ScanResultsScreen::buildScanHeader(QWidget* parent) {
     row->addWidget(avatar);
     auto* details = new QWidget(box);
     auto* column = columnIn(details, 2);
-    column->addWidget(
-        text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true));
+    QLabel* name = text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true);
+    name->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name));
+    column->addWidget(name);
     column->addWidget(text(QString::number(person_.age) + QLatin1Char(' ') + texts.years() +
                                QStringLiteral(" • ") + QString::fromStdString(sexLabel(person_.sex)),
                            {13, theme::regular, theme::whiteAt(0.7)}, details));

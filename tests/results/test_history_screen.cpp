@@ -7,6 +7,7 @@
 #include "results/history_list.h"
 #include "results/history_screen.h"
 #include "results/scan_results_screen.h"
+#include "results/stored_text.h"
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
 #include "tests/support/raw_sql.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
@@ -568,6 +570,65 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Original eye images not found."));
     EXPECT_EQ(notice()->background(), theme::orange);
     EXPECT_EQ(screen->scans().size(), 1u);
+}
+
+// Another tool may have stored a name, complaints or result texts of any length: the list, the sheet
+// and the stored results show at most kShownStoredTextLength characters of each, and the sheet and
+// the results give the whole name as the accessible description of the shortened one.
+TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWholeNameIsRead) {
+    const QString right = homePath() + QStringLiteral("/right.jpg");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(right));
+    const std::string name(1'000'000, 'N');
+    ScanRecord scan = storedScan(name, march(5));
+    scan.right_eye_path = right.toStdString();
+    scan.left_eye_path.reset();
+    scan.complaints = std::string(1'000'000, 'c');
+    scan.patient_sex = std::string(1'000'000, 's');
+    EyeAnalysisResult eye;
+    eye.pupilFormTypeName = std::string(20'000, 'f');
+    eye.flattenings.resize(2);
+    eye.flattenings[0].description = std::string(20'000, 'd');
+    scan.right_eye_json = encodeJson(eye.toJson());
+    insert(scan);
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(screen->scans().size(), 1u);
+    const qsizetype most = qsizetype(2 * kShownStoredTextLength);
+    const auto longestLabel = [](QWidget* root) {
+        qsizetype longest = 0;
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            longest = std::max(longest, label->text().size());
+        return longest;
+    };
+    EXPECT_LT(screen->listView()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().size(), most);
+
+    clickCard(screen, 0, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    auto* shownName = sheet->findChild<ElidedLabel*>(QStringLiteral("detailsName"));
+    ASSERT_NE(shownName, nullptr);
+    EXPECT_EQ(shownName->text(), shownStoredText(name));
+    EXPECT_EQ(shownName->accessibleDescription(), QString::fromStdString(name));
+    EXPECT_LT(longestLabel(sheet), most);
+    EXPECT_LE(sheet->height(), navigator().height() / 2);
+
+    click(sheet->viewResultsButton());
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 5000);
+    auto* results = navigator().topRouteAs<ScanResultsScreen>();
+    ASSERT_TRUE(results->results().rightResult);
+    EXPECT_EQ(results->results().rightResult->pupilFormTypeName, shortenedStoredText(eye.pupilFormTypeName));
+    EXPECT_EQ(results->person().name, shortenedStoredText(name));
+    EXPECT_EQ(results->appBar()->title(), shownStoredText(name));
+    EXPECT_LT(longestLabel(results), most);
+    bool wholeNameRead = false;
+    for (const QLabel* label : results->findChildren<QLabel*>())
+        wholeNameRead = wholeNameRead || label->accessibleDescription() == QString::fromStdString(name);
+    EXPECT_TRUE(wholeNameRead);
+    // The page is no wider than the window: every long word has places to break.
+    EXPECT_LE(results->width(), navigator().width());
+    for (const QScrollArea* area : results->findChildren<QScrollArea*>())
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(HistoryScreenTest, JapaneseScreenshotsOfListSheetAndDialog) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Texts read from a stored row, bounded before a screen draws them. A row comes from outside the
+// program (another tool may have written the database): a name or a result text of a million
+// characters took seconds to lay out on the interface thread, every time it was shown.
+namespace oravel {
+
+// The most characters of a stored text a screen shows: far more than a name or any text the
+// analysis writes into a result.
+inline constexpr std::size_t kShownStoredTextLength = 300;
+
+// The first kShownStoredTextLength characters of the UTF-8 `text`, followed by "…" when it goes on;
+// the text itself when it is no longer. Cut between two characters, never inside one. A word of
+// more than 24 characters gets a zero-width space after every 24, where a wrapped line may break; a
+// zero-width space already there counts as such a place, not as a character, so that a shortened
+// text shortened again stays as it is.
+std::string shortenedStoredText(std::string_view text);
+QString shownStoredText(std::string_view text);
+
+// The whole text when shownStoredText shortens it (what an assistive technology reads as the
+// description of the shortened text), otherwise empty.
+QString wholeTextOfShortened(std::string_view text);
+
+} // namespace oravel
