@@ -285,7 +285,7 @@
     X(anwAsymmetryDetected)                                                                                  \
     X(anwSymmetryNormal)
 
-// 124 messages: capture, analysis, history and export screens.
+// 126 messages: capture, analysis, history and export screens.
 #define ORAVEL_MESSAGES_SCREENS(X)                                                                           \
     X(enterPersonDetails)                                                                                    \
     X(personInformation)                                                                                     \
@@ -387,6 +387,7 @@
     X(od)                                                                                                    \
     X(viewResults)                                                                                           \
     X(originalEyeImagesNotFound)                                                                             \
+    X(savedResultsCannotBeShown)                                                                             \
     X(scanHistory)                                                                                           \
     X(searchByNameOrComplaints)                                                                              \
     X(noScansYet)                                                                                            \
@@ -409,6 +410,7 @@
     X(open)                                                                                                  \
     X(pdfSaved)                                                                                              \
     X(pdfFailed)                                                                                             \
+    X(pdfCharactersLeftOut)                                                                                  \
     X(unknown)                                                                                               \
     X(usb)
 
@@ -431,7 +433,7 @@
     X(soundButton)                                                                                           \
     X(zoomLevel)
 
-// All 406 keys, in catalogue order.
+// All 408 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
@@ -439,12 +441,13 @@
     ORAVEL_MESSAGES_SCREENS(X)                                                                               \
     ORAVEL_MESSAGES_CONTROL_NAMES(X)
 
-// The twelve messages that take arguments, with their argument count. Every other key expands
+// The thirteen messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
 // second key list.
 #define ORAVEL_L10N_ARGS_failed ~, 1
 #define ORAVEL_L10N_ARGS_analysisFailed ~, 1
 #define ORAVEL_L10N_ARGS_pdfFailed ~, 1
+#define ORAVEL_L10N_ARGS_pdfCharactersLeftOut ~, 1
 #define ORAVEL_L10N_ARGS_errorLoadingImages ~, 1
 #define ORAVEL_L10N_ARGS_jsonSaved ~, 1
 #define ORAVEL_L10N_ARGS_txtSaved ~, 1
@@ -514,13 +517,13 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 406);
+static_assert(kMessageCount == 408);
 static_assert(
     [] {
         int withArguments = 0;
         for (const int count : detail::kArgumentCounts)
             withArguments += count > 0 ? 1 : 0;
-        return withArguments == 12;
+        return withArguments == 13;
     }(),
     "an argument probe names a key that is not in the list");
 

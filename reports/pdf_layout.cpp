@@ -11,6 +11,7 @@
 #include <array>
 #include <numeric>
 #include <span>
+#include <string_view>
 
 namespace oravel::pdf {
 
@@ -899,6 +900,44 @@ std::size_t emojiSequenceAt(const QList<uint>& points, std::size_t i) {
 
 } // namespace
 
+namespace {
+
+// A mark that closes what comes before it: after a character left out, the blank before such a
+// mark goes too ("fatigue 🤕, vision" reads "fatigue, vision").
+bool closesWhatIsBefore(char32_t c) {
+    static constexpr std::u32string_view kClosing = U",.;:!?…、。，．：；！？";
+    if (kClosing.find(c) != std::u32string_view::npos)
+        return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Punctuation_Close || category == QChar::Punctuation_FinalQuote;
+}
+
+} // namespace
+
+void TidyText::leaveOut() {
+    afterLeftOut_ = true;
+}
+
+void TidyText::keep(char32_t c) {
+    if (afterLeftOut_) {
+        afterLeftOut_ = false;
+        // "Anna 📷 Berg" reads "Anna Berg", not with two blanks, and a text does not begin with one.
+        if (c == u' ' && (text_.isEmpty() || text_.back() == u' '))
+            return;
+        if (closesWhatIsBefore(c) && !text_.isEmpty() && text_.back() == u' ')
+            text_.chop(1);
+    }
+    text_ += QString::fromUcs4(&c, 1);
+}
+
+QString TidyText::finish() {
+    // Nor does it end in the blank before what was left out.
+    if (afterLeftOut_ && !text_.isEmpty() && text_.back() == u' ')
+        text_.chop(1);
+    afterLeftOut_ = false;
+    return std::move(text_);
+}
+
 QString withoutPictographs(const QString& text) {
     const QList<uint> points = text.toUcs4();
     const auto needsWork = [](uint c) {
@@ -906,28 +945,23 @@ QString withoutPictographs(const QString& text) {
     };
     if (std::none_of(points.begin(), points.end(), needsWork))
         return text;
-    QString out;
-    out.reserve(text.size());
+    TidyText out(text.size());
     bool afterEmoji = false;
     for (std::size_t i = 0; i < static_cast<std::size_t>(points.size());) {
         if (const std::size_t length = emojiSequenceAt(points, i)) {
             i += length;
             afterEmoji = true;
+            out.leaveOut();
             continue;
         }
         const char32_t c = points[i++];
         // What is left of a sequence cut short: a selector, a keycap frame, a tag, a joiner after emoji.
         if (c == kEmojiPresentation || c == kKeycap || isTag(c) || (c == kJoiner && afterEmoji))
             continue;
-        // "Anna 📷 Berg" reads "Anna Berg", not with two blanks.
-        if (afterEmoji && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
-            afterEmoji = false;
-            continue;
-        }
         afterEmoji = false;
-        out += QString::fromUcs4(&c, 1);
+        out.keep(c);
     }
-    return out;
+    return out.finish();
 }
 
 BlockPtr text(const QString& text, const TextStyle& style, Align align) {

@@ -79,6 +79,20 @@ enum class Align { start, center, end };
 // without U+FE0F (✓, ⚠, ⚕) stays, as does every other character.
 QString withoutPictographs(const QString& text);
 
+// A text built character by character, some of them left out: no blank is doubled where one was,
+// none starts or ends the text there, and none stays before a closing mark (",", ".", ")") after one.
+class TidyText {
+public:
+    explicit TidyText(qsizetype capacity = 0) { text_.reserve(capacity); }
+    void leaveOut();
+    void keep(char32_t c);
+    QString finish();
+
+private:
+    QString text_;
+    bool afterLeftOut_ = false;
+};
+
 // Wrapped text of one style, without emoji; line breaks in the text are kept.
 BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);
 

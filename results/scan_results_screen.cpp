@@ -596,8 +596,7 @@ QWidget* ScanResultsScreen::buildWarningBox(QWidget* parent) {
     Box* box = tinted(theme::orange, parent, 0.1);
     box->setObjectName(QStringLiteral("resultsWarning"));
     auto* column = columnIn(box);
-    column->addLayout(headerRow(icons::warningAmber,
-                                localizationsOf(this).analysisFailed(QStringLiteral("Results not saved")),
+    column->addLayout(headerRow(icons::warningAmber, storedResultsWarning(results_, localizationsOf(this)),
                                 {14, theme::semiBold, theme::orange}, box));
     return box;
 }

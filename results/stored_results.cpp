@@ -142,6 +142,12 @@ StoredResults loadStoredResults(const ScanRecord& scan) {
     return results;
 }
 
+QString storedResultsWarning(const StoredResults& results, const l10n::AppLocalizations& texts) {
+    if (results.error)
+        return texts.savedResultsCannotBeShown();
+    return texts.analysisFailed(QStringLiteral("Results not saved"));
+}
+
 QString percentText(double value) {
     return fixed(value, 1) + QLatin1Char('%');
 }

@@ -40,6 +40,11 @@ inline constexpr std::size_t kMaxStoredListLength = 32;
 // shortens it. Never throws.
 StoredResults loadStoredResults(const ScanRecord& scan);
 
+// What the stored results say when neither eye's result can be shown: that the results were not
+// saved when the row holds none, or, when a stored text could not be read, that they are saved but
+// cannot be shown.
+QString storedResultsWarning(const StoredResults& results, const l10n::AppLocalizations& texts);
+
 // A value with one decimal and "%".
 QString percentText(double value);
 

@@ -466,6 +466,14 @@ TEST(PdfPictographs, EmojiSequencesAreLeftOutWhole) {
          QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘")},
         {QStringLiteral("क्‍ष ل‍ا"), QStringLiteral("क्‍ष ل‍ا")},
         {QStringLiteral("🇩🇪"), QString()},
+        // No blank is left before a closing mark or at an end where an emoji was.
+        {QStringLiteral("fatigue 🤕, vision"), QStringLiteral("fatigue, vision")},
+        {QStringLiteral("Kopfschmerzen 🤕. Müde 😴!"), QStringLiteral("Kopfschmerzen. Müde!")},
+        {QStringLiteral("(tired 😴) and 「眠い 😴」、"), QStringLiteral("(tired) and 「眠い」、")},
+        {QStringLiteral("fatigue 🤕 : vision"), QStringLiteral("fatigue : vision")},
+        {QStringLiteral("Headache 🤕"), QStringLiteral("Headache")},
+        {QStringLiteral("🤕 , a"), QStringLiteral(", a")},
+        {QStringLiteral("a , b 🤕"), QStringLiteral("a , b")},
     };
     for (const auto& [text, kept] : cases)
         EXPECT_EQ(pdf::withoutPictographs(text), kept) << text.toStdString();

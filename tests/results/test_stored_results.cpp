@@ -292,3 +292,20 @@ TEST(StoredResultsTest, EveryTextOfAStoredResultIsShortenedAsTheScreenShowsIt) {
     EXPECT_EQ(results.anisocoria->clinicalNote, longShown);
     EXPECT_EQ(results.anisocoria->largerPupil, "right");
 }
+
+TEST(StoredResultsTest, ARowWhoseResultsCannotBeReadSaysTheyAreSavedButCannotBeShown) {
+    ScanRecord scan;
+    scan.right_eye_json = R"({"pupilIrisRatio":100.5})";
+    ::testing::internal::CaptureStderr();
+    const StoredResults unreadable = loadStoredResults(scan);
+    ::testing::internal::GetCapturedStderr();
+    const StoredResults none = loadStoredResults(ScanRecord{});
+    const auto texts = english();
+    EXPECT_EQ(storedResultsWarning(unreadable, *texts),
+              QStringLiteral("The results of this scan are saved but cannot be shown."));
+    EXPECT_EQ(storedResultsWarning(none, *texts), QStringLiteral("Analysis failed: Results not saved"));
+    const auto german = l10n::lookupAppLocalizations(l10n::Locale("de"));
+    EXPECT_EQ(
+        storedResultsWarning(unreadable, *german),
+        QStringLiteral("Die Ergebnisse dieses Scans sind gespeichert, können aber nicht angezeigt werden."));
+}
