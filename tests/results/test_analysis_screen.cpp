@@ -834,6 +834,36 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     EXPECT_EQ(finished_, 0);
 }
 
+// A text the report cannot draw (a character no font has) is still saved, without it, and the
+// notice says in orange which characters were left out; the console names the text too.
+TEST_F(AnalysisScreenTest, APdfThatLeftCharactersOutSaysWhichInItsNotice) {
+    Person person = testPerson("Kopfschmerzen \u0378");
+    AnalysisScreen* screen = open(false, {}, std::nullopt, person);
+    waitForEnd(screen);
+    ::testing::internal::CaptureStderr();
+    screen->exportPdf();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            NoticeWidget* n = navigator().notices().pageNoticeWidget();
+            return n && n->titleText() == QStringLiteral("PDF Saved!");
+        },
+        20000));
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    NoticeWidget* saved = navigator().notices().pageNoticeWidget();
+    const QStringList lines = saved->messageText().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << saved->messageText().toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Left out, no font can draw them: \u0378"));
+    EXPECT_EQ(saved->background(), theme::noticeNotDone);
+    screenshot(QStringLiteral("analysis_pdf_left_out_en"));
+    QFile pdf(lines[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_NE(
+        console.find("⚠️ PDF: no font can draw \u0378, left out of \"Complaints: Kopfschmerzen \u0378\""),
+        std::string::npos)
+        << console;
+}
+
 // In the smallest window a saved report's notice stays, but the last button can still be scrolled
 // clear of it; Esc sends it away, as a click on it does, and with a dialog open Esc closes the
 // dialog first.
