@@ -690,15 +690,17 @@ void HistoryScreen::updateCounts() {
 
 void HistoryScreen::showScanDetails(const ScanRecord& scan) {
     QPointer<HistoryScreen> self(this);
+    // One copy for both actions: a row another tool wrote may hold a name of any length.
+    auto shown = std::make_shared<const ScanRecord>(scan);
     auto* sheet = new ScanDetailsSheet(
         scan,
-        [self, scan] {
+        [self, shown] {
             if (self)
-                self->openScanResults(scan);
+                self->openScanResults(*shown);
         },
-        [self, scan] {
+        [self, shown] {
             if (self)
-                self->confirmDeleteScan(scan);
+                self->confirmDeleteScan(*shown);
         });
     showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
 }
