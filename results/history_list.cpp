@@ -79,7 +79,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto& texts = l10n::localizationsOf();
     QString text =
-        shownStoredText(scan->patient_name) + QStringLiteral(", ") + historyCardSubtitle(*scan, texts);
+        shownStoredName(scan->patient_name) + QStringLiteral(", ") + historyCardSubtitle(*scan, texts);
     if (scan->right_eye_path)
         text += QStringLiteral(", ") + texts.od();
     if (scan->left_eye_path)
@@ -205,7 +205,7 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->setFont(nameFont());
     painter->setPen(theme::white);
-    const QString name = shownStoredText(scan->patient_name);
+    const QString name = shownStoredName(scan->patient_name);
     painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics().elidedText(name, Qt::ElideRight, layout.name.width()));
     painter->setFont(subtitleFont());

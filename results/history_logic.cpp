@@ -22,8 +22,8 @@ Person personOfScan(const ScanRecord& scan) {
     std::optional<std::string> complaints;
     if (scan.complaints)
         complaints = shortenedStoredText(*scan.complaints);
-    return Person{shortenedStoredText(scan.patient_name), sexOfStoredText(scan.patient_sex), scan.patient_age,
-                  std::move(complaints)};
+    return Person{shortenedStoredText(scan.patient_name, kShownStoredNameLength),
+                  sexOfStoredText(scan.patient_sex), scan.patient_age, std::move(complaints)};
 }
 
 HistoryCounts countHistory(const std::vector<ScanRecord>& scans, LocalDateTime now) {

@@ -154,7 +154,7 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
 // --- the delete confirmation ---
 
 DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
-    : DeleteScanDialog(shownStoredText(scan.patient_name),
+    : DeleteScanDialog(shownStoredName(scan.patient_name),
                        formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern), parent) {}
 
 DeleteScanDialog::DeleteScanDialog(QString name, QString date, QWidget* parent)
@@ -275,8 +275,8 @@ QStringList ScanDetailsSheet::values() const {
 
 void ScanDetailsSheet::retranslate() {
     const auto& texts = localizationsOf(this);
-    name_->setText(shownStoredText(scan_.patient_name));
-    name_->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name));
+    name_->setText(shownStoredName(scan_.patient_name));
+    name_->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name, kShownStoredNameLength));
     close_->setAccessibleName(texts.close());
     close_->setToolTip(texts.close());
     const QStringList labels{texts.dateLabel(), texts.ageYears(), texts.sexLabel(), texts.eye()};

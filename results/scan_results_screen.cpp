@@ -219,7 +219,7 @@ ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRig
     setObjectName(QStringLiteral("scanResultsScreen"));
     setAutoFillBackground(true);
     auto* page = columnIn(this);
-    appBar_ = new AppBar(shownStoredText(scan_.patient_name), this);
+    appBar_ = new AppBar(shownStoredName(scan_.patient_name), this);
     page->addWidget(appBar_);
     scroll_ = makeVerticalScrollArea(this);
     nameInInterfaceLanguage(scroll_, &l10n::AppLocalizations::analysisResults);
@@ -323,7 +323,7 @@ QWidget* ScanResultsScreen::buildScanHeader(QWidget* parent) {
     auto* details = new QWidget(box);
     auto* column = columnIn(details, 2);
     QLabel* name = text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true);
-    name->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name));
+    name->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name, kShownStoredNameLength));
     column->addWidget(name);
     column->addWidget(text(QString::number(person_.age) + QLatin1Char(' ') + texts.years() +
                                QStringLiteral(" • ") + QString::fromStdString(sexLabel(person_.sex)),

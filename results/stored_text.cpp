@@ -64,10 +64,9 @@ std::string withBreaksInLongWords(std::string_view text) {
 
 } // namespace
 
-std::string shortenedStoredText(std::string_view text) {
+std::string shortenedStoredText(std::string_view text, std::size_t most) {
     std::string_view kept = text;
-    const std::size_t cut = text.size() > kShownStoredTextLength ? cutAfter(text, kShownStoredTextLength)
-                                                                 : std::string_view::npos;
+    const std::size_t cut = text.size() > most ? cutAfter(text, most) : std::string_view::npos;
     if (cut != std::string_view::npos)
         kept = text.substr(0, cut);
     std::string out = withBreaksInLongWords(kept);
@@ -76,13 +75,16 @@ std::string shortenedStoredText(std::string_view text) {
     return out;
 }
 
-QString shownStoredText(std::string_view text) {
-    return QString::fromStdString(shortenedStoredText(text));
+QString shownStoredText(std::string_view text, std::size_t most) {
+    return QString::fromStdString(shortenedStoredText(text, most));
 }
 
-QString wholeTextOfShortened(std::string_view text) {
-    if (text.size() <= kShownStoredTextLength ||
-        cutAfter(text, kShownStoredTextLength) == std::string_view::npos)
+QString shownStoredName(std::string_view name) {
+    return shownStoredText(name, kShownStoredNameLength);
+}
+
+QString wholeTextOfShortened(std::string_view text, std::size_t most) {
+    if (text.size() <= most || cutAfter(text, most) == std::string_view::npos)
         return {};
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

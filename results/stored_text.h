@@ -11,20 +11,24 @@
 // characters took seconds to lay out on the interface thread, every time it was shown.
 namespace oravel {
 
-// The most characters of a stored text a screen shows: far more than a name or any text the
-// analysis writes into a result.
+// The most characters of a stored text a screen shows: more than any text the analysis writes into
+// a result. A name gets fewer, far more than a person's name has: it is shown large, and wrapped
+// where the stored results show it.
 inline constexpr std::size_t kShownStoredTextLength = 300;
+inline constexpr std::size_t kShownStoredNameLength = 100;
 
-// The first kShownStoredTextLength characters of the UTF-8 `text`, followed by "…" when it goes on;
+// The first `most` characters of the UTF-8 `text`, followed by "…" when it goes on;
 // the text itself when it is no longer. Cut between two characters, never inside one. A word of
 // more than 24 characters gets a zero-width space after every 24, where a wrapped line may break; a
 // zero-width space already there counts as such a place, not as a character, so that a shortened
 // text shortened again stays as it is.
-std::string shortenedStoredText(std::string_view text);
-QString shownStoredText(std::string_view text);
+std::string shortenedStoredText(std::string_view text, std::size_t most = kShownStoredTextLength);
+QString shownStoredText(std::string_view text, std::size_t most = kShownStoredTextLength);
+// A stored name, shortened to kShownStoredNameLength characters.
+QString shownStoredName(std::string_view name);
 
 // The whole text when shownStoredText shortens it (what an assistive technology reads as the
 // description of the shortened text), otherwise empty.
-QString wholeTextOfShortened(std::string_view text);
+QString wholeTextOfShortened(std::string_view text, std::size_t most = kShownStoredTextLength);
 
 } // namespace oravel

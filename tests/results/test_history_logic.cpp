@@ -142,8 +142,10 @@ TEST(StoredTextTest, ThePersonOfARowHasItsNameAndComplaintsShortened) {
     ScanRecord scan = row(std::string(1'000'000, 'N'), kNow, "Male", 61);
     scan.complaints = std::string(1'000'000, 'c');
     const Person person = personOfScan(scan);
-    EXPECT_EQ(person.name, shortenedStoredText(scan.patient_name));
-    EXPECT_LT(person.name.size(), 2 * kShownStoredTextLength);
+    EXPECT_EQ(person.name, shortenedStoredText(scan.patient_name, kShownStoredNameLength));
+    EXPECT_EQ(QString::fromStdString(person.name), shownStoredName(scan.patient_name));
+    EXPECT_EQ(QString::fromStdString(person.name).remove(QChar(0x200B)).size(),
+              qsizetype(kShownStoredNameLength + 1));
     ASSERT_TRUE(person.mainComplaints);
     EXPECT_EQ(*person.mainComplaints, shortenedStoredText(*scan.complaints));
     EXPECT_EQ(person.sex, Sex::male);

@@ -573,8 +573,8 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
 }
 
 // Another tool may have stored a name, complaints or result texts of any length: the list, the sheet
-// and the stored results show at most kShownStoredTextLength characters of each, and the sheet and
-// the results give the whole name as the accessible description of the shortened one.
+// and the stored results show at most kShownStoredTextLength characters of each (a name fewer), and the sheet
+// and the results give the whole name as the accessible description of the shortened one.
 TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWholeNameIsRead) {
     const QString right = homePath() + QStringLiteral("/right.jpg");
     QImage image(64, 48, QImage::Format_RGB32);
@@ -608,7 +608,7 @@ TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWhol
     ASSERT_NE(sheet, nullptr);
     auto* shownName = sheet->findChild<ElidedLabel*>(QStringLiteral("detailsName"));
     ASSERT_NE(shownName, nullptr);
-    EXPECT_EQ(shownName->text(), shownStoredText(name));
+    EXPECT_EQ(shownName->text(), shownStoredName(name));
     EXPECT_EQ(shownName->accessibleDescription(), QString::fromStdString(name));
     EXPECT_LT(longestLabel(sheet), most);
     EXPECT_LE(sheet->height(), navigator().height() / 2);
@@ -618,8 +618,8 @@ TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWhol
     auto* results = navigator().topRouteAs<ScanResultsScreen>();
     ASSERT_TRUE(results->results().rightResult);
     EXPECT_EQ(results->results().rightResult->pupilFormTypeName, shortenedStoredText(eye.pupilFormTypeName));
-    EXPECT_EQ(results->person().name, shortenedStoredText(name));
-    EXPECT_EQ(results->appBar()->title(), shownStoredText(name));
+    EXPECT_EQ(results->person().name, shortenedStoredText(name, kShownStoredNameLength));
+    EXPECT_EQ(results->appBar()->title(), shownStoredName(name));
     EXPECT_LT(longestLabel(results), most);
     bool wholeNameRead = false;
     for (const QLabel* label : results->findChildren<QLabel*>())
