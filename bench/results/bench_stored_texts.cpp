@@ -10,6 +10,7 @@
 //
 //   build/bin/bench_stored_texts [WORD]  (an offscreen window; writes only into a folder of its own;
 //                                         WORD: only the rows whose description holds it)
+#include "bench/support/loop_gap.h"
 #include "bench/support/sample_scans.h"
 #include "engine/eye_analysis_result.h"
 #include "engine/record_json.h"
@@ -23,11 +24,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,71 +34,25 @@
 #include <functional>
 #include <string>
 
-#include <time.h>
-
 using namespace oravel;
 
 namespace {
 
 constexpr std::size_t kLong = 1'000'000;
 
-// The processor time of the interface thread alone, in ms: other programs on a busy machine do not
-// lengthen it.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Gap {
-    double wallMs = 0; // the longest time the loop went without handling its timer
-    double cpuMs = 0;  // the most processor time the interface thread spent between two ticks
-};
-
-// Runs `start` from the event loop and then the loop itself until `finished`, and answers the
-// longest gap of the loop.
-Gap longestGap(const std::function<void()>& start, const std::function<bool()>& finished) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double lastCpu = threadCpuMs();
-    Gap longest;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double cpu = threadCpuMs();
-        longest.wallMs = std::max(longest.wallMs, double(now - last) / 1e6);
-        longest.cpuMs = std::max(longest.cpuMs, cpu - lastCpu);
-        last = now;
-        lastCpu = cpu;
-    });
-    tick.start();
-    QTimer::singleShot(5, start);
-    // Then 100 ms more, so that the tick after a long hold is seen and the last frames painted.
-    QElapsedTimer after;
-    while (!after.isValid() || after.elapsed() < 100) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (!after.isValid() && finished())
-            after.start();
-    }
-    return longest;
-}
-
 constexpr int kRepeats = 5;
 
 // The median of each step's gaps over the repeats.
-void report(const std::string& what, std::vector<Gap> gaps) {
-    const auto median = [&gaps](double Gap::*field) {
+void report(const std::string& what, std::vector<bench::LoopGap> gaps) {
+    const auto median = [&gaps](double bench::LoopGap::*field) {
         std::vector<double> values;
-        for (const Gap& gap : gaps)
+        for (const bench::LoopGap& gap : gaps)
             values.push_back(gap.*field);
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    const double wall = median(&Gap::wallMs);
-    const double cpu = median(&Gap::cpuMs);
+    const double wall = median(&bench::LoopGap::wallMs);
+    const double cpu = median(&bench::LoopGap::cpuMs);
     std::printf("%-46s %8.1f ms %8.1f ms  %s\n", what.c_str(), wall, cpu, cpu <= 50.0 ? "ok" : "over 50 ms");
     std::fflush(stdout);
 }
@@ -190,10 +143,10 @@ int main(int argc, char** argv) {
         ScanDatabase database([path] { return path; });
         database.insertScan(c.row);
 
-        std::vector<Gap> listed, sheet, results, back;
+        std::vector<bench::LoopGap> listed, sheet, results, back;
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
             HistoryScreen* history = nullptr;
-            listed.push_back(longestGap(
+            listed.push_back(bench::longestLoopGap(
                 [&] {
                     history = new HistoryScreen(databaseHistorySource(database));
                     navigator->push(history);
@@ -203,18 +156,19 @@ int main(int argc, char** argv) {
                            !navigator->isTransitioning();
                 }));
             const ScanRecord row = history->scans().front();
-            sheet.push_back(longestGap(
+            sheet.push_back(bench::longestLoopGap(
                 [&] { history->showScanDetails(row); },
                 [&] { return navigator->topRouteAs<ScanDetailsSheet>() && !navigator->isTransitioning(); }));
             navigator->pop();
             navigator->finishTransition();
-            results.push_back(longestGap([&] { history->openScanResults(row); },
-                                         [&] {
-                                             const auto* shown = navigator->topRouteAs<ScanResultsScreen>();
-                                             return shown && shown->areImagesLoaded() &&
-                                                    !navigator->isTransitioning();
-                                         }));
-            back.push_back(longestGap(
+            results.push_back(bench::longestLoopGap([&] { history->openScanResults(row); },
+                                                    [&] {
+                                                        const auto* shown =
+                                                            navigator->topRouteAs<ScanResultsScreen>();
+                                                        return shown && shown->areImagesLoaded() &&
+                                                               !navigator->isTransitioning();
+                                                    }));
+            back.push_back(bench::longestLoopGap(
                 [&] {
                     navigator->pop();
                     navigator->pop();

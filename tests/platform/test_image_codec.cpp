@@ -271,35 +271,18 @@ std::vector<std::uint8_t> texture(int width, int height, int components) {
 // Encoded with libjpeg itself, to reach what Qt's writer does not make: other samplings, grey,
 // progressive scans and restart markers.
 std::vector<std::uint8_t> encodeWithLibjpeg(const JpegCase& c) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(c.width);
-    info.image_height = static_cast<JDIMENSION>(c.height);
-    info.input_components = c.components;
-    info.in_color_space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, c.quality, TRUE);
-    info.comp_info[0].h_samp_factor = c.hSampling;
-    info.comp_info[0].v_samp_factor = c.vSampling;
-    info.restart_in_rows = c.restartRows;
-    if (c.progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> pixels = texture(c.width, c.height, c.components);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.next_scanline) * c.width * c.components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const std::vector<std::uint8_t> pixels = texture(c.width, c.height, c.components);
+    return test_pictures::libjpegFile(
+        {c.width, c.height, c.components, c.components == 3 ? JCS_RGB : JCS_GRAYSCALE},
+        [&c](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, c.quality, TRUE);
+            info.comp_info[0].h_samp_factor = c.hSampling;
+            info.comp_info[0].v_samp_factor = c.vSampling;
+            info.restart_in_rows = c.restartRows;
+            if (c.progressive)
+                jpeg_simple_progression(&info);
+        },
+        [&](int y) { return pixels.data() + static_cast<std::size_t>(y) * c.width * c.components; });
 }
 
 // What the codec gave before JPEG had a decoder of its own: Qt's reader, converted to RGB888.

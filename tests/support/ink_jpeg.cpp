@@ -1,15 +1,13 @@
 #include "tests/support/ink_jpeg.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
 
 namespace oravel::test_pictures {
 
-std::vector<std::uint8_t> inkJpeg(const RgbImage& picture, InkSpace space, int quality) {
+std::vector<std::uint8_t> libjpegFile(const LibjpegPicture& picture,
+                                      const std::function<void(jpeg_compress_struct&)>& configure,
+                                      const std::function<const JSAMPLE*(int row)>& rowAt) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -19,23 +17,14 @@ std::vector<std::uint8_t> inkJpeg(const RgbImage& picture, InkSpace space, int q
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = picture.components;
+    info.in_color_space = picture.colorSpace;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, space == InkSpace::cmyk ? JCS_CMYK : JCS_YCCK);
-    jpeg_set_quality(&info, quality, TRUE);
+    configure(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width) * 4);
     while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* rgb = picture.pixel(x, static_cast<int>(info.next_scanline));
-            const int black = std::max({rgb[0], rgb[1], rgb[2], std::uint8_t{1}});
-            JSAMPLE* inks = row.data() + static_cast<std::size_t>(x) * 4;
-            for (int c = 0; c < 3; ++c)
-                inks[c] = static_cast<JSAMPLE>(std::min(255, (rgb[c] * 255 + black / 2) / black));
-            inks[3] = static_cast<JSAMPLE>(black);
-        }
-        JSAMPROW rows[] = {row.data()};
+        // libjpeg only reads the row.
+        JSAMPROW rows[] = {const_cast<JSAMPLE*>(rowAt(static_cast<int>(info.next_scanline)))};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -43,6 +32,27 @@ std::vector<std::uint8_t> inkJpeg(const RgbImage& picture, InkSpace space, int q
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return bytes;
+}
+
+std::vector<std::uint8_t> inkJpeg(const RgbImage& picture, InkSpace space, int quality) {
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width) * 4);
+    return libjpegFile(
+        {picture.width, picture.height, 4, JCS_CMYK},
+        [space, quality](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, space == InkSpace::cmyk ? JCS_CMYK : JCS_YCCK);
+            jpeg_set_quality(&info, quality, TRUE);
+        },
+        [&picture, &row](int y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint8_t* rgb = picture.pixel(x, y);
+                const int black = std::max({rgb[0], rgb[1], rgb[2], std::uint8_t{1}});
+                JSAMPLE* inks = row.data() + static_cast<std::size_t>(x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    inks[c] = static_cast<JSAMPLE>(std::min(255, (rgb[c] * 255 + black / 2) / black));
+                inks[3] = static_cast<JSAMPLE>(black);
+            }
+            return row.data();
+        });
 }
 
 std::vector<std::uint8_t> cutShort(const std::vector<std::uint8_t>& bytes, double fraction,

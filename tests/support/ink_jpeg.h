@@ -5,9 +5,27 @@
 #include "engine/image.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 namespace oravel::test_pictures {
+
+// A JPEG file written by libjpeg itself, for what Qt's writer does not make: `configure` sets the
+// options after libjpeg's defaults for the colour space (quality, sampling, progression), `rowAt`
+// gives each of the `height` rows of `components` samples in turn.
+struct LibjpegPicture {
+    int width = 0;
+    int height = 0;
+    int components = 3;
+    J_COLOR_SPACE colorSpace = JCS_RGB;
+};
+std::vector<std::uint8_t> libjpegFile(const LibjpegPicture& picture,
+                                      const std::function<void(jpeg_compress_struct&)>& configure,
+                                      const std::function<const JSAMPLE*(int row)>& rowAt);
 
 enum class InkSpace { cmyk, ycck };
 
