@@ -29,6 +29,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace oravel {
@@ -276,7 +277,7 @@ QStringList ScanDetailsSheet::values() const {
 void ScanDetailsSheet::retranslate() {
     const auto& texts = localizationsOf(this);
     name_->setText(shownStoredName(scan_.patient_name));
-    name_->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name, kShownStoredNameLength));
+    name_->setAccessibleDescription(describedStoredText(scan_.patient_name, kShownStoredNameLength));
     close_->setAccessibleName(texts.close());
     close_->setToolTip(texts.close());
     const QStringList labels{texts.dateLabel(), texts.ageYears(), texts.sexLabel(), texts.eye()};
@@ -776,9 +777,10 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
         showScanResults(scan, hasRightImage, hasLeftImage);
         return;
     }
-    // The list row lacks its result texts; the whole row is read first.
+    // The list row lacks its result texts; the whole row is read first. Only its id is held
+    // meanwhile: a row another tool wrote may hold a name of any length, not to be copied here.
     whenFinished(this, source_.loadScan(*scan.id),
-                 [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
+                 [this, id = *scan.id, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
                      if (const std::optional<QString> failure = failureOf(done)) {
                          showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure),
                                                theme::noticeError, theme::white, kNoticeMs, std::nullopt});
@@ -786,8 +788,18 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
                      }
                      // Moved, never copied: its result texts may be as long as another tool made them.
                      std::optional<ScanRecord> whole = done.takeResult();
-                     if (!whole)
-                         whole = scan;
+                     if (!whole) {
+                         // Gone from the database meanwhile: the row as the list still shows it, or a
+                         // list without it.
+                         const auto listed =
+                             std::find_if(scans().begin(), scans().end(),
+                                          [id](const ScanRecord& row) { return row.id == id; });
+                         if (listed == scans().end()) {
+                             loadScans();
+                             return;
+                         }
+                         whole = *listed;
+                     }
                      showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
                  });
 }

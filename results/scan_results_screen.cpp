@@ -323,7 +323,7 @@ QWidget* ScanResultsScreen::buildScanHeader(QWidget* parent) {
     auto* details = new QWidget(box);
     auto* column = columnIn(details, 2);
     QLabel* name = text(QString::fromStdString(person_.name), {18, theme::bold, theme::white}, details, true);
-    name->setAccessibleDescription(wholeTextOfShortened(scan_.patient_name, kShownStoredNameLength));
+    name->setAccessibleDescription(describedStoredText(scan_.patient_name, kShownStoredNameLength));
     column->addWidget(name);
     column->addWidget(text(QString::number(person_.age) + QLatin1Char(' ') + texts.years() +
                                QStringLiteral(" • ") + QString::fromStdString(sexLabel(person_.sex)),

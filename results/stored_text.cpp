@@ -83,10 +83,15 @@ QString shownStoredName(std::string_view name) {
     return shownStoredText(name, kShownStoredNameLength);
 }
 
-QString wholeTextOfShortened(std::string_view text, std::size_t most) {
+QString describedStoredText(std::string_view text, std::size_t most) {
     if (text.size() <= most || cutAfter(text, most) == std::string_view::npos)
         return {};
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::size_t cut = cutAfter(text, kDescribedStoredTextLength);
+    const std::string_view described = text.substr(0, cut);
+    QString out = QString::fromUtf8(described.data(), static_cast<qsizetype>(described.size()));
+    if (cut != std::string_view::npos)
+        out += QStringLiteral("…");
+    return out;
 }
 
 } // namespace oravel

@@ -27,8 +27,14 @@ QString shownStoredText(std::string_view text, std::size_t most = kShownStoredTe
 // A stored name, shortened to kShownStoredNameLength characters.
 QString shownStoredName(std::string_view name);
 
-// The whole text when shownStoredText shortens it (what an assistive technology reads as the
-// description of the shortened text), otherwise empty.
-QString wholeTextOfShortened(std::string_view text, std::size_t most = kShownStoredTextLength);
+// The most characters of a stored text that an assistive technology reads in the description of its
+// shortened form: as many as the program's own person form takes into a name, so that every name the
+// program could have stored is read whole. More would be copied and sent on the interface thread.
+inline constexpr std::size_t kDescribedStoredTextLength = 32767;
+
+// What an assistive technology reads as the description of the text shownStoredText(text, most)
+// shortens: the text itself, or its first kDescribedStoredTextLength characters and "…" when it goes
+// on. Empty when shownStoredText keeps the text whole.
+QString describedStoredText(std::string_view text, std::size_t most = kShownStoredTextLength);
 
 } // namespace oravel

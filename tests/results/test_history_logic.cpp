@@ -83,7 +83,7 @@ TEST(HistoryTextsTest, DatesAreEnglishWhateverTheLanguageAndTheEyeRowFollowsTheP
     EXPECT_EQ(historyEyeText(scan, *en), QStringLiteral("OD"));
 }
 
-TEST(StoredTextTest, ALongTextIsCutBetweenCharactersWithAnEllipsisAndItsWholeTextKeptApart) {
+TEST(StoredTextTest, ALongTextIsCutBetweenCharactersWithAnEllipsisAndDescribedAtLength) {
     const std::string exact(kShownStoredTextLength, 'a');
     // Words of up to 24 characters stay whole; a longer one may break after every 24.
     const std::string words = [] {
@@ -98,17 +98,17 @@ TEST(StoredTextTest, ALongTextIsCutBetweenCharactersWithAnEllipsisAndItsWholeTex
 
     EXPECT_EQ(shortenedStoredText("Anna"), "Anna");
     EXPECT_EQ(shortenedStoredText(""), "");
-    EXPECT_EQ(wholeTextOfShortened("Anna"), QString());
-    EXPECT_EQ(wholeTextOfShortened(exact), QString());
+    EXPECT_EQ(describedStoredText("Anna"), QString());
+    EXPECT_EQ(describedStoredText(exact), QString());
     // 300 characters of two bytes each are 600 bytes, and still not shortened.
     const std::string twoByteExact = umlauts.substr(0, umlauts.size() - 2);
     EXPECT_EQ(QString::fromStdString(twoByteExact).size(), qsizetype(kShownStoredTextLength));
     EXPECT_EQ(shortenedStoredText(twoByteExact), twoByteExact);
-    EXPECT_EQ(wholeTextOfShortened(twoByteExact), QString());
+    EXPECT_EQ(describedStoredText(twoByteExact), QString());
 
     const QString cutUmlauts = shownStoredText(umlauts);
     EXPECT_EQ(cutUmlauts, QString::fromStdString(twoByteExact) + QStringLiteral("…"));
-    EXPECT_EQ(wholeTextOfShortened(umlauts), QString::fromStdString(umlauts));
+    EXPECT_EQ(describedStoredText(umlauts), QString::fromStdString(umlauts));
 
     EXPECT_EQ(shownStoredText(words),
               QString::fromStdString(words.substr(0, kShownStoredTextLength)) + QStringLiteral("…"));
@@ -123,7 +123,11 @@ TEST(StoredTextTest, ALongTextIsCutBetweenCharactersWithAnEllipsisAndItsWholeTex
               qsizetype(kShownStoredTextLength / 24 - (kShownStoredTextLength % 24 == 0)));
     for (const QString& run : QString(shown).chopped(1).split(QChar(0x200B)))
         EXPECT_LE(run.size(), 24);
-    EXPECT_EQ(wholeTextOfShortened(million).size(), qsizetype(million.size()));
+    // Read whole up to as long a name as the program's form takes; beyond that, cut too.
+    EXPECT_EQ(describedStoredText(million),
+              QString(qsizetype(kDescribedStoredTextLength), QLatin1Char('x')) + QStringLiteral("…"));
+    const std::string longestTyped(kDescribedStoredTextLength, 'y');
+    EXPECT_EQ(describedStoredText(longestTyped), QString::fromStdString(longestTyped));
     // Shortened again, a shortened text stays as it is.
     for (const std::string& text : {million, words, umlauts})
         EXPECT_EQ(shortenedStoredText(shortenedStoredText(text)), shortenedStoredText(text));

@@ -572,10 +572,11 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     EXPECT_EQ(screen->scans().size(), 1u);
 }
 
-// Another tool may have stored a name, complaints or result texts of any length: the list, the sheet
-// and the stored results show at most kShownStoredTextLength characters of each (a name fewer), and the sheet
-// and the results give the whole name as the accessible description of the shortened one.
-TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWholeNameIsRead) {
+// Another tool may have stored a name, complaints or result texts of any length: the list, the
+// sheet and the stored results show at most kShownStoredTextLength characters of each (a name
+// fewer), and the sheet and the results give the name, as long as the program's own form takes one,
+// as the accessible description of the shortened one.
+TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheNameIsReadAtLength) {
     const QString right = homePath() + QStringLiteral("/right.jpg");
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkGray);
@@ -609,7 +610,10 @@ TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWhol
     auto* shownName = sheet->findChild<ElidedLabel*>(QStringLiteral("detailsName"));
     ASSERT_NE(shownName, nullptr);
     EXPECT_EQ(shownName->text(), shownStoredName(name));
-    EXPECT_EQ(shownName->accessibleDescription(), QString::fromStdString(name));
+    // Read as far as the program's own form takes a name.
+    const QString described =
+        QString(qsizetype(kDescribedStoredTextLength), QLatin1Char('N')) + QStringLiteral("…");
+    EXPECT_EQ(shownName->accessibleDescription(), described);
     EXPECT_LT(longestLabel(sheet), most);
     EXPECT_LE(sheet->height(), navigator().height() / 2);
 
@@ -621,14 +625,58 @@ TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheWhol
     EXPECT_EQ(results->person().name, shortenedStoredText(name, kShownStoredNameLength));
     EXPECT_EQ(results->appBar()->title(), shownStoredName(name));
     EXPECT_LT(longestLabel(results), most);
-    bool wholeNameRead = false;
+    bool nameRead = false;
     for (const QLabel* label : results->findChildren<QLabel*>())
-        wholeNameRead = wholeNameRead || label->accessibleDescription() == QString::fromStdString(name);
-    EXPECT_TRUE(wholeNameRead);
+        nameRead = nameRead || label->accessibleDescription() == described;
+    EXPECT_TRUE(nameRead);
     // The page is no wider than the window: every long word has places to break.
     EXPECT_LE(results->width(), navigator().width());
     for (const QScrollArea* area : results->findChildren<QScrollArea*>())
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+}
+
+// A row read for its results that has gone from the database meanwhile opens as the list shows it;
+// one gone from the list too is not opened, and the list is read again.
+TEST_F(HistoryScreenTest, ARowGoneWhileItsResultsAreReadOpensAsListedOrNotAtAll) {
+    const QString right = homePath() + QStringLiteral("/right.jpg");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(right));
+    ScanRecord listed = storedScan("Anna", march(5));
+    listed.id = 7;
+    listed.right_eye_path = right.toStdString();
+    listed.left_eye_path.reset();
+    HeldLoads held;
+    HistorySource source = held.source();
+    auto gone = std::make_shared<QPromise<std::optional<ScanRecord>>>();
+    source.loadScan = [&gone](std::int64_t) {
+        gone->start();
+        return gone->future();
+    };
+    HistoryScreen* screen = open(std::move(source));
+    held.finish(0, {listed});
+    ASSERT_EQ(screen->scans().size(), 1u);
+
+    screen->openScanResults(screen->scans()[0]);
+    gone->addResult(std::nullopt);
+    gone->finish();
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 5000);
+    EXPECT_EQ(navigator().topRouteAs<ScanResultsScreen>()->person().name, "Anna");
+    navigator().pop();
+    settle();
+
+    gone = std::make_shared<QPromise<std::optional<ScanRecord>>>();
+    screen->openScanResults(screen->scans()[0]);
+    // The list is read again, without the row, before its read ends.
+    screen->loadScans();
+    held.finish(held.loads.size() - 1, {});
+    ASSERT_TRUE(screen->scans().empty());
+    const std::size_t loadsBefore = held.loads.size();
+    gone->addResult(std::nullopt);
+    gone->finish();
+    settle();
+    EXPECT_EQ(navigator().topRoute(), screen);
+    EXPECT_EQ(held.loads.size(), loadsBefore + 1);
 }
 
 TEST_F(HistoryScreenTest, JapaneseScreenshotsOfListSheetAndDialog) {
