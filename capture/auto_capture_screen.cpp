@@ -597,7 +597,11 @@ AutoCaptureScreen::AutoCaptureScreen(Clock& clock, QWidget* parent)
     });
     connect(state_, &AutoCaptureScreenState::validationFailed, this,
             [this](const EyeValidationResult& result) {
-                showValidationFailedDialog(this, result, state_->failedAttempts);
+                QPointer<AutoCaptureScreenState> state(state_);
+                showValidationFailedDialog(this, result, state_->failedAttempts, [state] {
+                    if (state)
+                        state->rejectionDialogClosed();
+                });
             });
     retranslate();
     refresh();

@@ -223,7 +223,7 @@ void AutoCaptureScreenState::onCameraFrame(const CameraImage& frame) {
     }
     emit changed();
 
-    if (isCapturing || isValidating)
+    if (isCapturing || isValidating || isRejectionShown)
         return;
     if (result.isReady) {
         ++goodFrameCount;
@@ -281,7 +281,7 @@ void AutoCaptureScreenState::cancelAutoCapture() {
 }
 
 void AutoCaptureScreenState::captureAndValidate() {
-    if (!controller || isCapturing || isValidating || !shown_)
+    if (!controller || isCapturing || isValidating || isRejectionShown || !shown_)
         return;
     isCapturing = true;
     isValidating = true;
@@ -335,6 +335,7 @@ void AutoCaptureScreenState::handleValidation(const QString& picturePath, const 
             isValidating = false;
             currentHint = QString::fromStdString(validationHint(result));
             goodFrameCount = 0;
+            isRejectionShown = true;
             emit changed();
             emit validationFailed(result);
         });
@@ -434,6 +435,14 @@ void AutoCaptureScreenState::captureButtonTapped() {
 
 void AutoCaptureScreenState::closeButtonPressed() {
     CaptureFeedback::haptic(1);
+}
+
+void AutoCaptureScreenState::rejectionDialogClosed() {
+    if (!isRejectionShown || !shown_)
+        return;
+    isRejectionShown = false;
+    goodFrameCount = 0;
+    emit changed();
 }
 
 bool AutoCaptureScreenState::canCapture() const {

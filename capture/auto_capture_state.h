@@ -46,6 +46,10 @@ public:
     bool isAnalyzingFrame = false;
     std::optional<QString> currentHint;
     int failedAttempts = 0;
+    // The validation-failed dialog of the last rejection is open: the frames are judged and shown
+    // but not counted, so no countdown starts and no second picture is taken (and rejected, with a
+    // second dialog over the first) before the user has read it and closed it.
+    bool isRejectionShown = false;
     // audioPlayer, soundEnabled, lastSoundTime and isPlayingSound.
     CaptureFeedback feedback;
     int goodFrameCount = 0;
@@ -78,6 +82,8 @@ public:
     void toggleSound();
     void captureButtonTapped();
     void closeButtonPressed();
+    // The validation-failed dialog was closed: frames count again, from 0.
+    void rejectionDialogClosed();
 
     // The last frame was ready and no capture is being validated.
     bool canCapture() const;
@@ -97,7 +103,8 @@ signals:
     void cameraFailed(const QString& error);
     // The picture, its file or its validation failed ("Capture failed: " notice).
     void captureFailed(const QString& error);
-    // The picture was rejected; the hint is already in currentHint.
+    // The picture was rejected; the hint is already in currentHint. The screen shows the dialog and
+    // calls rejectionDialogClosed when it closes.
     void validationFailed(const EyeValidationResult& result);
     // The picture was accepted and saved: the screen closes with this.
     void captured(const CaptureResult& result);

@@ -5,6 +5,7 @@
 #include <QFuture>
 
 #include <array>
+#include <utility>
 
 namespace oravel {
 
@@ -23,6 +24,10 @@ constexpr std::array<SoundEntry, 5> kSounds = {{
     {"success", "sounds/success.mp3", SystemSound::click},
     {"error", "sounds/error.mp3", SystemSound::alert},
 }};
+
+bool isOutcome(const QString& name) {
+    return name == QLatin1String("success") || name == QLatin1String("error");
+}
 
 const SoundEntry* findSound(const QString& name) {
     for (const SoundEntry& entry : kSounds)
@@ -85,8 +90,13 @@ void CaptureFeedback::playHaptic(HapticType type) {
 void CaptureFeedback::playSound(const QString& name) {
     if (!soundEnabled)
         return;
+    if (isPlayingSound) {
+        if (isOutcome(name))
+            waitingOutcome_ = name;
+        return;
+    }
     const qint64 now = clock_.nowMs();
-    if ((lastSoundTime && now - *lastSoundTime < kMinSoundGapMs) || isPlayingSound)
+    if (lastSoundTime && now - *lastSoundTime < kMinSoundGapMs && !isOutcome(name))
         return;
     lastSoundTime = now;
     const SoundEntry* sound = findSound(name);
@@ -102,7 +112,7 @@ void CaptureFeedback::playSound(const QString& name) {
                       return;
                   }
                   audioPlayer->play(path)
-                      .then(this, [this] { isPlayingSound = false; })
+                      .then(this, [this] { startEnded(); })
                       .onFailed(this, [this, name](const std::exception& error) {
                           playFailed(name, QString::fromUtf8(error.what()));
                       });
@@ -115,7 +125,13 @@ void CaptureFeedback::playSound(const QString& name) {
 void CaptureFeedback::playFailed(const QString& name, const QString& error) {
     consoleLog("Audio playback error (non-fatal): " + error.toStdString());
     playSystemSoundFallback(name);
+    startEnded();
+}
+
+void CaptureFeedback::startEnded() {
     isPlayingSound = false;
+    if (const std::optional<QString> outcome = std::exchange(waitingOutcome_, std::nullopt))
+        playSound(*outcome);
 }
 
 void CaptureFeedback::playSystemSoundFallback(const QString& name) {
@@ -124,6 +140,7 @@ void CaptureFeedback::playSystemSoundFallback(const QString& name) {
 }
 
 void CaptureFeedback::releasePlayer() {
+    waitingOutcome_.reset();
     if (audioPlayer)
         audioPlayer->stop();
     audioPlayer.reset();

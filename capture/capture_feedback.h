@@ -19,6 +19,9 @@ std::string toString(HapticType type); // "HapticType.success"
 
 // The sounds and haptic pulses that mark each step of a capture. Sounds are throttled to one start
 // per 300 ms and never overlap: one asked for too soon, or while another is starting, is dropped.
+// The outcome of a capture ("success", "error") is never dropped: the validation usually ends within
+// 300 ms of the shutter, and the rejection would go unheard. It plays at once, or as soon as the sound
+// being started has started.
 class CaptureFeedback : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +49,11 @@ public:
 
 private:
     void playFailed(const QString& name, const QString& error);
+    // The start under way is over: the outcome that waited for it plays now.
+    void startEnded();
 
     Clock& clock_;
+    std::optional<QString> waitingOutcome_;
 };
 
 } // namespace oravel

@@ -3,6 +3,7 @@
 #include "capture/capture_widgets.h"
 #include "capture/gallery_import.h"
 #include "platform/known_folders.h"
+#include "ui/notices.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -45,20 +46,30 @@ GalleryImport* galleryImportFor(QWidget* screen) {
     QObject::connect(import, &GalleryImport::notice, screen,
                      [screen](const QString& text, GalleryImport::NoticeKind kind, int durationMs) {
                          const QColor* color = &theme::noticeError;
+                         // What an import is doing goes on over the hub it opens; a failure stays
+                         // with this screen.
+                         bool goesOn = false;
                          switch (kind) {
                          case GalleryImport::NoticeKind::error:
                              break;
                          case GalleryImport::NoticeKind::success:
                              color = &theme::noticeSuccess;
+                             goesOn = true;
                              break;
                          case GalleryImport::NoticeKind::prompt:
                              color = &theme::noticePrompt;
+                             goesOn = true;
                              break;
                          case GalleryImport::NoticeKind::notDone:
                              color = &theme::noticeNotDone;
                              break;
                          }
-                         showCaptureNotice(screen, text, *color, durationMs);
+                         PageNotice shown;
+                         shown.text = text;
+                         shown.background = *color;
+                         shown.durationMs = durationMs;
+                         shown.staysOverNextPage = goesOn;
+                         showPageNotice(screen, shown);
                      });
     return import;
 }

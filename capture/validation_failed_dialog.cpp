@@ -82,9 +82,13 @@ ValidationFailedDialog::ValidationFailedDialog(const EyeValidationResult& result
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] { popRoute(this); });
 }
 
-void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result,
-                                int failedAttempts) {
-    showDialogFrom(screen, new ValidationFailedDialog(result, failedAttempts));
+void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result, int failedAttempts,
+                                std::function<void()> closed) {
+    showDialogFrom(screen, new ValidationFailedDialog(result, failedAttempts), {},
+                   [closed = std::move(closed)](const QVariant&) {
+                       if (closed)
+                           closed();
+                   });
 }
 
 } // namespace oravel

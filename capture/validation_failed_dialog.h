@@ -3,6 +3,8 @@
 #include "capture/eye_image_validator.h"
 #include "ui/dialog_frame.h"
 
+#include <functional>
+
 namespace oravel {
 
 // Why a captured picture was rejected: the hint, every check with its outcome, the confidence and,
@@ -22,7 +24,8 @@ private:
     QWidget* tip_ = nullptr;
 };
 
-// Opens the dialog over `screen` (not awaited).
-void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result, int failedAttempts);
+// Opens the dialog over `screen` (not awaited); `closed` runs once it has closed, however it was.
+void showValidationFailedDialog(const QWidget* screen, const EyeValidationResult& result, int failedAttempts,
+                                std::function<void()> closed = {});
 
 } // namespace oravel

@@ -46,6 +46,10 @@ QString AppLocalizations::pdfFailed(const QString& error) const {
     return format(MessageKey::pdfFailed, {error});
 }
 
+QString AppLocalizations::pdfCharactersLeftOut(const QString& characters) const {
+    return format(MessageKey::pdfCharactersLeftOut, {characters});
+}
+
 QString AppLocalizations::errorLoadingImages(const QString& error) const {
     return format(MessageKey::errorLoadingImages, {error});
 }

@@ -42,6 +42,7 @@ public:
     virtual QString failed(const QString& error) const;
     virtual QString analysisFailed(const QString& error) const;
     virtual QString pdfFailed(const QString& error) const;
+    virtual QString pdfCharactersLeftOut(const QString& characters) const;
     virtual QString errorLoadingImages(const QString& error) const;
     virtual QString unreadableScans(const QString& count) const;
     virtual QString historyNeedsWritableFolder(const QString& folder) const;

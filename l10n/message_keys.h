@@ -387,6 +387,7 @@
     X(od)                                                                                                    \
     X(viewResults)                                                                                           \
     X(originalEyeImagesNotFound)                                                                             \
+    X(savedResultsCannotBeShown)                                                                             \
     X(scanHistory)                                                                                           \
     X(searchByNameOrComplaints)                                                                              \
     X(noScansYet)                                                                                            \
@@ -411,6 +412,7 @@
     X(open)                                                                                                  \
     X(pdfSaved)                                                                                              \
     X(pdfFailed)                                                                                             \
+    X(pdfCharactersLeftOut)                                                                                  \
     X(unknown)                                                                                               \
     X(usb)
 
@@ -435,7 +437,7 @@
     X(zoomLevel)                                                                                             \
     X(requiredField)
 
-// All 409 keys, in catalogue order.
+// All 411 keys, in catalogue order.
 #define ORAVEL_MESSAGES(X)                                                                                   \
     ORAVEL_MESSAGES_SHELL(X)                                                                                 \
     ORAVEL_MESSAGES_RESULT_TERMS(X)                                                                          \
@@ -443,12 +445,13 @@
     ORAVEL_MESSAGES_SCREENS(X)                                                                               \
     ORAVEL_MESSAGES_CONTROL_NAMES(X)
 
-// The thirteen messages that take arguments, with their argument count. Every other key expands
+// The fourteen messages that take arguments, with their argument count. Every other key expands
 // ORAVEL_L10N_ARGUMENT_COUNT to 0; this lets the X-macro users tell the two kinds apart without a
 // second key list.
 #define ORAVEL_L10N_ARGS_failed ~, 1
 #define ORAVEL_L10N_ARGS_analysisFailed ~, 1
 #define ORAVEL_L10N_ARGS_pdfFailed ~, 1
+#define ORAVEL_L10N_ARGS_pdfCharactersLeftOut ~, 1
 #define ORAVEL_L10N_ARGS_errorLoadingImages ~, 1
 #define ORAVEL_L10N_ARGS_jsonSaved ~, 1
 #define ORAVEL_L10N_ARGS_txtSaved ~, 1
@@ -519,13 +522,13 @@ constexpr std::array<MessageKey, kMessageCount> allMessageKeys() {
     return keys;
 }
 
-static_assert(kMessageCount == 409);
+static_assert(kMessageCount == 411);
 static_assert(
     [] {
         int withArguments = 0;
         for (const int count : detail::kArgumentCounts)
             withArguments += count > 0 ? 1 : 0;
-        return withArguments == 13;
+        return withArguments == 14;
     }(),
     "an argument probe names a key that is not in the list");
 

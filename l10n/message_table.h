@@ -12,7 +12,7 @@
 //     namespace {
 //     constexpr auto kEntries = std::to_array<MessageEntry>({
 //         {MessageKey::appTitleEyeCapture, "Oravel Augenerfassung"},
-//         ...one entry for each of the 409 keys of l10n/message_keys.h...
+//         ...one entry for each of the 411 keys of l10n/message_keys.h...
 //     });
 //     static_assert(isCompleteTable(kEntries), "German catalogue incomplete");
 //     } // namespace
@@ -24,7 +24,7 @@
 // any order; the order of message_keys.h is the readable one.
 //
 // Texts are UTF-8 and are stored exactly as shown, with these placeholders:
-//   {0}, {1}   the arguments of the thirteen argument messages, in the order of the operation
+//   {0}, {1}   the arguments of the fourteen argument messages, in the order of the operation
 //              (deleteScanQuestion: {0} = name, {1} = date; every other one has only {0}).
 //              A language may place them anywhere, e.g. ja "{1}の{0}のスキャンを削除しますか？".
 //   {email}    the support address, in contactForAssistance.

@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "View Results"},
     {MessageKey::originalEyeImagesNotFound, "Original eye images not found."},
+    {MessageKey::savedResultsCannotBeShown, "The results of this scan are saved but cannot be shown."},
     {MessageKey::scanHistory, "Scan History"},
     {MessageKey::searchByNameOrComplaints, "Search by name or complaints..."},
     {MessageKey::noScansYet, "No scans yet"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "OPEN"},
     {MessageKey::pdfSaved, "PDF Saved!"},
     {MessageKey::pdfFailed, "PDF Failed: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "Left out, no font can draw them: {0}"},
     {MessageKey::unknown, "Unknown"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

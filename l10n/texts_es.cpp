@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "Ver Resultados"},
     {MessageKey::originalEyeImagesNotFound, "No se encontraron las imágenes originales de los ojos."},
+    {MessageKey::savedResultsCannotBeShown, "Los resultados de este escaneo están guardados, pero no se pueden mostrar."},
     {MessageKey::scanHistory, "Historial de Escaneos"},
     {MessageKey::searchByNameOrComplaints, "Buscar por nombre o molestias..."},
     {MessageKey::noScansYet, "Aún no hay escaneos"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "ABRIR"},
     {MessageKey::pdfSaved, "¡PDF Guardado!"},
     {MessageKey::pdfFailed, "PDF Fallido: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "Omitidos, ninguna fuente puede dibujarlos: {0}"},
     {MessageKey::unknown, "Desconocido"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

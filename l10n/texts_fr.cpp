@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "Voir les Résultats"},
     {MessageKey::originalEyeImagesNotFound, "Images originales des yeux introuvables."},
+    {MessageKey::savedResultsCannotBeShown, "Les résultats de ce scan sont enregistrés mais ne peuvent pas être affichés."},
     {MessageKey::scanHistory, "Historique des Scans"},
     {MessageKey::searchByNameOrComplaints, "Rechercher par nom ou plaintes..."},
     {MessageKey::noScansYet, "Aucun scan pour l'instant"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "OUVRIR"},
     {MessageKey::pdfSaved, "PDF Enregistré !"},
     {MessageKey::pdfFailed, "PDF Échoué : {0}"},
+    {MessageKey::pdfCharactersLeftOut, "Omis, aucune police ne peut les afficher : {0}"},
     {MessageKey::unknown, "Inconnu"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

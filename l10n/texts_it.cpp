@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "Visualizza Risultati"},
     {MessageKey::originalEyeImagesNotFound, "Immagini originali degli occhi non trovate."},
+    {MessageKey::savedResultsCannotBeShown, "I risultati di questa scansione sono salvati ma non possono essere mostrati."},
     {MessageKey::scanHistory, "Cronologia Scansioni"},
     {MessageKey::searchByNameOrComplaints, "Cerca per nome o disturbi..."},
     {MessageKey::noScansYet, "Ancora nessuna scansione"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "APRI"},
     {MessageKey::pdfSaved, "PDF Salvato!"},
     {MessageKey::pdfFailed, "PDF Fallito: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "Omessi, nessun font può disegnarli: {0}"},
     {MessageKey::unknown, "Sconosciuto"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

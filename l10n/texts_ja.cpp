@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "結果を表示"},
     {MessageKey::originalEyeImagesNotFound, "元の眼の画像が見つかりません。"},
+    {MessageKey::savedResultsCannotBeShown, "このスキャンの結果は保存されていますが、表示できません。"},
     {MessageKey::scanHistory, "スキャン履歴"},
     {MessageKey::searchByNameOrComplaints, "氏名または主訴で検索…"},
     {MessageKey::noScansYet, "スキャンはまだありません"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "開く"},
     {MessageKey::pdfSaved, "PDFを保存しました！"},
     {MessageKey::pdfFailed, "PDF失敗: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "描画できるフォントがないため省略: {0}"},
     {MessageKey::unknown, "不明"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

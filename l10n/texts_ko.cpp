@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "결과 보기"},
     {MessageKey::originalEyeImagesNotFound, "원본 눈 이미지를 찾을 수 없습니다."},
+    {MessageKey::savedResultsCannotBeShown, "이 스캔의 결과는 저장되어 있지만 표시할 수 없습니다."},
     {MessageKey::scanHistory, "스캔 기록"},
     {MessageKey::searchByNameOrComplaints, "이름 또는 주호소로 검색..."},
     {MessageKey::noScansYet, "아직 스캔이 없습니다"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "열기"},
     {MessageKey::pdfSaved, "PDF를 저장했습니다"},
     {MessageKey::pdfFailed, "PDF 실패: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "그릴 수 있는 글꼴이 없어 생략됨: {0}"},
     {MessageKey::unknown, "알 수 없음"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

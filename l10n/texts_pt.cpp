@@ -378,6 +378,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::od, "OD"},
     {MessageKey::viewResults, "Ver Resultados"},
     {MessageKey::originalEyeImagesNotFound, "Imagens originais dos olhos não encontradas."},
+    {MessageKey::savedResultsCannotBeShown, "Os resultados desta análise estão salvos, mas não podem ser exibidos."},
     {MessageKey::scanHistory, "Histórico de Análises"},
     {MessageKey::searchByNameOrComplaints, "Pesquisar por nome ou queixas..."},
     {MessageKey::noScansYet, "Nenhuma análise ainda"},
@@ -402,6 +403,7 @@ constexpr auto kEntries = std::to_array<MessageEntry>({
     {MessageKey::open, "ABRIR"},
     {MessageKey::pdfSaved, "PDF Salvo!"},
     {MessageKey::pdfFailed, "PDF Falhou: {0}"},
+    {MessageKey::pdfCharactersLeftOut, "Omitidos, nenhuma fonte consegue desenhá-los: {0}"},
     {MessageKey::unknown, "Desconhecido"},
     {MessageKey::usb, "USB"},
     // Names of controls that show an icon or a number only

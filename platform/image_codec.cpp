@@ -93,8 +93,6 @@ std::optional<RgbImage> decodeImageOrRefuse(std::span<const std::uint8_t> bytes,
             return std::nullopt;
         case JpegOutcome::TooLarge:
             throw ImageTooLargeError(jpeg.width, jpeg.height, maxPixels);
-        case JpegOutcome::NotHandled:
-            break; // CMYK and YCCK: Qt's reader converts them
         }
     }
     // Qt refuses images above its allocation limit (256 MB by default, about 33 megapixels at the

@@ -23,15 +23,14 @@ enum class ResizeFilter {
 // about 1.5 GB.
 inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 
-// Decodes bytes of any format Qt's image plugins read, detected from the data; JPEG goes straight
-// through libjpeg with the same pixels Qt's reader gives. Grey and palette images are expanded to
-// RGB, alpha is dropped without compositing, 16-bit channels are reduced to 8 bits, and a picture
-// with an EXIF orientation is turned upright (without one, or with orientation 1, the pixels are
-// those stored). Broken or empty input, a picture whose data ends before its last row (a cut JPEG,
-// BMP or GIF), a JPEG whose data libjpeg finds corrupt, and a picture of more than maxPixels give
-// nothing; too large a picture is refused before its pixels are decoded. The orientation is read with
-// pictureOrientation, for JPEG, PNG, TIFF and WebP alike. A JPEG that only lacks its
-// end-of-image marker is whole.
+// Decodes bytes of any format Qt's image plugins read, detected from the data; every JPEG, CMYK and
+// YCCK ones too, goes straight through libjpeg with the same pixels Qt's reader gives. Grey and palette
+// images are expanded to RGB, alpha is dropped without compositing, 16-bit channels are reduced to 8 bits,
+// and a picture with an EXIF orientation is turned upright (without one, or with orientation 1, the pixels
+// are those stored). Broken or empty input, a picture whose data ends before its last row (a cut JPEG, BMP or
+// GIF), a JPEG whose data libjpeg finds corrupt, and a picture of more than maxPixels give nothing; too large
+// a picture is refused before its pixels are decoded. The orientation is read with pictureOrientation, for
+// JPEG, PNG, TIFF and WebP alike. A JPEG that only lacks its end-of-image marker is whole.
 std::optional<RgbImage> decodeImage(std::span<const std::uint8_t> bytes,
                                     std::int64_t maxPixels = kMaxImagePixels);
 

@@ -34,6 +34,9 @@ struct Decoder {
     bool entropyDataShort = false;  // a scan needed more coded data than there was
     bool readingPixels = false;     // past the header: warnings now concern the picture's data
     bool corruptData = false;       // libjpeg found the picture's data corrupt
+    // Rows of a CMYK or YCCK picture as libjpeg hands them out (four bytes a pixel), before they
+    // become RGB. Kept here, outside the jump, so that a failure cannot leak them.
+    std::vector<JSAMPLE> inkRows;
 };
 
 Decoder& decoderOf(j_common_ptr info) {
@@ -107,6 +110,18 @@ void skipInput(j_decompress_ptr info, long count) {
     src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
+// A row of CMYK as libjpeg hands it out of an Adobe file, whose inks are stored inverted (255 is no
+// ink), into RGB: each colour is its ink's value scaled by the black one. Qt's reader converts the
+// same way, so a CMYK picture shows as every other program on the machine shows it.
+void inksToRgb(const JSAMPLE* inks, std::uint8_t* rgb, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x, inks += 4, rgb += 3) {
+        const unsigned black = inks[3];
+        rgb[0] = static_cast<std::uint8_t>(black * inks[0] / 255);
+        rgb[1] = static_cast<std::uint8_t>(black * inks[1] / 255);
+        rgb[2] = static_cast<std::uint8_t>(black * inks[2] / 255);
+    }
+}
+
 // Which rows a run decodes. The planning run (whole picture) may decide to leave the picture to
 // strips decoded side by side; a strip run decodes rows [firstRow, endRow) into a buffer already sized.
 struct RowRange {
@@ -162,14 +177,19 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         jpeg_destroy_decompress(&d.info);
         return JpegOutcome::TooLarge;
     }
+    bool inks = false;
     switch (d.info.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
     case JCS_RGB:
         break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        inks = true;
+        break;
     default:
         jpeg_destroy_decompress(&d.info);
-        return JpegOutcome::NotHandled;
+        return JpegOutcome::Undecodable;
     }
     // A single-scan picture can be cut into strips: each strip's decoder skips the rows above it.
     // A progressive one cannot (every decoder would read all its scans again before its first row).
@@ -177,7 +197,9 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
     const int bands = static_cast<int>((height + rowsPerBand - 1) / rowsPerBand);
     if (!range && !jpeg_has_multiple_scans(&d.info)) {
         const std::size_t wanted =
-            strips > 0 ? strips : threadsFor(static_cast<double>(width) * static_cast<double>(height), kPixelsPerStrip);
+            strips > 0
+                ? strips
+                : threadsFor(static_cast<double>(width) * static_cast<double>(height), kPixelsPerStrip);
         plan.strips = static_cast<int>(std::min<std::size_t>(wanted, static_cast<std::size_t>(bands)));
         if (plan.strips > 1) {
             plan.rowsPerBand = rowsPerBand;
@@ -187,9 +209,10 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
     }
     // Left at the library's defaults on purpose (JDCT_ISLOW, fancy upsampling, block smoothing):
     // they are Qt's settings for a full-size read, so the pixels match the generic reader's.
-    d.info.out_color_space = JCS_RGB;
+    // libjpeg turns YCCK into CMYK itself but leaves CMYK to RGB to the caller.
+    d.info.out_color_space = inks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&d.info);
-    if (d.info.output_components != 3) {
+    if (d.info.output_components != (inks ? 4 : 3)) {
         jpeg_destroy_decompress(&d.info);
         return JpegOutcome::Undecodable;
     }
@@ -206,13 +229,22 @@ JpegOutcome run(Decoder& d, std::span<const std::uint8_t> bytes, std::int64_t ma
         jpeg_destroy_decompress(&d.info);
         return JpegOutcome::Undecodable;
     }
-    JSAMPROW rows[8];
+    constexpr int kRowsAtOnce = 8;
+    if (inks)
+        d.inkRows.resize(static_cast<std::size_t>(d.info.output_width) * 4 * kRowsAtOnce);
+    JSAMPROW rows[kRowsAtOnce];
     while (d.info.output_scanline < endRow) {
-        const int count = std::min<int>(8, static_cast<int>(endRow - d.info.output_scanline));
+        const JDIMENSION first = d.info.output_scanline;
+        const int count = std::min<int>(kRowsAtOnce, static_cast<int>(endRow - first));
         for (int i = 0; i < count; ++i)
-            rows[i] = out.pixels.data() + (d.info.output_scanline + i) * stride;
-        if (jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count)) == 0)
+            rows[i] = inks ? d.inkRows.data() + static_cast<std::size_t>(i) * d.info.output_width * 4
+                           : out.pixels.data() + (first + i) * stride;
+        const JDIMENSION read = jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count));
+        if (read == 0)
             break;
+        if (inks)
+            for (JDIMENSION i = 0; i < read; ++i)
+                inksToRgb(rows[i], out.pixels.data() + (first + i) * stride, d.info.output_width);
     }
     const bool complete = d.info.output_scanline == endRow;
     // Only the run that reaches the last row reads on to the end-of-image marker; a strip above it
@@ -292,8 +324,8 @@ JpegDecoding decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t maxPix
     auto decoder = std::make_unique<Decoder>();
     StripPlan plan;
     try {
-        result.outcome = run(*decoder, bytes, maxPixels, result.image, result.width, result.height, nullptr,
-                             strips, plan);
+        result.outcome =
+            run(*decoder, bytes, maxPixels, result.image, result.width, result.height, nullptr, strips, plan);
     } catch (const std::bad_alloc&) {
         // The output buffer could not be had: libjpeg's own memory goes before the failure is passed on.
         jpeg_destroy_decompress(&decoder->info);

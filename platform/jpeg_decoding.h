@@ -15,9 +15,9 @@ bool looksLikeJpeg(std::span<const std::uint8_t> bytes);
 // What decodeJpeg made of the bytes.
 enum class JpegOutcome {
     Decoded,     // image holds the picture
-    Undecodable, // broken, its data ends before the last row, or libjpeg finds it corrupt
+    Undecodable, // broken, its data ends before the last row, libjpeg finds it corrupt, or its
+                 // components are of no colour space a picture is shown in (two, five, ...)
     TooLarge,    // more than maxPixels; width and height hold its size, nothing was decoded
-    NotHandled,  // a colour space this decoder leaves to the generic reader (CMYK, YCCK)
 };
 
 struct JpegDecoding {
@@ -29,7 +29,8 @@ struct JpegDecoding {
 
 // Decodes a JPEG with libjpeg straight into 8-bit RGB, with the library's default accurate integer
 // IDCT and smooth chroma upsampling, which are what Qt's JPEG reader uses: the pixels are the same
-// as Qt would give. Grey pictures come out with R = G = B.
+// as Qt would give. Grey pictures come out with R = G = B; CMYK and YCCK pictures are converted to RGB
+// as Qt's reader converts them, so they too are refused when their data ends early or is corrupt.
 //
 // A large single-scan picture is decoded in horizontal strips side by side, each strip by its own
 // decoder that skips the rows above it; the pixels are the same as one decoder's. `strips` sets how

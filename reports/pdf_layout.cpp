@@ -1,5 +1,6 @@
 #include "reports/pdf_layout.h"
 
+#include "platform/console_log.h"
 #include "reports/pdf_text_layer.h"
 
 #include <QGlyphRun>
@@ -11,6 +12,8 @@
 #include <array>
 #include <numeric>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace oravel::pdf {
 
@@ -25,6 +28,134 @@ QFont Context::font(const TextStyle& style) const {
     // Latin text without shaping: no ligatures, so the PDF's text searches and copies as typed.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return font;
+}
+
+namespace {
+
+// Characters that draw no glyph of their own: blanks, line breaks, controls and format characters
+// (zero-width space, joiners, selectors).
+bool drawsNothing(char32_t c) {
+    if (c < 0x20 || c == 0x7F || QChar::isSpace(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return c >= 0xFE00 && c <= 0xFE0F;
+    }
+}
+
+// The code point at `i` of `text` and how many UTF-16 units it takes.
+std::pair<char32_t, qsizetype> codePointAt(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text[i + 1]), 2};
+    return {c.unicode(), 1};
+}
+
+// A line of a console message: at most `most` characters of `text`, on one line.
+std::string excerpt(const QString& text, qsizetype most = 80) {
+    QString line = text;
+    line.replace(QChar::LineSeparator, u' ').replace(u'\n', u' ').remove(QChar(0x200B));
+    if (line.size() > most)
+        line = line.left(most) + QStringLiteral("…");
+    return line.toStdString();
+}
+
+} // namespace
+
+void UndrawnLog::note(const QString& text, const QString& characters) {
+    for (const Entry& entry : entries_)
+        if (entry.text == text)
+            return;
+    entries_.push_back({text, characters});
+}
+
+void UndrawnLog::tellConsole() const {
+    constexpr std::size_t kTextsNamed = 5;
+    for (std::size_t i = 0; i < std::min(entries_.size(), kTextsNamed); ++i)
+        consoleLog("⚠️ PDF: no font can draw " + entries_[i].characters.toStdString() +
+                   ", left out of \"" + excerpt(entries_[i].text) + "\"");
+    if (entries_.size() > kTextsNamed)
+        consoleLog("⚠️ PDF: and out of " + std::to_string(entries_.size() - kTextsNamed) +
+                   " more texts; every character left out: " + excerpt(characters(), 200));
+}
+
+QString UndrawnLog::characters() const {
+    QStringList all;
+    for (const Entry& entry : entries_)
+        for (qsizetype i = 0; i < entry.characters.size();) {
+            const auto [c, length] = codePointAt(entry.characters, i);
+            const QString one = entry.characters.mid(i, length);
+            if (!all.contains(one))
+                all.push_back(one);
+            i += length;
+        }
+    return all.join(u' ');
+}
+
+bool Context::canDraw(char32_t c, const TextStyle& style) const {
+    if (drawsNothing(c))
+        return true;
+    const int styleIndex = (style.bold ? 2 : 0) + (style.italic ? 1 : 0);
+    signed char* ascii = c < 128 ? &drawnAscii_[styleIndex][c] : nullptr;
+    if (ascii && *ascii != 0)
+        return *ascii > 0;
+    std::map<char32_t, bool>& known = drawn_[styleIndex];
+    if (const auto found = known.find(c); !ascii && found != known.end())
+        return found->second;
+    // Laid out alone, as a text of its own: the glyph the font database gives it, its fallbacks
+    // included, is the missing glyph (index 0) when no font has one.
+    QTextLayout layout(QString::fromUcs4(&c, 1), font(style), device_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool drawn = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        drawn = !glyphs.isEmpty() && std::find(glyphs.begin(), glyphs.end(), 0u) == glyphs.end();
+        if (!drawn)
+            break;
+    }
+    if (ascii)
+        *ascii = drawn ? 1 : -1;
+    else
+        known.emplace(c, drawn);
+    return drawn;
+}
+
+QString Context::drawable(const QString& text, const TextStyle& style) const {
+    qsizetype first = 0;
+    for (; first < text.size();) {
+        const auto [c, length] = codePointAt(text, first);
+        if (!canDraw(c, style))
+            break;
+        first += length;
+    }
+    if (first == text.size())
+        return text;
+    TidyText out(text.size());
+    QString undrawn;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [c, length] = codePointAt(text, i);
+        if (i < first || canDraw(c, style)) {
+            out.keep(c);
+        } else {
+            out.leaveOut();
+            const QString one = text.mid(i, length);
+            if (!undrawn.contains(one))
+                undrawn += one;
+        }
+        i += length;
+    }
+    if (undrawn_)
+        undrawn_->note(text, undrawn);
+    return out.finish();
 }
 
 std::optional<std::pair<BlockPtr, BlockPtr>> Block::split(const Context&, double, double, double) const {
@@ -168,8 +299,10 @@ private:
         const auto found = cache_.find(width);
         if (found != cache_.end())
             return found->second;
+        if (!drawn_)
+            drawn_ = context.drawable(text_, style_);
         Lines lines;
-        lines.layout = std::make_shared<QTextLayout>(text_, context.font(style_), context.device());
+        lines.layout = std::make_shared<QTextLayout>(*drawn_, context.font(style_), context.device());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         lines.layout->setTextOption(option);
@@ -186,6 +319,7 @@ private:
     }
 
     QString text_;
+    mutable std::optional<QString> drawn_; // text_ without what no font can draw, once it is known
     TextStyle style_;
     Align align_;
     std::optional<Slice> slice_;
@@ -899,6 +1033,60 @@ std::size_t emojiSequenceAt(const QList<uint>& points, std::size_t i) {
 
 } // namespace
 
+namespace {
+
+// The marks that end a phrase or a sentence.
+constexpr std::u32string_view kPhraseEnds = U",.;:!?…、。，．：；！？";
+
+// A mark that closes what comes before it: after a character left out, the blank before such a
+// mark goes too ("fatigue 🤕, vision" reads "fatigue, vision").
+bool closesWhatIsBefore(char32_t c) {
+    if (kPhraseEnds.find(c) != std::u32string_view::npos)
+        return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Punctuation_Close || category == QChar::Punctuation_FinalQuote;
+}
+
+bool endsPhrase(const QString& text) {
+    return !text.isEmpty() && kPhraseEnds.find(text.back().unicode()) != std::u32string_view::npos;
+}
+
+} // namespace
+
+void TidyText::leaveOut() {
+    afterLeftOut_ = true;
+}
+
+void TidyText::keep(char32_t c) {
+    if (afterLeftOut_) {
+        afterLeftOut_ = false;
+        // "Anna 📷 Berg" reads "Anna Berg", not with two blanks, and a text does not begin with one.
+        if (c == u' ' && (text_.isEmpty() || text_.back() == u' ')) {
+            // At the start, what follows is still right after what was left out.
+            afterLeftOut_ = text_.isEmpty();
+            return;
+        }
+        if (closesWhatIsBefore(c)) {
+            if (!text_.isEmpty() && text_.back() == u' ')
+                text_.chop(1);
+            // "ä, 🤕, müde" reads "ä, müde": no mark doubled, and none starts the text.
+            if (text_.isEmpty() || endsPhrase(text_)) {
+                afterLeftOut_ = true;
+                return;
+            }
+        }
+    }
+    text_ += QString::fromUcs4(&c, 1);
+}
+
+QString TidyText::finish() {
+    // Nor does it end in the blank before what was left out.
+    if (afterLeftOut_ && !text_.isEmpty() && text_.back() == u' ')
+        text_.chop(1);
+    afterLeftOut_ = false;
+    return std::move(text_);
+}
+
 QString withoutPictographs(const QString& text) {
     const QList<uint> points = text.toUcs4();
     const auto needsWork = [](uint c) {
@@ -906,28 +1094,23 @@ QString withoutPictographs(const QString& text) {
     };
     if (std::none_of(points.begin(), points.end(), needsWork))
         return text;
-    QString out;
-    out.reserve(text.size());
+    TidyText out(text.size());
     bool afterEmoji = false;
     for (std::size_t i = 0; i < static_cast<std::size_t>(points.size());) {
         if (const std::size_t length = emojiSequenceAt(points, i)) {
             i += length;
             afterEmoji = true;
+            out.leaveOut();
             continue;
         }
         const char32_t c = points[i++];
         // What is left of a sequence cut short: a selector, a keycap frame, a tag, a joiner after emoji.
         if (c == kEmojiPresentation || c == kKeycap || isTag(c) || (c == kJoiner && afterEmoji))
             continue;
-        // "Anna 📷 Berg" reads "Anna Berg", not with two blanks.
-        if (afterEmoji && c == u' ' && (out.isEmpty() || out.back() == u' ')) {
-            afterEmoji = false;
-            continue;
-        }
         afterEmoji = false;
-        out += QString::fromUcs4(&c, 1);
+        out.keep(c);
     }
-    return out;
+    return out.finish();
 }
 
 BlockPtr text(const QString& text, const TextStyle& style, Align align) {

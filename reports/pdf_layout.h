@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,21 +31,54 @@ struct TextStyle {
 
 class GlyphLog;
 
+// The characters of the texts that no font could draw: each text gives them up (they would be empty
+// boxes in the PDF) and is noted here once, with them.
+class UndrawnLog {
+public:
+    struct Entry {
+        QString text;       // as it was given, before they were left out
+        QString characters; // each one once, in the order of the text
+    };
+    void note(const QString& text, const QString& characters);
+    const std::vector<Entry>& entries() const { return entries_; }
+    // Every character left out, once, in the order they were met, separated by spaces.
+    QString characters() const;
+    // Names them on the console with the texts they were left out of, the first few of them.
+    void tellConsole() const;
+
+private:
+    std::vector<Entry> entries_;
+};
+
 // The paint device the layout measures on, the font families of every text and, when given, the
-// log that every glyph drawn is noted in.
+// log that every glyph drawn is noted in and the log of the characters no font could draw.
 class Context {
 public:
-    Context(QPaintDevice* device, QStringList families, GlyphLog* log = nullptr)
-        : device_(device), families_(std::move(families)), log_(log) {}
+    Context(QPaintDevice* device, QStringList families, GlyphLog* log = nullptr,
+            UndrawnLog* undrawn = nullptr)
+        : device_(device), families_(std::move(families)), log_(log), undrawn_(undrawn) {}
 
     QPaintDevice* device() const { return device_; }
     QFont font(const TextStyle& style) const;
     GlyphLog* log() const { return log_; }
 
+    // Whether a font of the families, or one the font database falls back to, has a glyph for `c` in
+    // the style's weight and slant. Blanks, line breaks, controls and format characters (a zero-width
+    // space, a joiner) draw nothing and count as drawn.
+    bool canDraw(char32_t c, const TextStyle& style) const;
+    // `text` without the characters canDraw refuses, its blanks tidied where they were (as TidyText
+    // does); such a text goes into the undrawn log. The text itself when every character is drawn.
+    QString drawable(const QString& text, const TextStyle& style) const;
+
 private:
     QPaintDevice* device_;
     QStringList families_;
     GlyphLog* log_;
+    UndrawnLog* undrawn_;
+    // By the style's bold and italic: what canDraw found for each character asked about, the ASCII
+    // ones in a table of their own (0 not asked yet, 1 drawn, -1 not).
+    mutable std::array<std::map<char32_t, bool>, 4> drawn_;
+    mutable std::array<std::array<signed char, 128>, 4> drawnAscii_{};
 };
 
 class Block;
@@ -78,6 +112,21 @@ enum class Align { start, center, end };
 // (1️⃣); a flag (🇩🇪); a symbol followed by U+FE0F, drawn as emoji (⚠️). A symbol that is text
 // without U+FE0F (✓, ⚠, ⚕) stays, as does every other character.
 QString withoutPictographs(const QString& text);
+
+// A text built character by character, some of them left out: no blank is doubled where one was,
+// none starts or ends the text there, and none stays before a closing mark (",", ".", ")") after
+// one; a comma or full stop there that would follow another, or start the text, goes too.
+class TidyText {
+public:
+    explicit TidyText(qsizetype capacity = 0) { text_.reserve(capacity); }
+    void leaveOut();
+    void keep(char32_t c);
+    QString finish();
+
+private:
+    QString text_;
+    bool afterLeftOut_ = false;
+};
 
 // Wrapped text of one style, without emoji; line breaks in the text are kept.
 BlockPtr text(const QString& text, const TextStyle& style = {}, Align align = Align::start);

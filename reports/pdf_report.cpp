@@ -7,6 +7,7 @@
 #include "reports/pdf_layout.h"
 #include "reports/pdf_text_layer.h"
 #include "reports/report_files.h"
+#include "reports/report_fonts.h"
 #include "reports/report_numbers.h"
 #include "reports/result_status.h"
 
@@ -43,17 +44,6 @@ const QColor kGreyFill(0xF5, 0xF5, 0xF5);
 const QColor kGreyBorder(0xBD, 0xBD, 0xBD);
 const QColor kCyanText(0x00, 0x83, 0x8F);
 const QColor kWhite(Qt::white);
-
-// Latin text in the writer's usual sans-serif; the CJK families draw Japanese and Korean texts,
-// which the Latin fonts lack. Each platform finds the ones it has.
-const QStringList kFontFamilies = {
-    QStringLiteral("Helvetica"),           QStringLiteral("Arial"),
-    QStringLiteral("Liberation Sans"),     QStringLiteral("DejaVu Sans"),
-    QStringLiteral("Noto Sans CJK JP"),    QStringLiteral("Noto Sans CJK KR"),
-    QStringLiteral("Yu Gothic"),           QStringLiteral("Meiryo"),
-    QStringLiteral("Malgun Gothic"),       QStringLiteral("Hiragino Sans"),
-    QStringLiteral("Apple SD Gothic Neo"),
-};
 
 TextStyle style(double size, const QColor& color = Qt::black, bool bold = false) {
     TextStyle s;
@@ -454,7 +444,7 @@ QImage embeddable(const QByteArray& bytes, const char* eye) {
 } // namespace
 
 QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& localizations,
-                          const QByteArray& rightImage, const QByteArray& leftImage) {
+                          const QByteArray& rightImage, const QByteArray& leftImage, QString* leftOut) {
     Builder builder{data,
                     localizations,
                     InterpretationTexts(localizations),
@@ -478,7 +468,9 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     if (!painter.begin(&writer))
         throw ReportError("The PDF document could not be started");
     GlyphLog glyphs;
-    const Context context(&writer, kFontFamilies, &glyphs);
+    UndrawnLog undrawn;
+    const QStringList& families = reportFontFamilies();
+    const Context context(&writer, families, &glyphs, &undrawn);
     const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
     const double width = area.width();
     const double pageHeight = area.height();
@@ -508,7 +500,10 @@ QByteArray buildPdfReport(const ReportData& data, const l10n::AppLocalizations& 
     }
     if (!painter.end())
         throw ReportError("The PDF document could not be finished");
-    return nameWideGlyphs(repairGlyphNames(std::move(bytes), kFontFamilies), glyphs);
+    undrawn.tellConsole();
+    if (leftOut)
+        *leftOut = undrawn.characters();
+    return nameWideGlyphs(repairGlyphNames(std::move(bytes), families), glyphs);
 }
 
 } // namespace oravel

@@ -598,6 +598,15 @@ PageNotice savedReportNotice(const QString& text, const QString& path, const l10
     return notice;
 }
 
+// The first few of the characters a report left out, so that the notice stays a few lines long.
+QString shortenedCharacterList(const QString& characters) {
+    constexpr qsizetype kMostShown = 24;
+    const QStringList each = characters.split(u' ', Qt::SkipEmptyParts);
+    if (each.size() <= kMostShown)
+        return characters;
+    return QStringList(each.mid(0, kMostShown)).join(u' ') + QStringLiteral(" …");
+}
+
 } // namespace
 
 void AnalysisScreen::exportTxt() {
@@ -644,16 +653,23 @@ void AnalysisScreen::exportPdf() {
     // it is being made changes nothing under it.
     auto language = std::make_shared<l10n::LocalizationScope>(l10n::LocalizationScope::current().locale());
     ExportJob job;
-    job.save = [data, language, right = rightImage_, left = leftImage_] {
+    // The characters no font could draw, written by the worker before the saved notice reads them.
+    auto leftOut = std::make_shared<QString>();
+    job.save = [data, language, leftOut, right = rightImage_, left = leftImage_] {
         const ReportImages images = loadReportImages(right, left);
-        const QByteArray pdf = buildPdfReport(data, language->localizations(), images.right, images.left);
+        const QByteArray pdf =
+            buildPdfReport(data, language->localizations(), images.right, images.left, leftOut.get());
         return saveReport(pdf, data.person.name, data.time, QStringLiteral(".pdf"));
     };
-    job.savedNotice = [this](const QString& path) {
+    job.savedNotice = [this, leftOut](const QString& path) {
         const auto& now = localizationsOf(this);
-        // Two lines: "PDF Saved!" in bold over the path.
+        // Two lines: "PDF Saved!" in bold over the path; and, in orange, what it could not draw.
         PageNotice notice = savedReportNotice(path, path, now);
         notice.title = now.pdfSaved();
+        if (!leftOut->isEmpty()) {
+            notice.text += QLatin1Char('\n') + now.pdfCharactersLeftOut(shortenedCharacterList(*leftOut));
+            notice.background = theme::noticeNotDone;
+        }
         return notice;
     };
     job.failedText = [this](const QString& error) { return localizationsOf(this).pdfFailed(error); };

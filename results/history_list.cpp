@@ -2,6 +2,7 @@
 
 #include "l10n/localization_scope.h"
 #include "results/history_logic.h"
+#include "results/stored_text.h"
 #include "ui/focus_ring.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -79,7 +80,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto& texts = l10n::localizationsOf();
     QString text =
-        QString::fromStdString(scan->patient_name) + QStringLiteral(", ") + historyCardSubtitle(*scan, texts);
+        shownStoredName(scan->patient_name) + QStringLiteral(", ") + historyCardSubtitle(*scan, texts);
     if (scan->right_eye_path)
         text += QStringLiteral(", ") + texts.od();
     if (scan->left_eye_path)
@@ -205,7 +206,7 @@ void HistoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->setFont(nameFont());
     painter->setPen(theme::white);
-    const QString name = QString::fromStdString(scan->patient_name);
+    const QString name = shownStoredName(scan->patient_name);
     painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics().elidedText(name, Qt::ElideRight, layout.name.width()));
     painter->setFont(subtitleFont());

@@ -1,6 +1,7 @@
 #include "results/history_logic.h"
 
 #include "reports/date_format.h"
+#include "results/stored_text.h"
 
 #include <chrono>
 #include <string>
@@ -18,7 +19,11 @@ Sex sexOfStoredText(std::string_view storedSex) {
 }
 
 Person personOfScan(const ScanRecord& scan) {
-    return Person{scan.patient_name, sexOfStoredText(scan.patient_sex), scan.patient_age, scan.complaints};
+    std::optional<std::string> complaints;
+    if (scan.complaints)
+        complaints = shortenedStoredText(*scan.complaints);
+    return Person{shortenedStoredText(scan.patient_name, kShownStoredNameLength),
+                  sexOfStoredText(scan.patient_sex), scan.patient_age, std::move(complaints)};
 }
 
 HistoryCounts countHistory(const std::vector<ScanRecord>& scans, LocalDateTime now) {

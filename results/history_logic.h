@@ -30,7 +30,8 @@ QString formatHistoryDate(LocalDateTime date, std::string_view pattern);
 // A stored sex text as a value: exactly "male" after lower-casing is male, every other text female.
 Sex sexOfStoredText(std::string_view storedSex);
 
-// The person a stored row was taken from.
+// The person a stored row was taken from, as the stored results show it: the name shortened as
+// shownStoredName shortens it, the complaints as shownStoredText does.
 Person personOfScan(const ScanRecord& scan);
 
 struct HistoryCounts {

@@ -3,6 +3,7 @@
 #include "platform/worker_queue.h"
 #include "results/history_list.h"
 #include "results/scan_results_screen.h"
+#include "results/stored_text.h"
 #include "storage/eye_image_store.h"
 #include "storage/scan_database.h"
 #include "ui/accessibility.h"
@@ -32,6 +33,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -103,7 +105,7 @@ QPainterPath bottomSheetShape(const QRectF& area) {
 }
 
 QString readText(const std::optional<std::string>& text, const l10n::AppLocalizations& texts) {
-    return text ? QString::fromStdString(*text) : texts.unknown();
+    return text ? shownStoredText(*text) : texts.unknown();
 }
 
 // "#17 · Anna · yesterday": the id, the name and the stored date text, as far as they could be read.
@@ -158,7 +160,7 @@ HistorySource databaseHistorySource(ScanDatabase& database) {
 // --- the delete confirmation ---
 
 DeleteScanDialog::DeleteScanDialog(const ScanRecord& scan, QWidget* parent)
-    : DeleteScanDialog(QString::fromStdString(scan.patient_name),
+    : DeleteScanDialog(shownStoredName(scan.patient_name),
                        formatHistoryDate(scan.scan_date, kDeleteQuestionDatePattern), parent) {}
 
 DeleteScanDialog::DeleteScanDialog(QString name, QString date, QWidget* parent)
@@ -279,13 +281,14 @@ QStringList ScanDetailsSheet::values() const {
 
 void ScanDetailsSheet::retranslate() {
     const auto& texts = localizationsOf(this);
-    name_->setText(QString::fromStdString(scan_.patient_name));
+    name_->setText(shownStoredName(scan_.patient_name));
+    name_->setAccessibleDescription(describedStoredText(scan_.patient_name, kShownStoredNameLength));
     close_->setAccessibleName(texts.close());
     close_->setToolTip(texts.close());
     const QStringList labels{texts.dateLabel(), texts.ageYears(), texts.sexLabel(), texts.eye()};
     const QStringList values{formatHistoryDate(scan_.scan_date, kHistorySheetDatePattern),
                              QString::number(scan_.patient_age) + QLatin1Char(' ') + texts.years(),
-                             QString::fromStdString(scan_.patient_sex), historyEyeText(scan_, texts)};
+                             shownStoredText(scan_.patient_sex), historyEyeText(scan_, texts)};
     for (int i = 0; i < 4; ++i) {
         labels_[i]->setText(labels[i]);
         values_[i]->setText(values[i]);
@@ -378,7 +381,7 @@ void UnreadableScansSheet::retranslate() {
         const UnreadableScan& scan = scans_[std::size_t(i)];
         const QString title = unreadableScanTitle(scan, texts);
         // Why it cannot be read is the engine's own text, as in every failure notice.
-        rows_[i]->setText(title + QLatin1Char('\n') + QString::fromStdString(scan.reason));
+        rows_[i]->setText(title + QLatin1Char('\n') + shownStoredText(scan.reason));
         deleteButtons_[i]->setText(texts.deleteLabel());
         deleteButtons_[i]->setAccessibleName(texts.deleteLabel() + QStringLiteral(": ") + title);
     }
@@ -754,15 +757,17 @@ void HistoryScreen::updateCounts() {
 
 void HistoryScreen::showScanDetails(const ScanRecord& scan) {
     QPointer<HistoryScreen> self(this);
+    // One copy for both actions: a row another tool wrote may hold a name of any length.
+    auto shown = std::make_shared<const ScanRecord>(scan);
     auto* sheet = new ScanDetailsSheet(
         scan,
-        [self, scan] {
+        [self, shown] {
             if (self)
-                self->openScanResults(scan);
+                self->openScanResults(*shown);
         },
-        [self, scan] {
+        [self, shown] {
             if (self)
-                self->confirmDeleteScan(scan);
+                self->confirmDeleteScan(*shown);
         });
     showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
 }
@@ -866,21 +871,37 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
         showScanResults(scan, hasRightImage, hasLeftImage);
         return;
     }
-    // The list row lacks its result texts; the whole row is read first.
+    // The list row lacks its result texts; the whole row is read first. Only its id is held
+    // meanwhile: a row another tool wrote may hold a name of any length, not to be copied here.
     whenFinished(this, source_.loadScan(*scan.id),
-                 [this, scan, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
+                 [this, id = *scan.id, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
                      if (const std::optional<QString> failure = failureOf(done)) {
                          showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure),
                                                theme::noticeError, theme::white, kNoticeMs, std::nullopt});
                          return;
                      }
-                     const std::optional<ScanRecord> whole = done.result();
-                     showScanResults(whole.value_or(scan), hasRightImage, hasLeftImage);
+                     // Moved, never copied: its result texts may be as long as another tool made them.
+                     std::optional<ScanRecord> whole = done.takeResult();
+                     if (!whole) {
+                         // Gone from the database meanwhile: the row as the list still shows it, or a
+                         // list without it.
+                         const auto listed =
+                             std::find_if(scans().begin(), scans().end(),
+                                          [id](const ScanRecord& row) { return row.id == id; });
+                         if (listed == scans().end()) {
+                             loadScans();
+                             return;
+                         }
+                         whole = *listed;
+                     }
+                     showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
                  });
 }
 
-void HistoryScreen::showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage) {
-    pushPageFrom(this, new ScanResultsScreen(scan, personOfScan(scan), hasRightImage, hasLeftImage));
+void HistoryScreen::showScanResults(ScanRecord scan, bool hasRightImage, bool hasLeftImage) {
+    Person person = personOfScan(scan);
+    pushPageFrom(this,
+                 new ScanResultsScreen(std::move(scan), std::move(person), hasRightImage, hasLeftImage));
 }
 
 } // namespace oravel

@@ -206,7 +206,7 @@ private:
     bool ownsTheFocus() const;
     // Has screen readers say what a search found.
     void announceSearchOutcome();
-    void showScanResults(const ScanRecord& scan, bool hasRightImage, bool hasLeftImage);
+    void showScanResults(ScanRecord scan, bool hasRightImage, bool hasLeftImage);
     void showListArea();
     void updateCounts();
 

@@ -8,6 +8,7 @@
 #include "reports/result_status.h"
 #include "results/history_logic.h"
 #include "results/result_cards.h"
+#include "results/stored_text.h"
 #include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
@@ -58,7 +59,7 @@ ScanResultsScreen::ScanResultsScreen(ScanRecord scan, Person person, bool hasRig
     setObjectName(QStringLiteral("scanResultsScreen"));
     setAutoFillBackground(true);
     auto* page = columnIn(this);
-    appBar_ = new AppBar(QString::fromStdString(scan_.patient_name), this);
+    appBar_ = new AppBar(shownStoredName(scan_.patient_name), this);
     page->addWidget(appBar_);
     scroll_ = new ReadingArea(this);
     scroll_->setObjectName(QStringLiteral("storedResultsView"));
@@ -165,7 +166,9 @@ QWidget* ScanResultsScreen::buildScanHeader(QWidget* parent) {
     const QString ageAndSex = QString::number(person_.age) + QLatin1Char(' ') + texts.years() +
                               QStringLiteral(" • ") + QString::fromStdString(sexLabel(person_.sex));
     const QString date = formatHistoryDate(scan_.scan_date, kHistoryCardDatePattern);
-    details->addWidget(cardLabel(name, {18, theme::bold, theme::white}, box, true));
+    QLabel* nameLabel = cardLabel(name, {18, theme::bold, theme::white}, box, true);
+    nameLabel->setAccessibleDescription(describedStoredText(scan_.patient_name, kShownStoredNameLength));
+    details->addWidget(nameLabel);
     details->addWidget(cardLabel(ageAndSex, {13, theme::regular, whiteAt(0.7)}, box));
     details->addWidget(cardLabel(date, {12, theme::regular, whiteAt(0.54)}, box));
     row->addLayout(details, 1);
@@ -379,7 +382,7 @@ QWidget* ScanResultsScreen::buildStoredComparison(QWidget* parent) {
 QWidget* ScanResultsScreen::buildWarningBox(QWidget* parent) {
     Box* box = buildTintedBox(theme::orange, parent, 0.1);
     box->setObjectName(QStringLiteral("resultsWarning"));
-    const QString message = localizationsOf(this).analysisFailed(QStringLiteral("Results not saved"));
+    const QString message = storedResultsWarning(results_, localizationsOf(this));
     addHeader(box, icons::warningAmber, theme::orange, message, {14, theme::semiBold, theme::orange}, 20);
     CardSpeech speech;
     speech.add(message);

@@ -3,6 +3,7 @@
 #include "platform/console_log.h"
 #include "reports/report_numbers.h"
 #include "reports/result_status.h"
+#include "results/stored_text.h"
 #include "ui/theme.h"
 
 #include <cmath>
@@ -40,12 +41,85 @@ void requireShownValuesInRange(const EyeAnalysisResult& result) {
         throw RecordReadError("qualityGrade: expected A, B, C or D");
 }
 
-template <typename R> std::optional<R> readRecord(const std::optional<std::string>& text) {
+// No list longer than any the analysis writes (a flattening or a protrusion per clock zone, a few
+// shifts and findings): an item drawn for each of ten thousand would hold the interface thread.
+template <typename T> void requireShortList(const char* key, const std::vector<T>& list) {
+    if (list.size() > kMaxStoredListLength)
+        throw RecordReadError(std::string(key) + ": " + std::to_string(list.size()) +
+                              " entries, more than the " + std::to_string(kMaxStoredListLength) +
+                              " a stored result holds");
+}
+
+void shorten(std::string& text) {
+    text = shortenedStoredText(text);
+}
+
+void shortenTexts(BorderAnomaly& anomaly) {
+    for (std::string* text : {&anomaly.zone, &anomaly.severity, &anomaly.organAssociation,
+                              &anomaly.clockPosition, &anomaly.description})
+        shorten(*text);
+}
+
+void shortenTexts(ANWShift& shift) {
+    for (std::string* text : {&shift.zoneName, &shift.clockPosition, &shift.clinicalAssociation})
+        shorten(*text);
+}
+
+// Every text the screen shows of a stored result, shortened as shownStoredText shortens it.
+void shortenTexts(EyeAnalysisResult& result) {
+    requireShortList("flattenings", result.flattenings);
+    requireShortList("protrusions", result.protrusions);
+    shorten(result.decentralizationZone);
+    shorten(result.pupilFormTypeName);
+    for (BorderAnomaly& anomaly : result.flattenings)
+        shortenTexts(anomaly);
+    for (BorderAnomaly& anomaly : result.protrusions)
+        shortenTexts(anomaly);
+    if (ANWAssessment* anw = result.anwAssessment ? &*result.anwAssessment : nullptr) {
+        requireShortList("anwAssessment.allShifts", anw->allShifts);
+        requireShortList("anwAssessment.constrictions", anw->constrictions);
+        requireShortList("anwAssessment.kestrinFindings", anw->kestrinFindings);
+        shorten(anw->formTypeName);
+        if (anw->tonicState)
+            shorten(*anw->tonicState);
+        shorten(anw->tonicStateDescription);
+        for (std::string& finding : anw->kestrinFindings)
+            shorten(finding);
+        if (anw->primaryShift)
+            shortenTexts(*anw->primaryShift);
+        for (ANWShift& shift : anw->allShifts)
+            shortenTexts(shift);
+        for (ANWConstriction& constriction : anw->constrictions)
+            for (std::string* text : {&constriction.zoneName, &constriction.clockPosition})
+                shorten(*text);
+    }
+    if (DecentrationAssessment* d = result.decentrationAssessment ? &*result.decentrationAssessment : nullptr)
+        for (std::string* text : {&d->patternName, &d->organAssociation, &d->clinicalNote, &d->description})
+            shorten(*text);
+    if (EllipseAssessment* e = result.ellipseAssessment ? &*result.ellipseAssessment : nullptr)
+        for (std::string* text : {&e->formTypeName, &e->organAssociation, &e->description})
+            shorten(*text);
+}
+
+void shortenTexts(AnisocoriaResult& result) {
+    shorten(result.largerPupil);
+    shorten(result.clinicalNote);
+}
+
+template <typename R>
+std::optional<R> readRecord(const char* column, const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
+    // Read in well under a millisecond; a text many times longer would take the interface thread
+    // that much longer, for a result the analysis never wrote.
+    if (text->size() > kMaxStoredResultBytes)
+        throw RecordReadError(std::string(column) + ": " + std::to_string(text->size()) +
+                              " bytes, more than the " + std::to_string(kMaxStoredResultBytes) +
+                              " a stored result holds");
     R record = readRecordJson<R>(*text);
     if constexpr (std::is_same_v<R, EyeAnalysisResult>)
         requireShownValuesInRange(record);
+    shortenTexts(record);
     return record;
 }
 
@@ -58,14 +132,20 @@ const QColor& limitColor(bool withinLimit) {
 StoredResults loadStoredResults(const ScanRecord& scan) {
     StoredResults results;
     try {
-        results.rightResult = readRecord<EyeAnalysisResult>(scan.right_eye_json);
-        results.leftResult = readRecord<EyeAnalysisResult>(scan.left_eye_json);
-        results.anisocoria = readRecord<AnisocoriaResult>(scan.anisocoria_json);
+        results.rightResult = readRecord<EyeAnalysisResult>("right_eye_json", scan.right_eye_json);
+        results.leftResult = readRecord<EyeAnalysisResult>("left_eye_json", scan.left_eye_json);
+        results.anisocoria = readRecord<AnisocoriaResult>("anisocoria_json", scan.anisocoria_json);
     } catch (const std::exception& e) {
         results.error = e.what();
         consoleLog("Error loading results: " + *results.error);
     }
     return results;
+}
+
+QString storedResultsWarning(const StoredResults& results, const l10n::AppLocalizations& texts) {
+    if (results.error)
+        return texts.savedResultsCannotBeShown();
+    return texts.analysisFailed(QStringLiteral("Results not saved"));
 }
 
 QString percentText(double value) {

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include <cstddef>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +26,24 @@ struct StoredResults {
     std::optional<std::string> error;
 };
 
+// The longest result text and the longest list in one that the screen reads: many times what the
+// analysis writes (a few kilobytes, at most one flattening and one protrusion per clock zone).
+inline constexpr std::size_t kMaxStoredResultBytes = 64 * 1024;
+inline constexpr std::size_t kMaxStoredListLength = 32;
+
 // Reads right_eye_json, left_eye_json and anisocoria_json in that order. The first text that is not
-// JSON, not an object or of the wrong shape, or an eye whose shown values are out of their range (a
+// JSON, not an object or of the wrong shape, longer than kMaxStoredResultBytes or holding a list
+// longer than kMaxStoredListLength, or an eye whose shown values are out of their range (a
 // percentage outside 0 to 100, a confidence outside 0 to 1, a grade other than A to D), stops the
-// reading: what was read before stays, the rest
-// stays absent, and "Error loading results: " with the error goes to the console. Never throws.
+// reading: what was read before stays, the rest stays absent, and "Error loading results: " with the
+// error goes to the console. Every text of the results read is shortened as shownStoredText
+// shortens it. Never throws.
 StoredResults loadStoredResults(const ScanRecord& scan);
+
+// What the stored results say when neither eye's result can be shown: that the results were not
+// saved when the row holds none, or, when a stored text could not be read, that they are saved but
+// cannot be shown.
+QString storedResultsWarning(const StoredResults& results, const l10n::AppLocalizations& texts);
 
 // A value with one decimal and "%".
 QString percentText(double value);

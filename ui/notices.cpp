@@ -19,8 +19,13 @@
 namespace oravel {
 
 struct NoticeHost::Lane {
-    std::deque<std::function<NoticeWidget*()>> waiting;
+    struct Waiting {
+        std::function<NoticeWidget*()> make;
+        bool staysOverNextPage = false;
+    };
+    std::deque<Waiting> waiting;
     QPointer<NoticeWidget> current;
+    bool currentStaysOverNextPage = false;
 };
 
 namespace {
@@ -64,12 +69,13 @@ NoticeHost::NoticeHost(Navigator* navigator)
 NoticeHost::~NoticeHost() = default;
 
 void NoticeHost::showContextFree(const ContextFreeNotice& notice) {
-    contextFree_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
+    contextFree_->waiting.push_back({[this, notice] { return new NoticeWidget(notice, navigator_); }});
     showOrMakeWay(*contextFree_);
 }
 
 void NoticeHost::showPageNotice(const PageNotice& notice) {
-    page_->waiting.push_back([this, notice] { return new NoticeWidget(notice, navigator_); });
+    page_->waiting.push_back(
+        {[this, notice] { return new NoticeWidget(notice, navigator_); }, notice.staysOverNextPage});
     showOrMakeWay(*page_);
 }
 
@@ -83,7 +89,8 @@ void NoticeHost::showOrMakeWay(Lane& lane) {
 void NoticeHost::showNext(Lane& lane) {
     if (lane.waiting.empty())
         return;
-    NoticeWidget* widget = lane.waiting.front()();
+    NoticeWidget* widget = lane.waiting.front().make();
+    lane.currentStaysOverNextPage = lane.waiting.front().staysOverNextPage;
     lane.waiting.pop_front();
     lane.current = widget;
     const bool isPage = &lane == page_.get();
@@ -135,7 +142,16 @@ void NoticeHost::followRoutes() {
         pageNoticeOwner_ = page;
         return;
     }
-    clearPageNotices();
+    // Opened over the notice's page: one that stays over the next page is the new page's, with those
+    // waiting that stay too; the others go.
+    const bool openedOver = inStack(pageNoticeOwner_);
+    std::erase_if(page_->waiting, [openedOver](const Lane::Waiting& waiting) {
+        return !(openedOver && waiting.staysOverNextPage);
+    });
+    if (openedOver && page_->currentStaysOverNextPage)
+        pageNoticeOwner_ = page;
+    else
+        hideCurrentPageNotice();
 }
 
 void NoticeHost::keepRoutesClear() {

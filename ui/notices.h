@@ -54,6 +54,9 @@ struct PageNotice {
     int durationMs = 4000;
     std::optional<NoticeAction> action;
     QString title = {}; // a bold line above the text, when not empty
+    // It tells of a step that goes on on the next page (an import whose pictures the next page
+    // shows): a page opened over its page takes it over instead of sending it away.
+    bool staysOverNextPage = false;
 };
 
 // The notices floating at the bottom of a navigator's area. Each kind shows one notice at a time;
@@ -65,7 +68,8 @@ struct PageNotice {
 // While a notice is up, the navigator lays its routes out above it, so that no control lies under it
 // (a page's scroll areas get shorter). A page notice belongs to the page it was shown over: it goes
 // as soon as another page is opened over its page or its page is closed. Only when the whole stack is
-// replaced (an examination ends on the home screen) does it stay, over the new stack's page.
+// replaced (an examination ends on the home screen), or when it stays over the next page and a page
+// is opened over its own, does it stay, over the new page.
 class NoticeHost : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 // one run. Target: at most 50 ms in each case.
 //
 //   build/bin/bench_watchdog            (an offscreen window; writes only into a folder of its own)
+#include "bench/support/loop_gap.h"
 #include "capture/capture_files.h"
 #include "engine/local_date_time.h"
 #include "engine/person.h"
@@ -21,7 +22,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,31 +37,10 @@ using namespace oravel;
 
 namespace {
 
-// Runs `start` from the event loop and then the loop itself until `finished`, and answers the
-// longest time the loop went without handling its timer, in milliseconds.
+// The longest time the loop went without handling its timer while `start` ran and until
+// `finished`, in milliseconds.
 double longestGapMs(const std::function<void()>& start, const std::function<bool()>& finished) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-    QTimer::singleShot(5, start);
-    // Then 100 ms more, so that the tick after a long hold is seen and the last results shown.
-    QElapsedTimer after;
-    while (!after.isValid() || after.elapsed() < 100) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (!after.isValid() && finished())
-            after.start();
-    }
-    return double(longest) / 1e6;
+    return bench::longestLoopGap(start, finished).wallMs;
 }
 
 void report(const char* what, double ms) {

@@ -110,16 +110,14 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
     EXPECT_LT(*capturedIrisDiameterPx, 1280 * 0.2 + 1e-9);
     // The camera's own picture is gone once the copy is saved.
     EXPECT_TRUE(QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")}).isEmpty());
-    // Each second of the countdown ticks, then the shutter. The success sound follows only when
-    // judging and saving the picture took longer than the 300 ms between two sounds, which depends
-    // on how busy the machine is.
+    // Each second of the countdown ticks, then the shutter and, however soon judging and saving the
+    // picture were done, the success sound.
     EXPECT_EQ(std::count(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/tick.mp3")), 3);
     const auto shutter =
         std::find(audio.played.begin(), audio.played.end(), QStringLiteral("sounds/shutter.mp3"));
     ASSERT_NE(shutter, audio.played.end());
     const std::vector<QString> after(shutter + 1, audio.played.end());
-    EXPECT_THAT(after, ::testing::AnyOf(::testing::IsEmpty(),
-                                        ::testing::ElementsAre(QStringLiteral("sounds/success.mp3"))));
+    EXPECT_THAT(after, ::testing::ElementsAre(QStringLiteral("sounds/success.mp3")));
     capturedZoomLevel.reset();
     capturedIrisDiameterPx.reset();
 }

@@ -153,6 +153,35 @@ TEST_P(AutoCaptureScreenTest, SpaceTakesAPictureAndARejectionOpensTheDialog) {
     EXPECT_TRUE(results.empty());
 }
 
+// Steady ready frames after a rejection: one dialog, and nothing taken, until it is closed.
+TEST_P(AutoCaptureScreenTest, ARejectionsDialogHoldsTheCountdownUntilItIsClosed) {
+    cameras.cameras().front().frames = {darkPicture()};
+    cameras.cameras().front().framesByTimer = false;
+    open();
+    const auto dialogs = [this] {
+        int count = 0;
+        for (int i = 0; i < navigator().depth(); ++i)
+            count += qobject_cast<ValidationFailedDialog*>(navigator().routeAt(i)) != nullptr;
+        return count;
+    };
+    feed(readyFrame(), 15);
+    clock.advance(3000);
+    ASSERT_EVENTUALLY(dialogs() == 1, 20000);
+    for (int i = 0; i < 360; ++i) // twelve seconds
+        feed(readyFrame(), 1);
+    settle();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_FALSE(screen->state().countdown);
+    EXPECT_FALSE(screen->state().isCapturing);
+    EXPECT_EQ(screen->state().failedAttempts, 1);
+
+    QTest::mouseClick(navigator().topRouteAs<ValidationFailedDialog>()->tryAgainButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialogs(), 0);
+    feed(readyFrame(), 15);
+    EXPECT_EQ(screen->state().countdown, 3);
+}
+
 TEST_P(AutoCaptureScreenTest, FailuresShowRedNotices) {
     cameras.cameras().front().captureError = QStringLiteral("sensor timeout");
     open();

@@ -345,6 +345,49 @@ TEST_F(AutoCaptureStateTest, ARejectedPictureShowsTheHintAndResetsTheCount) {
     EXPECT_FALSE(state->currentHint);
 }
 
+// Steady ready frames once started a new countdown a second after each rejection: the screen took
+// and rejected a picture every four seconds on its own, each with a dialog over the last. Until the
+// dialog is closed the frames are judged and shown but not counted.
+TEST_F(AutoCaptureStateTest, AfterARejectionNothingIsCountedOrTakenUntilItsDialogIsClosed) {
+    cameras.cameras().front().frames = {testing::darkPicture()};
+    startState();
+    QSignalSpy rejected(state.get(), &AutoCaptureScreenState::validationFailed);
+    const auto rejectOnce = [&] {
+        feedReady(AutoCaptureScreenState::kGoodFramesForCountdown);
+        ASSERT_EQ(state->countdown, 3);
+        clock.advance(3000);
+        ASSERT_TRUE(state->isCapturing);
+        ::testing::internal::CaptureStderr();
+        waitForCaptureToEnd();
+        ::testing::internal::GetCapturedStderr();
+    };
+    rejectOnce();
+    ASSERT_EQ(rejected.count(), 1);
+    EXPECT_TRUE(state->isRejectionShown);
+    EXPECT_THAT(audio.played, ::testing::Contains("sounds/error.mp3"));
+
+    // Twelve seconds of ready frames with the dialog open.
+    for (int i = 0; i < 360; ++i)
+        feedReady();
+    EXPECT_FALSE(state->countdown);
+    EXPECT_FALSE(state->isCapturing);
+    EXPECT_EQ(state->goodFrameCount, 0);
+    EXPECT_EQ(state->failedAttempts, 1);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_TRUE(state->isReady()) << "the frames are still judged";
+    // Nor does the capture button take one over the dialog.
+    state->captureButtonTapped();
+    EXPECT_FALSE(state->isCapturing);
+
+    state->rejectionDialogClosed();
+    EXPECT_FALSE(state->isRejectionShown);
+    feedReady(AutoCaptureScreenState::kGoodFramesForCountdown - 1);
+    EXPECT_FALSE(state->countdown) << "the count starts again from nothing";
+    rejectOnce();
+    EXPECT_EQ(rejected.count(), 2);
+    EXPECT_EQ(state->failedAttempts, 2);
+}
+
 TEST_F(AutoCaptureStateTest, APictureThatCannotBeTakenReportsAndStreamsAgain) {
     cameras.cameras().front().captureError = QStringLiteral("sensor timeout");
     startState();
@@ -360,7 +403,8 @@ TEST_F(AutoCaptureStateTest, APictureThatCannotBeTakenReportsAndStreamsAgain) {
     EXPECT_FALSE(state->isValidating);
     EXPECT_TRUE(camera()->isStreamingImages());
     EXPECT_EQ(haptics.calls, (std::vector<H>{H::heavyImpact, H::heavyImpact}));
-    EXPECT_THAT(audio.played, ElementsAre("sounds/shutter.mp3"));
+    // The failure is heard, however soon after the shutter it comes.
+    EXPECT_THAT(audio.played, ElementsAre("sounds/shutter.mp3", "sounds/error.mp3"));
     EXPECT_EQ(state->failedAttempts, 0);
 }
 

@@ -52,6 +52,40 @@ TEST_F(CaptureFeedbackTest, DropsSoundsWithinThreeHundredMilliseconds) {
     EXPECT_THAT(audio.played, ElementsAre("sounds/ready.mp3", "sounds/shutter.mp3"));
 }
 
+// Judging a picture takes less than the 300 ms between two sounds; the outcome is heard all the same.
+TEST_F(CaptureFeedbackTest, TheOutcomeOfACaptureIsHeardHoweverSoonItFollows) {
+    for (const char* outcome : {"error", "success"}) {
+        SCOPED_TRACE(outcome);
+        audio.played.clear();
+        clock.advance(1000);
+        feedback->playSound(QStringLiteral("capture"));
+        clock.advance(14);
+        feedback->playSound(QStringLiteral("ready"));
+        feedback->playSound(QString::fromLatin1(outcome));
+        EXPECT_THAT(audio.played,
+                    ElementsAre("sounds/shutter.mp3", QStringLiteral("sounds/%1.mp3").arg(outcome)));
+    }
+    // The sounds after it keep their gap from it.
+    clock.advance(299);
+    feedback->playSound(QStringLiteral("ready"));
+    EXPECT_EQ(audio.played.back(), "sounds/success.mp3");
+}
+
+// Asked for while the shutter's sound is still starting, the outcome waits for it rather than cut
+// across it; any other sound is dropped.
+TEST_F(CaptureFeedbackTest, AnOutcomeAskedForWhileASoundStartsPlaysOnceThatStarted) {
+    audio.holdStarts = true;
+    feedback->playSound(QStringLiteral("capture"));
+    ASSERT_TRUE(feedback->isPlayingSound);
+    feedback->playSound(QStringLiteral("error"));
+    feedback->playSound(QStringLiteral("countdown"));
+    EXPECT_THAT(audio.played, ElementsAre("sounds/shutter.mp3"));
+    audio.holdStarts = false;
+    audio.finishHeldStarts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback->isPlayingSound; }, 5000));
+    EXPECT_THAT(audio.played, ElementsAre("sounds/shutter.mp3", "sounds/error.mp3"));
+}
+
 TEST_F(CaptureFeedbackTest, DropsASoundWhileAnotherIsStarting) {
     feedback->isPlayingSound = true;
     feedback->playSound(QStringLiteral("ready"));

@@ -3,6 +3,7 @@
 #include "platform/image_codec.h"
 #include "tests/capture/drawn_eye.h"
 #include "tests/capture/validation_checks.h"
+#include "tests/support/ink_jpeg.h"
 #include "tools/synth/synth_eye.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,20 @@ TEST_F(EyeImageValidatorTest, UndecodableBytesGiveTheDecodeFailure) {
         EXPECT_EQ(result.message, "Could not decode image");
         EXPECT_EQ(result.confidence, 0.0);
         EXPECT_TRUE(result.checks.empty());
+    }
+}
+
+// A CMYK photo cut short once reached the checks with its missing rows grey, and could pass them.
+TEST_F(EyeImageValidatorTest, ACmykJpegCutShortIsNotDecoded) {
+    const std::vector<std::uint8_t> whole =
+        test_pictures::inkJpeg(drawColourEye({}), test_pictures::InkSpace::cmyk);
+    EXPECT_TRUE(validator.validateEyeImageBytes(whole).isValid);
+    for (const double kept : {0.3, 0.01}) {
+        const EyeValidationResult result =
+            validator.validateEyeImageBytes(test_pictures::cutShort(whole, kept));
+        EXPECT_FALSE(result.isValid) << kept;
+        EXPECT_EQ(result.message, "Could not decode image") << kept;
+        EXPECT_TRUE(result.checks.empty()) << kept;
     }
 }
 

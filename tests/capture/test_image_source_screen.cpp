@@ -180,6 +180,9 @@ TEST_F(CaptureScreensTest, BothEyesShareOneTimeStampAndOpenTheHub) {
     EXPECT_EQ(pickerCalls_, 2);
     auto* hub = top<CaptureHubScreen>();
     ASSERT_NE(hub, nullptr);
+    // The import's notices go on over the hub it opened.
+    waitForNotice(QStringLiteral("✓ Right eye saved. Now select LEFT eye (OS) image"));
+    EXPECT_EQ(navigator().topRoute(), hub);
     const QRegularExpression stamp(QStringLiteral("gallery_(right|left)_(\\d{13})\\.jpg$"));
     const auto rightMatch = stamp.match(*hub->rightImagePath());
     const auto leftMatch = stamp.match(*hub->leftImagePath());

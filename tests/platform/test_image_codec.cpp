@@ -3,6 +3,7 @@
 #include "platform/jpeg_decoding.h"
 
 #include "engine/engine_error.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/oriented_pictures.h"
 
 #include <gmock/gmock.h>
@@ -270,35 +271,18 @@ std::vector<std::uint8_t> texture(int width, int height, int components) {
 // Encoded with libjpeg itself, to reach what Qt's writer does not make: other samplings, grey,
 // progressive scans and restart markers.
 std::vector<std::uint8_t> encodeWithLibjpeg(const JpegCase& c) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(c.width);
-    info.image_height = static_cast<JDIMENSION>(c.height);
-    info.input_components = c.components;
-    info.in_color_space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, c.quality, TRUE);
-    info.comp_info[0].h_samp_factor = c.hSampling;
-    info.comp_info[0].v_samp_factor = c.vSampling;
-    info.restart_in_rows = c.restartRows;
-    if (c.progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> pixels = texture(c.width, c.height, c.components);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.next_scanline) * c.width * c.components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const std::vector<std::uint8_t> pixels = texture(c.width, c.height, c.components);
+    return test_pictures::libjpegFile(
+        {c.width, c.height, c.components, c.components == 3 ? JCS_RGB : JCS_GRAYSCALE},
+        [&c](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, c.quality, TRUE);
+            info.comp_info[0].h_samp_factor = c.hSampling;
+            info.comp_info[0].v_samp_factor = c.vSampling;
+            info.restart_in_rows = c.restartRows;
+            if (c.progressive)
+                jpeg_simple_progression(&info);
+        },
+        [&](int y) { return pixels.data() + static_cast<std::size_t>(y) * c.width * c.components; });
 }
 
 // What the codec gave before JPEG had a decoder of its own: Qt's reader, converted to RGB888.
@@ -608,9 +592,20 @@ TEST_F(ImageCodec, ABmpWhoseHeaderClaimsMoreThanTheFileHoldsIsRefused) {
 }
 
 TEST_F(ImageCodec, AJpegWithCorruptDataIsRefused) {
-    for (const JpegCase& c : {kJpegCases[0], kJpegCases[3], kJpegCases[5], kJpegCases[6], kJpegCases[9]}) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> bytes = encodeWithLibjpeg(c);
+    struct File {
+        std::string name;
+        int restartRows;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<File> files;
+    for (const JpegCase& c : {kJpegCases[0], kJpegCases[3], kJpegCases[5], kJpegCases[6], kJpegCases[9]})
+        files.push_back({c.name, c.restartRows, encodeWithLibjpeg(c)});
+    const RgbImage picture{203, 157, texture(203, 157, 3)};
+    files.push_back({"CMYK", 0, test_pictures::inkJpeg(picture, test_pictures::InkSpace::cmyk)});
+    files.push_back({"YCCK", 0, test_pictures::inkJpeg(picture, test_pictures::InkSpace::ycck)});
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::vector<std::uint8_t>& bytes = file.bytes;
         const std::uint8_t startOfScan[] = {0xFF, 0xDA};
         const auto scan =
             std::search(bytes.begin(), bytes.end(), std::begin(startOfScan), std::end(startOfScan));
@@ -633,7 +628,7 @@ TEST_F(ImageCodec, AJpegWithCorruptDataIsRefused) {
             // Between restart markers on every row, random bytes can decode as valid codes for the
             // rest of the interval, and the decoder starts afresh at the next marker: nothing for
             // libjpeg to notice.
-            if (c.restartRows > 0 && damage.name == std::string("40 random bytes"))
+            if (file.restartRows > 0 && damage.name == std::string("40 random bytes"))
                 continue;
             std::vector<std::uint8_t> damaged = bytes;
             for (std::size_t i = 0; i < 40; ++i)
@@ -642,6 +637,33 @@ TEST_F(ImageCodec, AJpegWithCorruptDataIsRefused) {
             for (const std::size_t strips : {1, 5})
                 EXPECT_EQ(decodeJpeg(damaged, kMaxImagePixels, strips).outcome, JpegOutcome::Undecodable)
                     << strips;
+        }
+    }
+}
+
+// CMYK and YCCK files once went to Qt's reader, which fills what a cut or damaged file lacks with
+// grey and calls the picture whole; now they take the same road as every other JPEG.
+TEST_F(ImageCodec, CmykAndYcckJpegsDecodeAsQtsReaderAndAreRefusedWhenCutOrCorrupt) {
+    const RgbImage picture{203, 157, texture(203, 157, 3)};
+    for (const auto space : {test_pictures::InkSpace::cmyk, test_pictures::InkSpace::ycck}) {
+        SCOPED_TRACE(space == test_pictures::InkSpace::cmyk ? "CMYK" : "YCCK");
+        const std::vector<std::uint8_t> bytes = test_pictures::inkJpeg(picture, space);
+        const auto decoded = decodeImage(bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->width, 203);
+        EXPECT_EQ(decoded->height, 157);
+        EXPECT_TRUE(decoded->pixels == decodedByQt(bytes)) << "pixels differ from Qt's";
+        for (const std::size_t strips : {2, 5})
+            EXPECT_TRUE(decodeJpeg(bytes, kMaxImagePixels, strips).image.pixels == decoded->pixels) << strips;
+        // Without its end marker it is still whole.
+        EXPECT_TRUE(decodeImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 2))->pixels ==
+                    decoded->pixels);
+
+        for (const double kept : {0.01, 0.3, 0.9}) {
+            SCOPED_TRACE(kept);
+            const std::vector<std::uint8_t> cut = test_pictures::cutShort(bytes, kept);
+            EXPECT_FALSE(decodeImage(cut).has_value());
+            EXPECT_EQ(decodeJpeg(cut, kMaxImagePixels, 5).outcome, JpegOutcome::Undecodable);
         }
     }
 }

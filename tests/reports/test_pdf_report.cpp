@@ -4,6 +4,7 @@
 #include "reports/pdf_report.h"
 #include "reports/pdf_text_layer.h"
 #include "reports/report_files.h"
+#include "reports/report_fonts.h"
 #include "reports/report_image.h"
 #include "tests/reports/report_fixtures.h"
 
@@ -412,6 +413,49 @@ TEST_F(PdfReportTest, DrawsJapaneseAndKoreanTextsWithAFontThatHasThem) {
     }
 }
 
+// A character no font can draw (here two that no font has: an unassigned letter and the last of
+// the private planes) is left out of its text instead of being drawn as an empty box, the blanks
+// around it tidied, and named to the caller; every other text is drawn whole.
+TEST_F(PdfReportTest, ACharacterNoFontCanDrawIsLeftOutAndNamed) {
+    ReportData data = testing::sampleReportData();
+    data.person.name = "Zoë \u0378 Ünï Łukasz";
+    data.person.mainComplaints = "Kopfschmerzen ä, \U0010FFFD, müde";
+    QString leftOut;
+    ::testing::internal::CaptureStderr();
+    const QByteArray pdf = buildPdfReport(data, english, right, left, &leftOut);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(leftOut, QString::fromUtf8("\u0378 \U0010FFFD"));
+    EXPECT_THAT(
+        console,
+        HasSubstr("⚠️ PDF: no font can draw \u0378, left out of \"Name: Zoë \u0378 Ünï Łukasz\""));
+    EXPECT_THAT(console, HasSubstr("no font can draw \U0010FFFD"));
+    const std::string all = wholeText(pdf);
+    EXPECT_THAT(all, HasSubstr("Name: Zoë Ünï Łukasz"));
+    EXPECT_THAT(all, HasSubstr("Complaints: Kopfschmerzen ä, müde"));
+
+    QString none = QStringLiteral("stale");
+    (void)buildPdfReport(testing::sampleReportData(), english, right, left, &none);
+    EXPECT_EQ(none, QString());
+}
+
+TEST_F(PdfReportTest, TheShippedFontDrawsEveryLetterOfTheLatinNames) {
+    ASSERT_TRUE(reportFontsLoaded());
+    EXPECT_EQ(reportFontFamilies().front(), QStringLiteral("DejaVu Sans"));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    // The shipped font alone, nothing the machine has: it draws them all, in every style.
+    const pdf::Context context(&writer, {QStringLiteral("DejaVu Sans")});
+    for (const pdf::TextStyle style :
+         {pdf::TextStyle{}, pdf::TextStyle{12, true}, pdf::TextStyle{12, false, true}})
+        for (const char32_t c : std::u32string_view(U"ZoëÜnïŁukaszäöüßéèçñøåœ€✓•→≥±°µ"))
+            EXPECT_TRUE(context.canDraw(c, style)) << std::hex << unsigned(c);
+    EXPECT_FALSE(context.canDraw(0x0378, {}));
+    EXPECT_TRUE(context.canDraw(u' ', {}));
+    EXPECT_TRUE(context.canDraw(0x200B, {}));
+    EXPECT_EQ(context.drawable(QStringLiteral("a \u0378 b"), {}), QStringLiteral("a b"));
+}
+
 // An emoji typed into the name or the complaints is left out, each sequence whole (the health
 // worker leaves no ⚕): the writer would embed the colour emoji font, draw a blank and cut the line in
 // two for a search. The words around it stay as one searchable line; text symbols (✓) stay.
@@ -466,6 +510,16 @@ TEST(PdfPictographs, EmojiSequencesAreLeftOutWhole) {
          QStringLiteral("✓ Captured • 山田 ＯＫ ⚠ ★ © 𠮷 𝔘")},
         {QStringLiteral("क्‍ष ل‍ا"), QStringLiteral("क्‍ष ل‍ا")},
         {QStringLiteral("🇩🇪"), QString()},
+        // No blank is left before a closing mark or at an end where an emoji was.
+        {QStringLiteral("fatigue 🤕, vision"), QStringLiteral("fatigue, vision")},
+        {QStringLiteral("Kopfschmerzen 🤕. Müde 😴!"), QStringLiteral("Kopfschmerzen. Müde!")},
+        {QStringLiteral("(tired 😴) and 「眠い 😴」、"), QStringLiteral("(tired) and 「眠い」、")},
+        {QStringLiteral("fatigue 🤕 : vision"), QStringLiteral("fatigue : vision")},
+        {QStringLiteral("Headache 🤕"), QStringLiteral("Headache")},
+        {QStringLiteral("🤕 , a"), QStringLiteral("a")},
+        {QStringLiteral("Kopfschmerzen, 🤕, müde. 😴. Ja"), QStringLiteral("Kopfschmerzen, müde. Ja")},
+        {QStringLiteral("(a) 🤕, b"), QStringLiteral("(a), b")},
+        {QStringLiteral("a , b 🤕"), QStringLiteral("a , b")},
     };
     for (const auto& [text, kept] : cases)
         EXPECT_EQ(pdf::withoutPictographs(text), kept) << text.toStdString();

@@ -4,6 +4,8 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
+#include "tests/support/immutable_flag.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/raw_sql.h"
 #include "tests/support/read_only_file.h"
@@ -542,6 +544,37 @@ TEST_F(AnalysisScreenTest, AnUnreadableImageEndsInTheErrorView) {
     EXPECT_EQ(rows(), 0u);
 }
 
+// A gallery picture is not checked before its analysis, so the decoder is all that stands between a
+// CMYK photo cut short (its missing rows once came out grey) and a stored examination of it.
+TEST_F(AnalysisScreenTest, AGalleryCmykPictureCutShortEndsInTheDecodeErrorAndStoresNothing) {
+    const RgbImage eye = renderSynthEye(defaultParams(640, 480, SynthEyeSide::OS));
+    const std::vector<std::uint8_t> whole = test_pictures::inkJpeg(eye, test_pictures::InkSpace::cmyk);
+    const struct {
+        double kept;
+        std::optional<QString> error;
+        std::size_t rows;
+    } cases[] = {
+        {1.0, std::nullopt, 1},
+        {0.3, QStringLiteral("Analysis failed: Exception: Could not decode image"), 1},
+        {0.01, QStringLiteral("Analysis failed: Exception: Could not decode image"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::vector<std::uint8_t> bytes = test_pictures::cutShort(whole, c.kept);
+        QFile file(left_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        file.close();
+        AnalysisScreen* screen = open(true);
+        waitForEnd(screen);
+        EXPECT_EQ(screen->view(), c.error ? AnalysisScreen::View::error : AnalysisScreen::View::results);
+        EXPECT_EQ(screen->state().errorMessage, c.error);
+        EXPECT_EQ(rows(), c.rows);
+        clearToHome();
+        settle();
+    }
+}
+
 // --- leaving during a run ---------------------------------------------------------------------------
 
 // An eye check that holds the worker inside its first call until the test lets it go.
@@ -822,6 +855,36 @@ TEST_F(AnalysisScreenTest, JsonAndPdfSaveWithTheirNoticesAndLeaveTheScreenAsItWa
     EXPECT_EQ(navigator().topRoute(), screen);
     EXPECT_EQ(screen->view(), AnalysisScreen::View::results);
     EXPECT_EQ(finished_, 0);
+}
+
+// A text the report cannot draw (a character no font has) is still saved, without it, and the
+// notice says in orange which characters were left out; the console names the text too.
+TEST_F(AnalysisScreenTest, APdfThatLeftCharactersOutSaysWhichInItsNotice) {
+    Person person = testPerson("Kopfschmerzen \u0378");
+    AnalysisScreen* screen = open(false, {}, std::nullopt, person);
+    waitForEnd(screen);
+    ::testing::internal::CaptureStderr();
+    screen->exportPdf();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            NoticeWidget* n = navigator().notices().pageNoticeWidget();
+            return n && n->titleText() == QStringLiteral("PDF Saved!");
+        },
+        20000));
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    NoticeWidget* saved = navigator().notices().pageNoticeWidget();
+    const QStringList lines = saved->messageText().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << saved->messageText().toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Left out, no font can draw them: \u0378"));
+    EXPECT_EQ(saved->background(), theme::noticeNotDone);
+    screenshot(QStringLiteral("analysis_pdf_left_out_en"));
+    QFile pdf(lines[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_NE(
+        console.find("⚠️ PDF: no font can draw \u0378, left out of \"Complaints: Kopfschmerzen \u0378\""),
+        std::string::npos)
+        << console;
 }
 
 // In the smallest window a saved report's notice stays, but the last button can still be scrolled

@@ -1,6 +1,7 @@
 #include "results/history_logic.h"
 
 #include "l10n/app_localizations.h"
+#include "results/stored_text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,84 @@ TEST(HistoryTextsTest, DatesAreEnglishWhateverTheLanguageAndTheEyeRowFollowsTheP
     EXPECT_EQ(historyEyeText(scan, *en), QStringLiteral("OD + OS"));
     scan.left_eye_path.reset();
     EXPECT_EQ(historyEyeText(scan, *en), QStringLiteral("OD"));
+}
+
+TEST(StoredTextTest, ALongTextIsCutBetweenCharactersWithAnEllipsisAndDescribedAtLength) {
+    const std::string exact(kShownStoredTextLength, 'a');
+    // Words of up to 24 characters stay whole; a longer one may break after every 24.
+    const std::string words = [] {
+        std::string text;
+        while (text.size() < 2 * kShownStoredTextLength)
+            text += "Anna Maria ";
+        return text;
+    }();
+    std::string umlauts;
+    for (std::size_t i = 0; i < kShownStoredTextLength + 1; ++i)
+        umlauts += (i % 10 == 9) ? " " : "ü";
+
+    EXPECT_EQ(shortenedStoredText("Anna"), "Anna");
+    EXPECT_EQ(shortenedStoredText(""), "");
+    EXPECT_EQ(describedStoredText("Anna"), QString());
+    EXPECT_EQ(describedStoredText(exact), QString());
+    // 300 characters of two bytes each are 600 bytes, and still not shortened.
+    const std::string twoByteExact = umlauts.substr(0, umlauts.size() - 2);
+    EXPECT_EQ(QString::fromStdString(twoByteExact).size(), qsizetype(kShownStoredTextLength));
+    EXPECT_EQ(shortenedStoredText(twoByteExact), twoByteExact);
+    EXPECT_EQ(describedStoredText(twoByteExact), QString());
+
+    const QString cutUmlauts = shownStoredText(umlauts);
+    EXPECT_EQ(cutUmlauts, QString::fromStdString(twoByteExact) + QStringLiteral("…"));
+    EXPECT_EQ(describedStoredText(umlauts), QString::fromStdString(umlauts));
+
+    EXPECT_EQ(shownStoredText(words),
+              QString::fromStdString(words.substr(0, kShownStoredTextLength)) + QStringLiteral("…"));
+
+    // One word of a million characters: 300 of them, a break after every 24, and the ellipsis.
+    const std::string million(1'000'000, 'x');
+    const QString shown = shownStoredText(million);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…")));
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)),
+              QString(qsizetype(kShownStoredTextLength), QLatin1Char('x')) + QStringLiteral("…"));
+    EXPECT_EQ(shown.count(QChar(0x200B)),
+              qsizetype(kShownStoredTextLength / 24 - (kShownStoredTextLength % 24 == 0)));
+    for (const QString& run : QString(shown).chopped(1).split(QChar(0x200B)))
+        EXPECT_LE(run.size(), 24);
+    // Read whole up to as long a name as the program's form takes; beyond that, cut too.
+    EXPECT_EQ(describedStoredText(million),
+              QString(qsizetype(kDescribedStoredTextLength), QLatin1Char('x')) + QStringLiteral("…"));
+    const std::string longestTyped(kDescribedStoredTextLength, 'y');
+    EXPECT_EQ(describedStoredText(longestTyped), QString::fromStdString(longestTyped));
+    // Shortened again, a shortened text stays as it is.
+    for (const std::string& text : {million, words, umlauts})
+        EXPECT_EQ(shortenedStoredText(shortenedStoredText(text)), shortenedStoredText(text));
+
+    // A character of four bytes is never cut apart.
+    std::string faces;
+    for (std::size_t i = 0; i < kShownStoredTextLength + 5; ++i)
+        faces += "\xF0\x9F\x98\x80 ";
+    const QString shownFaces = shownStoredText(faces);
+    EXPECT_FALSE(shownFaces.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(QString(shownFaces).remove(QChar(0x200B)).toUcs4().size(),
+              qsizetype(kShownStoredTextLength + 1));
+}
+
+TEST(StoredTextTest, ThePersonOfARowHasItsNameAndComplaintsShortened) {
+    ScanRecord scan = row(std::string(1'000'000, 'N'), kNow, "Male", 61);
+    scan.complaints = std::string(1'000'000, 'c');
+    const Person person = personOfScan(scan);
+    EXPECT_EQ(person.name, shortenedStoredText(scan.patient_name, kShownStoredNameLength));
+    EXPECT_EQ(QString::fromStdString(person.name), shownStoredName(scan.patient_name));
+    EXPECT_EQ(QString::fromStdString(person.name).remove(QChar(0x200B)).size(),
+              qsizetype(kShownStoredNameLength + 1));
+    ASSERT_TRUE(person.mainComplaints);
+    EXPECT_EQ(*person.mainComplaints, shortenedStoredText(*scan.complaints));
+    EXPECT_EQ(person.sex, Sex::male);
+    EXPECT_EQ(person.age, 61);
+
+    scan = row("Anna", kNow);
+    const Person anna = personOfScan(scan);
+    EXPECT_EQ(anna.name, "Anna");
+    EXPECT_FALSE(anna.mainComplaints);
 }
 
 TEST(LatestLoadTest, OnlyTheNewestLoadIsWantedAndWorkersSeeItChange) {

@@ -7,6 +7,7 @@
 #include "results/history_list.h"
 #include "results/history_screen.h"
 #include "results/scan_results_screen.h"
+#include "results/stored_text.h"
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
 #include "tests/support/raw_sql.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
@@ -609,6 +611,113 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
     EXPECT_EQ(notice()->messageText(), QStringLiteral("Original eye images not found."));
     EXPECT_EQ(notice()->background(), theme::orange);
     EXPECT_EQ(screen->scans().size(), 1u);
+}
+
+// Another tool may have stored a name, complaints or result texts of any length: the list, the
+// sheet and the stored results show at most kShownStoredTextLength characters of each (a name
+// fewer), and the sheet and the results give the name, as long as the program's own form takes one,
+// as the accessible description of the shortened one.
+TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheNameIsReadAtLength) {
+    const QString right = homePath() + QStringLiteral("/right.jpg");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(right));
+    const std::string name(1'000'000, 'N');
+    ScanRecord scan = storedScan(name, march(5));
+    scan.right_eye_path = right.toStdString();
+    scan.left_eye_path.reset();
+    scan.complaints = std::string(1'000'000, 'c');
+    scan.patient_sex = std::string(1'000'000, 's');
+    EyeAnalysisResult eye;
+    eye.pupilFormTypeName = std::string(20'000, 'f');
+    eye.flattenings.resize(2);
+    eye.flattenings[0].description = std::string(20'000, 'd');
+    scan.right_eye_json = encodeJson(eye.toJson());
+    insert(scan);
+    HistoryScreen* screen = openOverDatabase();
+    ASSERT_EQ(screen->scans().size(), 1u);
+    const qsizetype most = qsizetype(2 * kShownStoredTextLength);
+    const auto longestLabel = [](QWidget* root) {
+        qsizetype longest = 0;
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            longest = std::max(longest, label->text().size());
+        return longest;
+    };
+    EXPECT_LT(screen->listView()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().size(), most);
+
+    clickCard(screen, 0, false);
+    auto* sheet = navigator().topRouteAs<ScanDetailsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    auto* shownName = sheet->findChild<ElidedLabel*>(QStringLiteral("detailsName"));
+    ASSERT_NE(shownName, nullptr);
+    EXPECT_EQ(shownName->text(), shownStoredName(name));
+    // Read as far as the program's own form takes a name.
+    const QString described =
+        QString(qsizetype(kDescribedStoredTextLength), QLatin1Char('N')) + QStringLiteral("…");
+    EXPECT_EQ(shownName->accessibleDescription(), described);
+    EXPECT_LT(longestLabel(sheet), most);
+    EXPECT_LE(sheet->height(), navigator().height() / 2);
+
+    click(sheet->viewResultsButton());
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 5000);
+    auto* results = navigator().topRouteAs<ScanResultsScreen>();
+    ASSERT_TRUE(results->results().rightResult);
+    EXPECT_EQ(results->results().rightResult->pupilFormTypeName, shortenedStoredText(eye.pupilFormTypeName));
+    EXPECT_EQ(results->person().name, shortenedStoredText(name, kShownStoredNameLength));
+    EXPECT_EQ(results->appBar()->title(), shownStoredName(name));
+    EXPECT_LT(longestLabel(results), most);
+    bool nameRead = false;
+    for (const QLabel* label : results->findChildren<QLabel*>())
+        nameRead = nameRead || label->accessibleDescription() == described;
+    EXPECT_TRUE(nameRead);
+    // The page is no wider than the window: every long word has places to break.
+    EXPECT_LE(results->width(), navigator().width());
+    for (const QScrollArea* area : results->findChildren<QScrollArea*>())
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+}
+
+// A row read for its results that has gone from the database meanwhile opens as the list shows it;
+// one gone from the list too is not opened, and the list is read again.
+TEST_F(HistoryScreenTest, ARowGoneWhileItsResultsAreReadOpensAsListedOrNotAtAll) {
+    const QString right = homePath() + QStringLiteral("/right.jpg");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(right));
+    ScanRecord listed = storedScan("Anna", march(5));
+    listed.id = 7;
+    listed.right_eye_path = right.toStdString();
+    listed.left_eye_path.reset();
+    HeldLoads held;
+    HistorySource source = held.source();
+    auto gone = std::make_shared<QPromise<std::optional<ScanRecord>>>();
+    source.loadScan = [&gone](std::int64_t) {
+        gone->start();
+        return gone->future();
+    };
+    HistoryScreen* screen = open(std::move(source));
+    held.finish(0, {listed});
+    ASSERT_EQ(screen->scans().size(), 1u);
+
+    screen->openScanResults(screen->scans()[0]);
+    gone->addResult(std::nullopt);
+    gone->finish();
+    ASSERT_EVENTUALLY(navigator().topRouteAs<ScanResultsScreen>() != nullptr, 5000);
+    EXPECT_EQ(navigator().topRouteAs<ScanResultsScreen>()->person().name, "Anna");
+    navigator().pop();
+    settle();
+
+    gone = std::make_shared<QPromise<std::optional<ScanRecord>>>();
+    screen->openScanResults(screen->scans()[0]);
+    // The list is read again, without the row, before its read ends.
+    screen->loadScans();
+    held.finish(held.loads.size() - 1, {});
+    ASSERT_TRUE(screen->scans().empty());
+    const std::size_t loadsBefore = held.loads.size();
+    gone->addResult(std::nullopt);
+    gone->finish();
+    settle();
+    EXPECT_EQ(navigator().topRoute(), screen);
+    EXPECT_EQ(held.loads.size(), loadsBefore + 1);
 }
 
 TEST_F(HistoryScreenTest, JapaneseScreenshotsOfListSheetAndDialog) {

@@ -182,10 +182,15 @@ TEST_F(ScanResultsScreenTest, DamagedOrAbsentTextsShowWhatCouldBeRead) {
         const char* what;
         std::optional<std::string> right, left;
         bool rightPanel, leftPanel, comparison, anisocoria, warning;
+        const char* warningText = "";
     } cases[] = {
-        {"bad right", "{\"pupilIrisRatio\":", "sound", false, false, false, false, true},
+        {"bad right", "{\"pupilIrisRatio\":", "sound", false, false, false, false, true,
+         "The results of this scan are saved but cannot be shown."},
+        {"right out of range", "{\"pupilIrisRatio\":100.5}", "sound", false, false, false, false, true,
+         "The results of this scan are saved but cannot be shown."},
         {"bad left", "sound", "[]", true, false, false, false, false},
-        {"both absent", std::nullopt, std::nullopt, false, false, false, true, true},
+        {"both absent", std::nullopt, std::nullopt, false, false, false, true, true,
+         "Analysis failed: Results not saved"},
     };
     for (const auto& c : cases) {
         ScanRecord scan = detailedScan();
@@ -201,8 +206,8 @@ TEST_F(ScanResultsScreenTest, DamagedOrAbsentTextsShowWhatCouldBeRead) {
         EXPECT_NE(part(screen, "scanHeader"), nullptr);
         EXPECT_NE(part(screen, "scanImages"), nullptr);
         if (c.warning) {
-            EXPECT_TRUE(labelTexts(part(screen, "resultsWarning"))
-                            .contains(QStringLiteral("Analysis failed: Results not saved")));
+            EXPECT_TRUE(labelTexts(part(screen, "resultsWarning")).contains(QString::fromUtf8(c.warningText)))
+                << c.what << ": " << labelTexts(part(screen, "resultsWarning")).join(u'|').toStdString();
         }
         if (QString::fromLatin1(c.what) == QStringLiteral("both absent"))
             screenshot(QStringLiteral("stored_results_warning_en"));

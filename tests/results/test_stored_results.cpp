@@ -1,5 +1,6 @@
 #include "reports/report_data.h"
 #include "results/stored_results.h"
+#include "results/stored_text.h"
 
 #include "ui/theme.h"
 
@@ -19,6 +20,25 @@ StoredMetricRow rowLabelled(const std::vector<StoredMetricRow>& rows, const QStr
         if (row.label == label)
             return row;
     return {};
+}
+
+// The JSON `text` with spaces before its closing brace up to `bytes` bytes.
+std::string padded(std::string text, std::size_t bytes) {
+    text.insert(text.size() - 1, bytes - text.size(), ' ');
+    return text;
+}
+
+std::string listOf(const std::string& item, std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += (i ? "," : "") + item;
+    return list;
+}
+
+std::string withFlattenings(std::size_t count) {
+    EyeAnalysisResult eye;
+    eye.flattenings.resize(count);
+    return encodeJson(eye.toJson());
 }
 
 const QColor green = theme::success;
@@ -201,6 +221,17 @@ TEST(StoredResultsTest, AnUnreadableTextStopsTheReadingWhereItIs) {
              }() +
              "}",
          sound, soundAnisocoria, false, false, false, true},
+        {"left padded to the longest text read", sound,
+         padded(R"({"pupilIrisRatio":30})", kMaxStoredResultBytes), soundAnisocoria, true, true, true, false},
+        {"left a byte longer than that", sound, padded(R"({"pupilIrisRatio":30})", kMaxStoredResultBytes + 1),
+         soundAnisocoria, true, false, false, true},
+        {"right with the most flattenings read", withFlattenings(kMaxStoredListLength), sound,
+         soundAnisocoria, true, true, true, false},
+        {"right with one more", withFlattenings(kMaxStoredListLength + 1), sound, soundAnisocoria, false,
+         false, false, true},
+        {"right with as many nerve-wreath findings",
+         R"({"anwAssessment":{"kestrinFindings":[)" + listOf("\"x\"", kMaxStoredListLength + 1) + "]}}",
+         sound, soundAnisocoria, false, false, false, true},
     };
     for (const auto& c : cases) {
         ScanRecord scan;
@@ -216,4 +247,65 @@ TEST(StoredResultsTest, AnUnreadableTextStopsTheReadingWhereItIs) {
         EXPECT_EQ(results.error.has_value(), c.failed) << c.what;
         EXPECT_EQ(console.rfind("Error loading results: ", 0) == 0, c.failed) << c.what << ": " << console;
     }
+}
+
+TEST(StoredResultsTest, EveryTextOfAStoredResultIsShortenedAsTheScreenShowsIt) {
+    EyeAnalysisResult eye;
+    eye.pupilFormTypeName = "Round";
+    BorderAnomaly flattening;
+    flattening.zone = "upper";
+    flattening.description = "short words " + std::string(2000, 'w');
+    eye.flattenings.push_back(flattening);
+    ANWAssessment anw;
+    anw.tonicStateDescription = "normal";
+    anw.kestrinFindings = {"finding one", "finding two"};
+    eye.anwAssessment = anw;
+    AnisocoriaResult anisocoria;
+    anisocoria.clinicalNote = "note";
+    anisocoria.largerPupil = "right";
+
+    // A text of a third of the longest stored result, in fields of each kind.
+    const std::string longText(kMaxStoredResultBytes / 3, 'z');
+    const std::string longShown = shortenedStoredText(longText);
+    ASSERT_NE(longShown, longText);
+    EyeAnalysisResult longEye = eye;
+    longEye.pupilFormTypeName = longText;
+    longEye.flattenings[0].zone = longText;
+    EyeAnalysisResult longFindings = eye;
+    longFindings.anwAssessment->kestrinFindings[1] = longText;
+    AnisocoriaResult longNote = anisocoria;
+    longNote.clinicalNote = longText;
+
+    ScanRecord scan;
+    scan.right_eye_json = encodeJson(longEye.toJson());
+    scan.left_eye_json = encodeJson(longFindings.toJson());
+    scan.anisocoria_json = encodeJson(longNote.toJson());
+    const StoredResults results = loadStoredResults(scan);
+    ASSERT_FALSE(results.error) << *results.error;
+    ASSERT_TRUE(results.rightResult && results.leftResult && results.anisocoria);
+    EXPECT_EQ(results.rightResult->pupilFormTypeName, longShown);
+    EXPECT_EQ(results.rightResult->flattenings[0].zone, longShown);
+    EXPECT_EQ(results.rightResult->flattenings[0].description, shortenedStoredText(flattening.description));
+    EXPECT_EQ(results.leftResult->anwAssessment->kestrinFindings,
+              (std::vector<std::string>{"finding one", longShown}));
+    EXPECT_EQ(results.leftResult->anwAssessment->tonicStateDescription, "normal");
+    EXPECT_EQ(results.anisocoria->clinicalNote, longShown);
+    EXPECT_EQ(results.anisocoria->largerPupil, "right");
+}
+
+TEST(StoredResultsTest, ARowWhoseResultsCannotBeReadSaysTheyAreSavedButCannotBeShown) {
+    ScanRecord scan;
+    scan.right_eye_json = R"({"pupilIrisRatio":100.5})";
+    ::testing::internal::CaptureStderr();
+    const StoredResults unreadable = loadStoredResults(scan);
+    ::testing::internal::GetCapturedStderr();
+    const StoredResults none = loadStoredResults(ScanRecord{});
+    const auto texts = english();
+    EXPECT_EQ(storedResultsWarning(unreadable, *texts),
+              QStringLiteral("The results of this scan are saved but cannot be shown."));
+    EXPECT_EQ(storedResultsWarning(none, *texts), QStringLiteral("Analysis failed: Results not saved"));
+    const auto german = l10n::lookupAppLocalizations(l10n::Locale("de"));
+    EXPECT_EQ(
+        storedResultsWarning(unreadable, *german),
+        QStringLiteral("Die Ergebnisse dieses Scans sind gespeichert, können aber nicht angezeigt werden."));
 }

@@ -1,6 +1,7 @@
 #include "tests/support/recording_audio_system.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace oravel {
 
@@ -22,7 +23,7 @@ public:
             std::find(system_.failing.begin(), system_.failing.end(), relative) != system_.failing.end())
             return finishedAudioFuture(QStringLiteral("Sound file not found: ") + path);
         system_.played.push_back(relative);
-        return finishedAudioFuture();
+        return system_.holdStarts ? system_.held() : finishedAudioFuture();
     }
 
 private:
@@ -30,6 +31,22 @@ private:
 };
 
 } // namespace
+
+RecordingAudioSystem::~RecordingAudioSystem() {
+    finishHeldStarts();
+}
+
+QFuture<void> RecordingAudioSystem::held() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    held_.push_back(promise);
+    return promise->future();
+}
+
+void RecordingAudioSystem::finishHeldStarts() {
+    for (const auto& promise : std::exchange(held_, {}))
+        promise->finish();
+}
 
 std::unique_ptr<AudioPlayer> RecordingAudioSystem::createPlayer() {
     return std::make_unique<RecordingAudioPlayer>(*this);

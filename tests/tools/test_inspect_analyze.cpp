@@ -2,6 +2,7 @@
 #include "engine/record_json.h"
 #include "platform/image_codec.h"
 #include "tests/support/gui_application.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/program_run.h"
 #include "tools/synth/synth_eye.h"
 
@@ -115,20 +116,32 @@ TEST_F(InspectAnalyze, UndecodableFilesGiveTheDecodeError) {
 
 // A photo cut short once decoded with grey rows and was measured as if whole; one that only lacks
 // its end marker still has every row.
+// A CMYK one (a scanner's or a publishing program's) the same.
 TEST_F(InspectAnalyze, AJpegCutShortIsRefusedAndOneWithoutItsEndMarkerIsAnalysed) {
-    const std::vector<std::uint8_t> jpeg =
-        encodeJpeg(renderSynthEye(defaultParams(640, 480, SynthEyeSide::OD)), 92);
-    for (const double kept : {0.25, 0.5}) {
-        const auto cut = static_cast<std::ptrdiff_t>(static_cast<double>(jpeg.size()) * kept);
-        const ProgramRun r = run("--eye OD '" + write("cut.jpg", {jpeg.begin(), jpeg.begin() + cut}) + "'");
-        EXPECT_EQ(r.exitCode, 1) << kept;
-        EXPECT_EQ(r.output, "") << kept;
-        EXPECT_EQ(r.errors, "Exception: Could not decode image\n") << kept;
+    const RgbImage eye = renderSynthEye(defaultParams(640, 480, SynthEyeSide::OD));
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"YCbCr", encodeJpeg(eye, 92)},
+        {"CMYK", test_pictures::inkJpeg(eye, test_pictures::InkSpace::cmyk)},
+    };
+    for (const auto& [space, jpeg] : files) {
+        SCOPED_TRACE(space);
+        for (const double kept : {0.01, 0.25, 0.3, 0.5}) {
+            const std::string cut = write("cut.jpg", test_pictures::cutShort(jpeg, kept));
+            const ProgramRun r = run("--eye OD '" + cut + "'");
+            EXPECT_EQ(r.exitCode, 1) << kept;
+            EXPECT_EQ(r.output, "") << kept;
+            EXPECT_EQ(r.errors, "Exception: Could not decode image\n") << kept;
+            const ProgramRun info = runProgram("oravel-inspect", "image-info '" + cut + "'");
+            EXPECT_EQ(info.exitCode, 1) << kept;
+            EXPECT_EQ(info.errors, "Could not decode image: " + cut + "\n") << kept;
+        }
+        const ProgramRun whole = run("--eye OD '" + write("whole.jpg", jpeg) + "'");
+        const ProgramRun noEnd =
+            run("--eye OD '" + write("no_end.jpg", {jpeg.begin(), jpeg.end() - 2}) + "'");
+        EXPECT_EQ(whole.exitCode, 0) << whole.errors;
+        EXPECT_EQ(noEnd.exitCode, 0) << noEnd.errors;
+        EXPECT_EQ(noEnd.output, whole.output);
     }
-    const ProgramRun whole = run("--eye OD '" + write("whole.jpg", jpeg) + "'");
-    const ProgramRun noEnd = run("--eye OD '" + write("no_end.jpg", {jpeg.begin(), jpeg.end() - 2}) + "'");
-    EXPECT_EQ(noEnd.exitCode, 0) << noEnd.errors;
-    EXPECT_EQ(noEnd.output, whole.output);
 }
 
 TEST_F(InspectAnalyze, APictureAboveTheLimitIsRefusedNamingItsSize) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -106,6 +108,42 @@ TEST_F(InspectReport, WithoutARuntimeFolderTheReportLeavesNothingInTheTemporaryF
                   .join(u' ')
                   .toStdString(),
               "");
+}
+
+// Where the system has no fonts at all (a font set-up whose one folder is empty), the PDF is drawn
+// with the font the program ships: every Latin letter is there to copy and search. What no font can
+// draw (𠮷 without the machine's Japanese font) is left out and named on the console, never saved
+// as an empty box.
+TEST_F(InspectReport, APdfMadeWhereTheSystemHasNoFontsHoldsItsTextAndNamesWhatItLeftOut) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    fs::create_directories(dir_ / "no-fonts");
+    fs::create_directories(dir_ / "font-cache");
+    std::ofstream(path("empty-fonts.conf"))
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>"
+        << path("no-fonts") << "</dir><cachedir>" << path("font-cache") << "</cachedir></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", path("empty-fonts.conf").c_str(), 1);
+    const ProgramRun r =
+        run("--format pdf " + eyes() +
+            " --name 'Zoë 𠮷 Ünï Łukasz' --sex female --age 42 --complaints 'Kopfschmerzen ä'"
+            " --out '" +
+            path("no-fonts.pdf") + "'");
+    ::unsetenv("FONTCONFIG_FILE");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_THAT(
+        r.errors,
+        HasSubstr("⚠️ PDF: no font can draw 𠮷, left out of \"Name: Zoë 𠮷 Ünï Łukasz\""));
+    FILE* pipe = ::popen(("pdftotext -enc UTF-8 '" + path("no-fonts.pdf") + "' -").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string extracted;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        extracted.append(buffer, n);
+    ::pclose(pipe);
+    EXPECT_THAT(extracted, HasSubstr("Name: Zoë Ünï Łukasz\n"));
+    EXPECT_THAT(extracted, HasSubstr("Complaints: Kopfschmerzen ä\n"));
+    EXPECT_THAT(extracted, HasSubstr("PUPIL ANALYSIS REPORT"));
+    EXPECT_THAT(extracted, HasSubstr("Reference Values"));
 }
 
 TEST_F(InspectReport, TakesAnEyeResultFromAFileInsteadOfItsImage) {

@@ -373,6 +373,50 @@ TEST_F(NavigatorTest, APageNoticeGoesWithItsPageAndStaysOnlyWhenTheWholeStackIsR
     EXPECT_FALSE(shown());
 }
 
+// A notice of a step that goes on on the next page (an import opening the hub) is taken over by a
+// page opened over its own, with those waiting behind it that go on too; the others go. Closed, its
+// new page takes it along.
+TEST_F(NavigatorTest, APageNoticeThatStaysOverTheNextPageIsTakenOverByIt) {
+    NoticeHost& notices = navigator_->notices();
+    const auto shownText = [&] {
+        const NoticeWidget* notice = notices.pageNoticeWidget();
+        return notice && !notice->isLeaving() ? notice->messageText() : QString();
+    };
+    PageNotice goesOn;
+    goesOn.text = QStringLiteral("Right eye saved");
+    goesOn.durationMs = 60000;
+    goesOn.staysOverNextPage = true;
+    PageNotice next = goesOn;
+    next.text = QStringLiteral("Now the left");
+    PageNotice failure;
+    failure.text = QStringLiteral("Failed here");
+    failure.durationMs = 60000;
+
+    showPageNotice(home_, goesOn);
+    showPageNotice(home_, failure);
+    showPageNotice(home_, next);
+    auto* hub = new PageB;
+    navigator_->push(hub);
+    navigator_->finishTransition();
+    EXPECT_EQ(shownText(), QStringLiteral("Right eye saved"));
+    notices.hideCurrentPageNotice();
+    ASSERT_EVENTUALLY(shownText() == QStringLiteral("Now the left"), 5000);
+
+    // Its page closed, back to the one below: it goes.
+    navigator_->pop();
+    navigator_->finishTransition();
+    EXPECT_EQ(shownText(), QString());
+    ASSERT_EVENTUALLY(notices.pageNoticeWidget() == nullptr, 5000);
+
+    // A notice without the mark still goes when a page is opened over its page.
+    showPageNotice(home_, failure);
+    showPageNotice(home_, goesOn);
+    navigator_->push(new PageB);
+    navigator_->finishTransition();
+    EXPECT_NE(shownText(), QStringLiteral("Failed here"));
+    ASSERT_EVENTUALLY(shownText() == QStringLiteral("Right eye saved"), 5000);
+}
+
 TEST_F(NavigatorTest, AClickOnAPageNoticeBesideItsActionDismissesIt) {
     int opened = 0;
     showPageNotice(home_, savedNotice(&opened));
