@@ -94,7 +94,6 @@ public:
     // The screen is going: stop observing, cancel the countdown, stop the stream, release the
     // camera and the player. Nothing is reported after this.
     void dispose();
-    bool isShown() const { return shown_; }
 
 signals:
     // Redraw from the fields.

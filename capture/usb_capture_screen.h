@@ -51,7 +51,6 @@ public:
     Button* switchAction() const { return switchAction_; }
     Button* refreshAction() const { return refreshAction_; }
     QWidget* cameraStrip() const { return strip_; }
-    QLabel* stripName() const { return stripName_; }
     QLabel* stripCount() const { return stripCount_; }
     QLabel* errorText() const { return errorText_; }
     Button* retryButton() const { return retry_; }

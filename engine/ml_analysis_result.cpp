@@ -2,8 +2,8 @@
 
 namespace oravel {
 
-nlohmann::ordered_json MLAnalysisResult::toJson() const {
-    nlohmann::ordered_json json;
+Json MLAnalysisResult::toJson() const {
+    Json json;
     json["isLeftEye"] = isLeftEye;
     json["piRatio"] = piRatio;
     json["decentration"] = decentration;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "engine/record_json.h"
 
 namespace oravel {
 
@@ -12,7 +12,7 @@ struct MLAnalysisResult {
     double ellipseness = 0.0;  // minor/major axis, percent, 80 to 100
     double anisoScore = 0.0;   // 0 to 20
 
-    nlohmann::ordered_json toJson() const;
+    Json toJson() const;
 };
 
 } // namespace oravel

@@ -62,7 +62,6 @@ public:
     FlashMode flashMode() const { return flash_; }
     ExposureMode exposureMode() const { return exposure_; }
     FocusMode focusMode() const { return focus_; }
-    int frameIndex() const { return index_; }
     // Shows the next frame now, as the timer would.
     void advanceFrame();
 

@@ -71,8 +71,6 @@ public:
     void moveTo(QPoint globalPos);
     void end();
 
-    bool isManual() const { return manual_; }
-
 private:
     QPointer<QWidget> window_;
     QPoint pressOffset_;

@@ -95,7 +95,6 @@ public:
     // Loads the model, then runs the analysis; returns at once.
     void start();
     void stop();
-    bool isStopped() const { return stopped_; }
 
     const AnalysisScreenState& state() const { return state_; }
     const AnalysisRequest& request() const { return request_; }

@@ -1,4 +1,4 @@
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/memory_tuning.h"

@@ -20,7 +20,6 @@ public:
     void addButton(QAbstractButton* button);
     // The buttons stand one above the other at `width`.
     bool stacksAt(int width) const;
-    bool isStacked() const { return stacksAt(width()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -34,7 +34,6 @@ class TapArea : public HoverAwareWidget {
 public:
     explicit TapArea(QWidget* parent = nullptr);
 
-    bool isPressed() const { return pressed_; }
     void cancelPress();
 
     // What assistive tools are told it is: a button unless set (a choice tile is a radio button).

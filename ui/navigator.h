@@ -116,7 +116,6 @@ public:
     // The height at the bottom of the area that the notices take: the routes are laid out above it,
     // so that a notice never lies over a control (the notices set it; 0 without one).
     void setCoveredAtBottom(int px);
-    int coveredAtBottom() const { return coveredAtBottom_; }
 
     // Transition lengths; 0 switches them off.
     void setTransitionDurations(int pageMs, int modalMs);

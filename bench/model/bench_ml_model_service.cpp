@@ -1,8 +1,8 @@
 // Model service timings: loading the delivered model, and one analysis of a 1280 x 720 JPEG with
 // decoding, scaling and normalisation included. Run from build/bin/ after the model is in assets/.
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
 #include "platform/image_codec.h"
-#include "platform/model_platform.h"
 
 #include <benchmark/benchmark.h>
 

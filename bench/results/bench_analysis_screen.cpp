@@ -13,7 +13,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_analysis_screen
 
 #include "capture/eye_image_validator.h"
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 #include "platform/image_codec.h"
 #include "platform/known_folders.h"
 #include "results/analysis_run.h"

@@ -4,12 +4,13 @@
 Starts build/bin/oravel under Xvfb in a fresh temporary home, with a fake USB camera that shows
 synthetic eyes from oravel-synth, and drives it through the accessibility tree (AT-SPI):
 
-  road 1: disclaimer (focused on its button; Tab and Shift+Tab stay on its controls) -> new
-          analysis -> person form -> image source -> USB card -> capture right -> review -> continue
-          -> capture left -> hub (both pictures in the run's own folder under the temporary folder)
-          -> analyse -> the cards' P/I ratios against oravel-inspect -> Save PDF, JSON, TXT (pdfinfo,
-          pdftotext, the JSON's fields, the text's person line) -> home; exactly one new database
-          row, matching the JSON report, whose pictures are copies kept under the home folder
+  road 1: disclaimer (focused on its button; Tab and Shift+Tab stay on its controls; Space
+          presses it) -> new analysis -> person form -> image source -> USB card -> capture right
+          -> review -> continue -> capture left -> hub (both pictures in the run's own folder under
+          the temporary folder) -> analyse -> the cards' P/I ratios against oravel-inspect -> Save
+          PDF, JSON, TXT (pdfinfo, pdftotext, the JSON's fields, the text's person line) -> home;
+          exactly one new database row, matching the JSON report, whose pictures are copies kept
+          under the home folder
   road 2: a new start -> person form -> image source -> gallery -> both eyes, typing the two paths
           into the file dialog -> hub (both copies in Documents/GalleryImages) -> analysis and
           reports as in road 1
@@ -257,7 +258,15 @@ class Ui:
 
         self.on_found(step, name, roles, True, timeout, use)
         log(f"{step}: pressed {name!r}")
-        time.sleep(0.5)
+
+    def wait_gone(self, step, name, roles=None, timeout=STEP_TIMEOUT_S):
+        """Until no showing element of that name is left: a dialog's button, once the dialog has
+        closed, so that the next press cannot reach the screen behind it while it is still open."""
+        deadline = time.monotonic() + timeout
+        while self.find(name, roles) is not None:
+            if time.monotonic() >= deadline:
+                raise StepFailed(f"{step}: {name!r} still shows after {timeout} s")
+            time.sleep(0.2)
 
     def type_into(self, step, name, text):
         self.on_found(step, name, ("text", "entry", "password text"), False, STEP_TIMEOUT_S,
@@ -343,6 +352,7 @@ def fill_person_form(ui, step, name="Ada Lovelace", age="36"):
 
 
 TAB_KEYSYM = 0xFF09
+SPACE_KEYSYM = 0x20
 SHIFT_KEYCODE = 50  # the left Shift of X's standard keyboard map
 
 
@@ -362,12 +372,11 @@ def press_tab(ui, backwards=False):
     ui.at.Registry.generateKeyboardEvent(TAB_KEYSYM, None, ui.at.KEY_SYM)
     if backwards:
         ui.at.Registry.generateKeyboardEvent(SHIFT_KEYCODE, None, ui.at.KEY_RELEASE)
-    time.sleep(0.3)
 
 
 def check_disclaimer_keeps_focus(ui):
     """Tab and Shift+Tab on the first start's disclaimer go round its own controls, never to the
-    home screen or the title bar behind it."""
+    home screen or the title bar behind it; Space then presses its button, which closes it."""
     step = "disclaimer keeps the focus"
     accept = ui.wait_for(step, "I Understand", ("push button",), enabled=True, timeout=30)
     # The dialog: the nearest ancestor of its button that also holds its title.
@@ -385,19 +394,33 @@ def check_disclaimer_keeps_focus(ui):
     if first is None or first.name != "I Understand":
         raise StepFailed(f"{step}: the dialog opened with the focus on "
                          f"{first.getRoleName() + ' ' + repr(first.name) if first else 'nothing'}")
+    # Its button is its one control, so a Tab that keeps the focus there changes nothing to wait for.
+    # The focus is read after each key all the same; and keys are handled in the order they come:
+    # once the Space after them has closed the dialog, every Tab before it has been handled and left
+    # the focus on the button.
     seen = []
     for press in range(16):
         press_tab(ui, backwards=press >= 12)
         node = focused_node(ui)
         if node is None:
-            raise StepFailed(f"{step}: nothing has the focus after {press + 1} presses of Tab; before: {seen}")
+            continue
         name = f"{node.getRoleName()} {node.name!r}"
         seen.append(name)
         if node not in inside:
             raise StepFailed(f"{step}: Tab number {press + 1} reached {name} behind the dialog; before: {seen}")
-    if "push button 'I Understand'" not in seen:
-        raise StepFailed(f"{step}: Tab never came to 'I Understand': {seen}")
-    log(f"{step}: 12 presses of Tab and 4 of Shift+Tab stayed in the dialog ({sorted(set(seen))})")
+    ui.at.Registry.generateKeyboardEvent(SPACE_KEYSYM, None, ui.at.KEY_SYM)
+    deadline = time.monotonic() + STEP_TIMEOUT_S
+    while ui.find("I Understand", ("push button",)) is not None:
+        node = focused_node(ui)
+        if node is not None and node not in inside:
+            raise StepFailed(f"{step}: the focus went to {node.getRoleName()} {node.name!r} behind the dialog "
+                             f"before Space; before: {seen}")
+        if time.monotonic() >= deadline:
+            raise StepFailed(f"{step}: Space after 12 presses of Tab and 4 of Shift+Tab did not press "
+                             f"'I Understand'; the focus was on {seen}")
+        time.sleep(0.2)
+    log(f"{step}: 12 presses of Tab and 4 of Shift+Tab stayed in the dialog ({sorted(set(seen))}), "
+        "and Space pressed 'I Understand'")
 
 
 ESCAPE_KEYSYM = 0xFF1B
@@ -446,6 +469,7 @@ def road_usb(ui, home, name="Ada Lovelace", age="36", first_start=True):
     if first_start:
         step = "disclaimer"
         ui.press(step, "I Understand", timeout=30)
+        ui.wait_gone(step, "I Understand")
     step = "home"
     ui.press(step, "Start New Analysis", timeout=30)
     step = "person form"
@@ -483,11 +507,25 @@ def pick_in_file_dialog(ui, step, path):
             if inner.getRoleName() == "push button" and inner.name in ("Open", "&Open"):
                 action = inner.queryAction()
                 action.doAction(0)
-                time.sleep(0.5)
+                wait_closed(ui, step, dialog)
                 return
         except Exception:
             continue
     raise StepFailed(f"{step}: the file dialog has no Open button")
+
+
+def wait_closed(ui, step, node, timeout=STEP_TIMEOUT_S):
+    """Until `node` (a dialog) no longer shows: gone from the tree, or hidden."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if not node.getState().contains(ui.at.STATE_SHOWING):
+                return
+        except Exception:
+            return
+        if time.monotonic() >= deadline:
+            raise StepFailed(f"{step}: the {node.getRoleName()} {node.name!r} still shows after {timeout} s")
+        time.sleep(0.2)
 
 
 def road_gallery(ui, home, right, left, name="Ada Lovelace", age="36"):
@@ -683,7 +721,6 @@ def road_analysis_and_reports(ui, build_dir, home, name, age, right_path, left_p
     step = "JSON"
     ui.press(step, "JSON")
     json_path = wait_for_file(step, os.path.join(reports, f"{stem}_*.json"))
-    time.sleep(0.3)
     with open(json_path) as f:
         report = json.load(f)
     if report["person"].get("name") != name or str(report["person"].get("age")) != age:
@@ -691,14 +728,14 @@ def road_analysis_and_reports(ui, build_dir, home, name, age, right_path, left_p
     shown = [card_percent(report["rightEye"]["pupilIrisRatio"]), card_percent(report["leftEye"]["pupilIrisRatio"])]
     if shown != ratios:
         raise StepFailed(f"{step}: the JSON's ratios {shown} differ from the cards' {ratios}")
+    # The notice ends the export: a view that were to leave would have left by then.
+    swipe_notice(ui, step, "JSON saved: ")
     if ui.find("Save PDF") is None:
         raise StepFailed(f"{step}: the results view did not stay after the JSON export")
-    swipe_notice(ui, step, "JSON saved: ")
 
     step = "TXT"
     ui.press(step, "TXT")
     txt = wait_for_file(step, os.path.join(reports, f"{stem}_*.txt"))
-    time.sleep(0.3)
     with open(txt, encoding="utf-8") as f:
         lines = f.read().splitlines()
     if f"Name: {name}" not in lines:
@@ -745,13 +782,16 @@ def road_database_broken(ui, program, database, content):
     end = analyse(ui, step)
     if end != "Analysis failed":
         raise StepFailed(f"{step}: expected the error view, got {end!r}")
-    time.sleep(1)
+    said = names_starting(ui, "Analysis failed: ")[0]
+    # The program runs on after the failure: it answers the error view's button with the home screen.
+    ui.press(step, "Retake")
+    ui.wait_for(step, "Start New Analysis", ("push button",))
     if program.poll() is not None:
         raise StepFailed(f"{step}: the program ended with code {program.returncode}")
     with open(database, "rb") as f:
         if f.read() != content:
             raise StepFailed(f"{step}: the unusable database file was changed")
-    log(f"database road: {names_starting(ui, 'Analysis failed: ')[0]!r}, no row, still running")
+    log(f"database road: {said!r}, no row, still running")
 
 
 def history_items(ui):
@@ -782,13 +822,17 @@ def expect_history(ui, step, names, timeout=STEP_TIMEOUT_S):
                      f"showing {history_items(ui)} and {count_values(ui)}")
 
 
-def history_card(ui, step, name_prefix):
-    for node in ui.nodes():
-        try:
-            if node.getRoleName() == "list item" and node.name.startswith(name_prefix + ","):
-                return node
-        except Exception:
-            continue
+def history_card(ui, step, name_prefix, timeout=STEP_TIMEOUT_S):
+    """The history's card of a person, once the list has read it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for node in ui.nodes():
+            try:
+                if node.getRoleName() == "list item" and node.name.startswith(name_prefix + ","):
+                    return node
+            except Exception:
+                continue
+        time.sleep(0.2)
     raise StepFailed(f"{step}: no history row for {name_prefix!r}; rows: {history_items(ui)}")
 
 
@@ -1081,7 +1125,6 @@ def do_action(step, node, what):
         raise StepFailed(f"{step}: {node.getRoleName()} {node.name!r} offers no action")
     name = node.name
     action.doAction(0)
-    time.sleep(0.3)
     log(f"{step}: {what} {name!r}")
 
 
@@ -1090,6 +1133,7 @@ def road_japanese(ui, build_dir, home):
     en = catalogue(build_dir, "en")
     step = "Japanese disclaimer"
     ui.press(step, ja["iUnderstand"], timeout=30)
+    ui.wait_gone(step, ja["iUnderstand"])
 
     step = "Japanese title bar"
     for key in ("languageButton", "reportsFolderButton", "cameraSettingsButton", "helpButton", "aboutButton",
@@ -1110,20 +1154,27 @@ def road_japanese(ui, build_dir, home):
     do_action(step, tabs[2], "pressed the tab")
     ui.wait_for(step, ja["keyboardShortcuts"], TEXT_ROLES)
     do_action(step, in_subtree(ui, step, dialog, ja["close"], ("push button",)), "pressed")
+    wait_closed(ui, step, dialog)
 
     step = "Japanese person form"
     ui.press(step, ja["startNewAnalysis"])
     ui.wait_for(step, ja["personInformation"], TEXT_ROLES)
     ui.press(step, ja["continueToCapture"])
     field = ui.wait_for(step, ja["fullName"], ("text", "entry"))
+
+    def reads_its_error():
+        return field.description and ja["enterPersonName"] not in field.description and \
+            not field.description.isascii()
+
     deadline = time.monotonic() + STEP_TIMEOUT_S
-    while not field.getState().contains(ui.at.STATE_FOCUSED) and time.monotonic() < deadline:
+    while not (field.getState().contains(ui.at.STATE_FOCUSED) and reads_its_error()) and \
+            time.monotonic() < deadline:
         time.sleep(0.2)
     if not field.getState().contains(ui.at.STATE_FOCUSED):
         other = focused_node(ui)
         what = f"{other.getRoleName()} {other.name!r}" if other is not None else "nothing"
         raise StepFailed(f"{step}: an empty form put the focus on {what}, not on the name field")
-    if not field.description or ja["enterPersonName"] in field.description or field.description.isascii():
+    if not reads_its_error():
         raise StepFailed(f"{step}: the name field's description is {field.description!r}, not its error")
     log(f"{step}: the focused name field reads its error {field.description!r}")
     ui.type_into(step, ja["fullName"], "Ada Lovelace")
@@ -1185,7 +1236,7 @@ def run_inside(build_dir):
                 ui = Ui(pyatspi, program.pid)
                 wait_for_application(ui, step, program)
                 check_disclaimer_keeps_focus(ui)
-                road_usb(ui, home)
+                road_usb(ui, home, first_start=False)
                 right = expect_files("capture hub", examination_pictures(home, "usb_right_*.jpg"))[0]
                 left = expect_files("capture hub", examination_pictures(home, "usb_left_*.jpg"))[0]
                 first = road_analysis_and_reports(ui, build_dir, home, "Ada Lovelace", "36", right, left)

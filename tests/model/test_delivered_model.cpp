@@ -1,9 +1,9 @@
 // The delivered model on synthetic eyes it has never seen: its pupil/iris ratio, decentration and
 // ellipseness must be close to the drawn ones. Needs assets/ml/halvek_model.onnx (tools/model/train.py
 // makes it).
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
 #include "platform/image_codec.h"
-#include "platform/model_platform.h"
 #include "tools/synth/synth_eye.h"
 #include "tools/synth/synth_random.h"
 

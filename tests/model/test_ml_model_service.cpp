@@ -1,7 +1,7 @@
-#include "engine/ml_model_service.h"
-#include "engine/sha256.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
+#include "model/sha256.h"
 #include "platform/image_codec.h"
-#include "platform/model_platform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The model file's bytes: the whole content of the file that was opened, whatever later happens to
 // its path, and a clear error where there is no such content.
-#include "engine/model_file.h"
+#include "model/model_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and in the inspect command's, whose own start switches the runtime's records off whatever its
 // environment says. A program of its own, because the runtime decides once per process, at its first
 // environment, what it records.
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
 #include "platform/image_codec.h"
-#include "platform/model_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The model runner: the service's work happens on a thread of the runner's own, one call at a time in
 // the order made, and the service's answers and errors come back through the futures.
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
+#include "model/model_runner.h"
 #include "platform/image_codec.h"
-#include "platform/model_platform.h"
-#include "platform/model_runner.h"
 #include "tests/support/gui_application.h"
 
 #include <gtest/gtest.h>

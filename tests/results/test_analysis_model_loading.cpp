@@ -5,9 +5,9 @@
 #include "tests/results/analysis_fixture.h"
 #include "tests/support/gui_application.h"
 
-#include "engine/ml_model_service.h"
-#include "platform/model_platform.h"
-#include "platform/model_runner.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
+#include "model/model_runner.h"
 #include "results/analysis_run.h"
 #include "storage/scan_database.h"
 

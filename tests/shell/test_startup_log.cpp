@@ -1,4 +1,3 @@
-#include "shell/database_engine.h"
 #include "shell/startup_log.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
 
 using namespace oravel;
 using namespace std::chrono;
@@ -79,31 +77,6 @@ TEST_F(StartupLogTest, ALogThatCannotBeWrittenIsSilentlyDropped) {
     ASSERT_TRUE(QDir().mkpath(startupLogPath()));
     EXPECT_NO_THROW(writeStartupLog(QStringLiteral("App starting")));
     EXPECT_TRUE(QFileInfo(startupLogPath()).isDir());
-}
-
-TEST(DatabaseEngineTest, ReportsTheEngineOnTheConsole) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(initDatabaseFactory(), std::nullopt);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "✅ SQLite FFI initialized for " + operatingSystemName() + "\n");
-
-    ::testing::internal::CaptureStderr();
-    setUpDatabaseEngine();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(DatabaseEngineTest, AMissingEngineIsReportedToTheCallerAndNeverThrown) {
-    const auto broken = [] { throw std::runtime_error("libsqlite3 not found"); };
-    const std::string expected =
-        "⚠️ SQLite FFI failed: libsqlite3 not found\n⚠️ Scan history disabled on this platform\n";
-    ::testing::internal::CaptureStderr();
-    std::optional<std::string> failure;
-    EXPECT_NO_THROW(failure = initDatabaseFactory(broken));
-    EXPECT_EQ(failure, std::optional<std::string>("libsqlite3 not found"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
-    ::testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(setUpDatabaseEngine(broken));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "engine/file_reading.h"
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
+#include "model/model_platform.h"
 #include "platform/atomic_file.h"
-#include "platform/model_platform.h"
 #include "tools/inspect/command.h"
 
 #include <iostream>

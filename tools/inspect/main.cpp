@@ -1,4 +1,4 @@
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 #include "platform/examination_folder.h"
 #include "platform/memory_tuning.h"
 #include "tools/inspect/command.h"

@@ -1,4 +1,4 @@
-#include "engine/model_file.h"
+#include "model/model_file.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "engine/sha256.h"
+#include "model/sha256.h"
 
 #include <algorithm>
 #include <array>

@@ -73,7 +73,7 @@ public:
     };
 
     // The process-wide service, created on first use with the delivered model file; the
-    // application hands it the image codec and the console log once (platform/model_platform.h)
+    // application hands it the image codec and the console log once (model/model_platform.h)
     // before the first analysis.
     static MLModelService& instance();
 

@@ -1,6 +1,6 @@
-#include "platform/model_runner.h"
+#include "model/model_runner.h"
 
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 #include "platform/worker_queue.h"
 
 #include <span>

@@ -1,7 +1,7 @@
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 
-#include "engine/model_file.h"
-#include "engine/sha256.h"
+#include "model/model_file.h"
+#include "model/sha256.h"
 
 #include <onnxruntime_cxx_api.h>
 #include <onnxruntime_session_options_config_keys.h>

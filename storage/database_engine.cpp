@@ -1,4 +1,4 @@
-#include "shell/database_engine.h"
+#include "storage/database_engine.h"
 
 #include "platform/console_log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ml_model_service.h"
+#include "model/ml_model_service.h"
 #include "platform/console_log.h"
 #include "platform/image_codec.h"
 
