@@ -129,10 +129,10 @@ def run_inside(build_dir, runs):
                     road.fill_person_form(ui, "person form")
                     ui.press("image source", "Iriscope / External")
                     ui.wait_for("right eye", "USB Iriscope Mode", ("label",))
-                    ui.press("right eye", "Capture image")
+                    ui.press("right eye", "Capture image, Right Eye (OD)")
                     ui.press("right-eye review", "Continue to Left Eye")
                     ui.wait_for("left eye", "Left Eye (OS)", ("label",))
-                    ui.press("left eye", "Capture image")
+                    ui.press("left eye", "Capture image, Left Eye (OS)")
                 elapsed, poll = timed_analysis(ui, program)
                 figures.append(elapsed)
                 print(f"run {run + 1}: {elapsed * 1000:.0f} ms after the press, "
