@@ -9,17 +9,37 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <numeric>
 
 namespace oravel {
 
 namespace {
 
-// What the worker hands back from reading and judging the picture.
+// A step that is done once the camera's answer has been handed to `keep`, on `context`'s thread
+// (and fails with the camera's failure, or with what `keep` throws).
+template <typename T, typename Keep> QFuture<void> keeping(QObject* context, QFuture<T> answer, Keep keep) {
+    auto step = std::make_shared<QPromise<void>>();
+    step->start();
+    whenFinished(
+        context, std::move(answer),
+        [step, keep = std::move(keep)](T value) mutable {
+            keep(std::move(value));
+            step->finish();
+        },
+        [step](std::exception_ptr failure) {
+            step->setException(std::move(failure));
+            step->finish();
+        });
+    return step->future();
+}
+
 std::string percentText(double confidence) {
     return formatWithDecimals(confidence * 100.0, 0);
 }
@@ -60,6 +80,7 @@ AutoCaptureScreenState::AutoCaptureScreenState(Clock& clock, QObject* parent)
 
 AutoCaptureScreenState::~AutoCaptureScreenState() {
     dispose();
+    feedback.releasePlayer();
 }
 
 void AutoCaptureScreenState::start() {
@@ -87,8 +108,9 @@ void AutoCaptureScreenState::runSteps(std::shared_ptr<std::vector<Step>> steps, 
         failed(QString::fromUtf8(error.what()));
         return;
     }
-    future.then(this, [this, steps, index, done, failed] { runSteps(steps, index + 1, done, failed); })
-        .onFailed(this, [failed](const std::exception& error) { failed(QString::fromUtf8(error.what())); });
+    whenFinished(
+        this, std::move(future),
+        [this, steps, index, done, failed] { runSteps(steps, index + 1, done, failed); }, failed);
 }
 
 std::vector<AutoCaptureScreenState::Step> AutoCaptureScreenState::openSteps(bool full) {
@@ -99,9 +121,9 @@ std::vector<AutoCaptureScreenState::Step> AutoCaptureScreenState::openSteps(bool
         return controller->initialize();
     });
     steps.push_back(
-        [this] { return controller->minZoomLevel().then(this, [this](double v) { minZoom = v; }); });
+        [this] { return keeping(this, controller->minZoomLevel(), [this](double v) { minZoom = v; }); });
     steps.push_back(
-        [this] { return controller->maxZoomLevel().then(this, [this](double v) { maxZoom = v; }); });
+        [this] { return keeping(this, controller->maxZoomLevel(), [this](double v) { maxZoom = v; }); });
     steps.push_back([this] {
         currentZoom = std::clamp(minZoom + 0.5, minZoom, std::max(minZoom, maxZoom));
         return controller->setZoomLevel(currentZoom);
@@ -128,36 +150,34 @@ QFuture<void> AutoCaptureScreenState::startStream() {
 void AutoCaptureScreenState::initAutoCaptureCamera() {
     analyzer = std::make_unique<FrameQualityAnalyzer>();
     // A list that cannot be fetched, or an empty one, leaves the screen starting.
-    cameraSystem()
-        .availableCameras()
-        .then(this,
-              [this](const std::vector<CameraDescription>& list) {
-                  cameras = list;
-                  if (cameras.empty() || !shown_)
-                      return;
-                  const auto back =
-                      std::find_if(cameras.begin(), cameras.end(), [](const CameraDescription& c) {
-                          return c.lensDirection == CameraLensDirection::back;
-                      });
-                  selectedCamera = back != cameras.end() ? *back : cameras.front();
-                  auto steps = std::make_shared<std::vector<Step>>(openSteps(true));
-                  steps->push_back([this] {
-                      feedback.playSound(QStringLiteral("ready"));
-                      return readyFuture();
-                  });
-                  runSteps(
-                      steps, 0,
-                      [this] {
-                          isInitialized = true;
-                          emit changed();
-                      },
-                      [this](const QString& error) {
-                          consoleLog("Camera init error: " + error.toStdString());
-                          if (shown_)
-                              emit cameraFailed(error);
-                      });
-              })
-        .onFailed(this, [](const std::exception&) {});
+    whenFinished(
+        this, cameraSystem().availableCameras(),
+        [this](const std::vector<CameraDescription>& list) {
+            cameras = list;
+            if (cameras.empty() || !shown_)
+                return;
+            const auto back = std::find_if(cameras.begin(), cameras.end(), [](const CameraDescription& c) {
+                return c.lensDirection == CameraLensDirection::back;
+            });
+            selectedCamera = back != cameras.end() ? *back : cameras.front();
+            auto steps = std::make_shared<std::vector<Step>>(openSteps(true));
+            steps->push_back([this] {
+                feedback.playSound(QStringLiteral("ready"));
+                return readyFuture();
+            });
+            runSteps(
+                steps, 0,
+                [this] {
+                    isInitialized = true;
+                    emit changed();
+                },
+                [this](const QString& error) {
+                    consoleLog("Camera init error: " + error.toStdString());
+                    if (shown_)
+                        emit cameraFailed(error);
+                });
+        },
+        [](const QString&) {});
 }
 
 void AutoCaptureScreenState::switchAutoCaptureCamera() {
@@ -295,25 +315,21 @@ void AutoCaptureScreenState::captureAndValidate() {
     auto steps = std::make_shared<std::vector<Step>>();
     steps->push_back([this] { return controller->stopImageStream(); });
     steps->push_back([this, picturePath] {
-        return controller->takePicture().then(this,
-                                              [picturePath](const QString& path) { *picturePath = path; });
+        return keeping(this, controller->takePicture(), [picturePath](QString path) { *picturePath = path; });
     });
     runSteps(
         steps, 0,
         [this, picturePath] {
             const QString path = *picturePath;
-            runInBackground(
-                *QThreadPool::globalInstance(), this,
-                [validator = validator, path] {
-                    return validator.validateEyeImageBytes(
-                        readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes));
-                },
-                [this, path](const WorkOutcome<EyeValidationResult>& outcome) {
-                    if (!outcome.succeeded())
-                        failCapture(outcome.error);
-                    else
-                        handleValidation(path, *outcome.value);
-                });
+            whenFinished(
+                this,
+                queueOnPool(*QThreadPool::globalInstance(),
+                            [validator = validator, path] {
+                                return validator.validateEyeImageBytes(
+                                    readFileBytes(QFile::encodeName(path).toStdString(), kMaxImageFileBytes));
+                            }),
+                [this, path](const EyeValidationResult& result) { handleValidation(path, result); },
+                [this](const QString& error) { failCapture(error); });
         },
         [this](const QString& error) { failCapture(error); });
 }
@@ -344,18 +360,19 @@ void AutoCaptureScreenState::handleValidation(const QString& picturePath, const 
 
     consoleLog("✅ Eye validated: " + percentText(result.confidence) + "% confidence");
     // cropAndSaveEyeImage answers the camera's own file whatever goes wrong; it throws nothing.
-    runInBackground(
-        *QThreadPool::globalInstance(), this,
-        [path = QFile::encodeName(picturePath).toStdString()] { return cropAndSaveEyeImage(path); },
-        [this, picturePath](const WorkOutcome<std::string>& saved) {
-            feedback.playHaptic(HapticType::success);
-            feedback.playSound(QStringLiteral("success"));
-            if (!shown_)
-                return;
-            emit captured(
-                CaptureResult{saved.succeeded() ? QFile::decodeName(saved.value->c_str()) : picturePath,
-                              currentZoom, resultIrisDiameter()});
-        });
+    const auto done = [this](const QString& path) {
+        feedback.playHaptic(HapticType::success);
+        feedback.playSound(QStringLiteral("success"));
+        if (shown_)
+            emit captured(CaptureResult{path, currentZoom, resultIrisDiameter()});
+    };
+    whenFinished(
+        this,
+        queueOnPool(
+            *QThreadPool::globalInstance(),
+            [path = QFile::encodeName(picturePath).toStdString()] { return cropAndSaveEyeImage(path); }),
+        [done](const std::string& saved) { done(QFile::decodeName(saved.c_str())); },
+        [done, picturePath](const QString&) { done(picturePath); });
 }
 
 void AutoCaptureScreenState::failCapture(const QString& error) {
@@ -381,14 +398,14 @@ void AutoCaptureScreenState::restartStreamThen(std::function<void()> then) {
     } catch (const std::exception&) {
         started = readyFuture();
     }
-    started
-        .then(this,
-              [this, then] {
-                  if (shown_)
-                      then();
-              })
-        .onFailed(this, [this, then](const std::exception& error) {
-            consoleLog("Capture error: " + std::string(error.what()));
+    whenFinished(
+        this, std::move(started),
+        [this, then] {
+            if (shown_)
+                then();
+        },
+        [this, then](const QString& error) {
+            consoleLog("Capture error: " + error.toStdString());
             if (shown_)
                 then();
         });
@@ -409,13 +426,13 @@ void AutoCaptureScreenState::onAppLifecycleChanged(Qt::ApplicationState state) {
 void AutoCaptureScreenState::setZoom(double zoom) {
     if (!controller)
         return;
-    controller->setZoomLevel(zoom)
-        .then(this,
-              [this, zoom] {
-                  currentZoom = zoom;
-                  emit changed();
-              })
-        .onFailed(this, [](const std::exception&) {});
+    whenFinished(
+        this, controller->setZoomLevel(zoom),
+        [this, zoom] {
+            currentZoom = zoom;
+            emit changed();
+        },
+        [](const QString&) {});
 }
 
 void AutoCaptureScreenState::zoomSliderReleased() {
@@ -472,7 +489,6 @@ void AutoCaptureScreenState::dispose() {
         controller->release();
         controller.reset();
     }
-    feedback.releasePlayer();
 }
 
 } // namespace oravel

@@ -91,8 +91,10 @@ public:
     // The diameter a result would carry now.
     std::optional<double> resultIrisDiameter() const;
 
-    // The screen is going: stop observing, cancel the countdown, stop the stream, release the
-    // camera and the player. Nothing is reported after this.
+    // The screen is going: stop observing, cancel the countdown, stop the stream and release the
+    // camera. Nothing is reported after this. The player goes with the state (the screen's widget,
+    // once its closing transition has run), so that the outcome sound asked for as the screen
+    // closes is heard over the transition.
     void dispose();
 
 signals:

@@ -1,6 +1,7 @@
 #include "capture/capture_feedback.h"
 
 #include "platform/console_log.h"
+#include "platform/worker_queue.h"
 
 #include <QFuture>
 
@@ -104,22 +105,18 @@ void CaptureFeedback::playSound(const QString& name) {
         return;
     isPlayingSound = true;
     const QString path = audioSystem().assetPath(QString::fromLatin1(sound->file));
-    audioPlayer->stop()
-        .then(this,
-              [this, path, name] {
-                  if (!audioPlayer) {
-                      isPlayingSound = false;
-                      return;
-                  }
-                  audioPlayer->play(path)
-                      .then(this, [this] { startEnded(); })
-                      .onFailed(this, [this, name](const std::exception& error) {
-                          playFailed(name, QString::fromUtf8(error.what()));
-                      });
-              })
-        .onFailed(this, [this, name](const std::exception& error) {
-            playFailed(name, QString::fromUtf8(error.what()));
-        });
+    const auto failed = [this, name](const QString& error) { playFailed(name, error); };
+    whenFinished(
+        this, audioPlayer->stop(),
+        [this, path, failed] {
+            if (!audioPlayer) {
+                isPlayingSound = false;
+                return;
+            }
+            whenFinished(
+                this, audioPlayer->play(path), [this] { startEnded(); }, failed);
+        },
+        failed);
 }
 
 void CaptureFeedback::playFailed(const QString& name, const QString& error) {

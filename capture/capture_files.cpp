@@ -50,9 +50,9 @@ void copyFileBytes(const QString& from, const QString& to) {
 
 void copyFileBytesInBackground(const QString& from, const QString& to, QObject* context,
                                std::function<void(const QString& error)> done) {
-    runInBackground(
-        copyThreads(), context, [from, to] { copyFileBytes(from, to); },
-        [done = std::move(done)](const WorkOutcome<void>& outcome) { done(outcome.error); });
+    whenFinished(
+        context, queueOnPool(copyThreads(), [from, to] { copyFileBytes(from, to); }), [done] { done({}); },
+        [done](const QString& error) { done(error); });
 }
 
 bool waitForFileCopies(int timeoutMs) {

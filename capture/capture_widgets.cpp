@@ -1,10 +1,10 @@
 #include "capture/capture_widgets.h"
 
-#include "platform/image_codec.h"
 #include "ui/localizations.h"
 #include "ui/navigation.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
+#include "ui/picture_loader.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -103,20 +103,6 @@ QString ScreenHeaderBar::title() const {
 
 namespace {
 
-// `image` centred on `area`: whole, or covering it and cut at its edges.
-void drawScaledImage(QPainter& painter, const QRect& area, const QImage& image, bool cover) {
-    const QSizeF scaled =
-        QSizeF(image.size())
-            .scaled(area.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
-                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(area);
-    painter.drawImage(target, image);
-    painter.restore();
-}
-
 // The live picture of a controller. The controller only hands frames over (it has no widgets), so
 // the preview asks for the current one on each change.
 class CameraPreview : public QWidget {
@@ -132,7 +118,7 @@ protected:
         painter.fillRect(rect(), Qt::black);
         const QImage frame = controller_ ? controller_->currentPreviewFrame() : QImage();
         if (!frame.isNull())
-            drawScaledImage(painter, rect(), frame, true);
+            drawPicture(painter, rect(), frame, PictureFit::cover);
     }
 
 private:
@@ -256,19 +242,48 @@ ImageView::ImageView(const QString& path, bool cover, QWidget* parent) : QWidget
 
 void ImageView::setPath(const QString& path) {
     path_ = path;
-    image_ = path.isEmpty() ? QImage() : readUprightImage(path);
+    image_ = QImage();
+    decodedFor_ = QSize();
+    ++decoding_;
+    loading_ = !path.isEmpty();
+    if (loading_)
+        decode();
     update();
+}
+
+// The picture is decoded on a worker at about the size the view has; a view that grows past what
+// was decoded asks again (the picture decoded before stays until the sharper one comes).
+void ImageView::decode() {
+    // A view not laid out yet has no size of its own: the size a review shows is guessed.
+    const QSize box = size().width() >= 32 && size().height() >= 32 ? size() : QSize(400, 400);
+    decodedFor_ = box;
+    const int decoding = ++decoding_;
+    loadPictureInBackground(path_, box, this, [this, decoding](const QImage& picture) {
+        if (decoding != decoding_)
+            return;
+        image_ = picture;
+        loading_ = false;
+        update();
+    });
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!path_.isEmpty() && decodedFor_.isValid() &&
+        (width() > decodedFor_.width() || height() > decodedFor_.height()))
+        decode();
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (image_.isNull()) {
+        if (loading_)
+            return; // black until the picture comes
         paintIcon(painter, rect(), path_.isEmpty() ? icons::image : icons::brokenImage,
                   std::min(48, std::min(width(), height())), theme::inactiveGrey);
         return;
     }
-    drawScaledImage(painter, rect(), image_, cover_);
+    drawPicture(painter, rect(), image_, cover_ ? PictureFit::cover : PictureFit::whole);
 }
 
 QWidget* createCameraPreview(CameraController* controller, QWidget* parent) {

@@ -130,14 +130,25 @@ public:
     void setPath(const QString& path);
     const QString& path() const { return path_; }
     bool hasImage() const { return !image_.isNull(); }
+    const QImage& shownImage() const { return image_; }
+    // True from setPath until its picture (or the broken-picture mark) is on screen.
+    bool isLoading() const { return loading_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void decode();
+
     QString path_;
     QImage image_;
     bool cover_;
+    bool loading_ = false;
+    // The size the last decoding was asked for, and which decoding is the latest: an earlier
+    // one's answer (another path, a smaller size) is dropped.
+    QSize decodedFor_;
+    int decoding_ = 0;
 };
 
 } // namespace oravel

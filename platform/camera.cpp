@@ -187,16 +187,6 @@ bool discardCameraPicture(const QString& path, QString* error) {
     return false;
 }
 
-QString cameraErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown camera error");
-    }
-}
-
 namespace {
 
 CameraSystem* installed = nullptr;

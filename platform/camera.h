@@ -171,9 +171,4 @@ bool discardCameraPicture(const QString& path, QString* error = nullptr);
 
 inline constexpr const char* kNoTemporaryFolder = "No temporary folder found";
 
-// The text of an error held as an exception_ptr (std::current_exception() in a catch block, or one
-// kept from a promise). Not for onFailed: its handlers are chosen by their argument type, so they take
-// `const std::exception&` (or nothing); one taking std::exception_ptr would catch no error at all.
-QString cameraErrorText(const std::exception_ptr& error);
-
 } // namespace oravel

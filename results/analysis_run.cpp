@@ -92,22 +92,24 @@ public:
         promise->start();
         QFuture<T> answer = promise->future();
         waiting_.push_back([this, promise, start = std::move(start), goesOn = std::move(goesOn)] {
-            whenFinished(context_, start(), [this, promise, goesOn](QFuture<T> finished) {
-                bool next = false;
-                try {
-                    T value = finished.takeResult();
-                    next = !goesOn || goesOn(value);
+            whenFinished(
+                context_, start(),
+                [this, promise, goesOn](T value) {
+                    const bool next = !goesOn || goesOn(value);
                     promise->addResult(std::move(value));
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-                running_ = false;
-                if (next)
-                    startNext();
-                else
+                    promise->finish();
+                    running_ = false;
+                    if (next)
+                        startNext();
+                    else
+                        stop();
+                },
+                [this, promise](std::exception_ptr failure) {
+                    promise->setException(std::move(failure));
+                    promise->finish();
+                    running_ = false;
                     stop();
-            });
+                });
         });
         startNext();
         return answer;
@@ -206,23 +208,22 @@ void AnalysisRun::log(const std::string& line) const {
 }
 
 template <typename T, typename Then> void AnalysisRun::await(QFuture<T> future, Then then, bool fromEngine) {
-    whenFinished(this, std::move(future),
-                 [this, then = std::move(then), fromEngine](QFuture<T> finished) mutable {
-                     if (stopped_)
-                         return;
-                     std::optional<T> answer;
-                     try {
-                         // Taken, not copied: an eye's decoded picture passes through here.
-                         answer.emplace(finished.takeResult());
-                     } catch (...) {
-                         return fail(failureText(std::current_exception(), fromEngine));
-                     }
-                     try {
-                         then(std::move(*answer));
-                     } catch (...) {
-                         fail(failureText(std::current_exception()));
-                     }
-                 });
+    // Taken, not copied: an eye's decoded picture passes through here.
+    whenFinished(
+        this, std::move(future),
+        [this, then = std::move(then)](T answer) mutable {
+            if (stopped_)
+                return;
+            try {
+                then(std::move(answer));
+            } catch (...) {
+                fail(failureText(std::current_exception()));
+            }
+        },
+        [this, fromEngine](std::exception_ptr failure) {
+            if (!stopped_)
+                fail(failureText(std::move(failure), fromEngine));
+        });
 }
 
 void AnalysisRun::after(int ms, std::function<void()> next) {
@@ -242,10 +243,12 @@ void AnalysisRun::start() {
         return;
     started_ = true;
     // The model's answer is not looked at: without a model the first inference fails and says why.
-    whenFinished(this, model().initialize(), [this](const QFuture<bool>&) {
+    const auto goOn = [this] {
         if (!stopped_)
             runAnalysis();
-    });
+    };
+    whenFinished(
+        this, model().initialize(), [goOn](bool) { goOn(); }, [goOn](const QString&) { goOn(); });
 }
 
 void AnalysisRun::stop() {

@@ -570,21 +570,22 @@ void AnalysisScreen::runExport(ExportJob job) {
         if (Navigator* navigator = Navigator::of(dialog))
             navigator->removeRouteOf(dialog);
     };
-    runInBackground(*QThreadPool::globalInstance(), this, job.save,
-                    [this, job, closeProgress](WorkOutcome<QString> outcome) {
-                        closeProgress();
-                        if (!outcome.succeeded()) {
-                            PageNotice failure;
-                            failure.text = job.failedText(outcome.error);
-                            failure.background = theme::noticeError;
-                            failure.durationMs = 4000;
-                            showPageNotice(this, failure);
-                            return;
-                        }
-                        showPageNotice(this, job.savedNotice(*outcome.value));
-                        if (job.finishesExamination && onFinish_)
-                            onFinish_();
-                    });
+    whenFinished(
+        this, queueOnPool(*QThreadPool::globalInstance(), job.save),
+        [this, job, closeProgress](const QString& saved) {
+            closeProgress();
+            showPageNotice(this, job.savedNotice(saved));
+            if (job.finishesExamination && onFinish_)
+                onFinish_();
+        },
+        [this, job, closeProgress](const QString& error) {
+            closeProgress();
+            PageNotice failure;
+            failure.text = job.failedText(error);
+            failure.background = theme::noticeError;
+            failure.durationMs = 4000;
+            showPageNotice(this, failure);
+        });
 }
 
 namespace {

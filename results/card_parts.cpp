@@ -1,15 +1,13 @@
 #include "results/card_parts.h"
 
-#include "platform/image_codec.h"
-#include "platform/worker_queue.h"
 #include "ui/accessibility.h"
+#include "ui/picture_loader.h"
 #include "ui/progress_spinner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -449,45 +447,6 @@ QWidget* buildNerveWreathCard(const NerveWreathView& view, QWidget* parent, Card
 
 // --- eye tiles ----------------------------------------------------------------------------------------
 
-namespace {
-
-// Decodes at about the size shown (JPEG decoders scale while decoding, which is many times faster
-// than decoding the whole picture and scaling it afterwards).
-QImage decodeTileImage(const QString& path, QSize box) {
-    return readUprightImage(path, box * 2);
-}
-
-TileImageDecoder& installedTileDecoder() {
-    static TileImageDecoder decoder;
-    return decoder;
-}
-
-} // namespace
-
-void loadTileImageInBackground(const QString& path, QSize box, QObject* context,
-                               std::function<void(const QImage&)> done) {
-    // Read here, on the interface thread, so that a test's decoder is the one of the moment.
-    TileImageDecoder decode =
-        installedTileDecoder() ? installedTileDecoder() : TileImageDecoder(&decodeTileImage);
-    runInBackground(
-        *QThreadPool::globalInstance(), context,
-        [decode = std::move(decode), path, box] { return decode(path, box); },
-        [done = std::move(done)](const WorkOutcome<QImage>& outcome) {
-            done(outcome.value.value_or(QImage()));
-        });
-}
-
-void setTileImageDecoderForTesting(TileImageDecoder decoder) {
-    installedTileDecoder() = std::move(decoder);
-}
-
-void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image) {
-    const QSizeF fitted = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
-                             fitted.width(), fitted.height()),
-                      image);
-}
-
 EyeTile::EyeTile(const QString& label, const QColor& color, const Look& look, const QString& grade,
                  QWidget* parent)
     : QWidget(parent), label_(label), color_(color), look_(look), grade_(grade),
@@ -509,7 +468,7 @@ QSize EyeTile::sizeHint() const {
 }
 
 void EyeTile::loadPicture(const QString& path) {
-    loadTileImageInBackground(path, pictureBox(), this, [this](const QImage& image) { showPicture(image); });
+    loadPictureInBackground(path, pictureBox(), this, [this](const QImage& image) { showPicture(image); });
 }
 
 void EyeTile::showPicture(const QImage& image) {
@@ -552,7 +511,7 @@ void EyeTile::paintEvent(QPaintEvent*) {
     const QRectF picture = pictureRect();
     painter.fillRect(outer, theme::black);
     if (!image_.isNull())
-        drawImageFitted(painter, picture, image_);
+        drawPicture(painter, picture, image_);
     else if (loaded_)
         paintIcon(painter, picture, icons::brokenImage, 40, whiteAt(0.38));
     const QRectF bar = barRect();

@@ -175,19 +175,6 @@ QLabel* buildFindingLine(const QString& text, QWidget* parent);
 // it as one line.
 void finishCard(QWidget* card, const CardSpeech& speech);
 
-// Decodes the picture of an eye tile on a worker, upright and at about twice `box` (JPEG decoders
-// scale while decoding), and hands it to `done` on `context`'s thread: a null image when the file
-// cannot be decoded.
-void loadTileImageInBackground(const QString& path, QSize box, QObject* context,
-                               std::function<void(const QImage&)> done);
-// Tests replace the decoding (to hold it back, say); an empty function restores it. Called on the
-// worker.
-using TileImageDecoder = std::function<QImage(const QString& path, QSize box)>;
-void setTileImageDecoderForTesting(TileImageDecoder decoder);
-
-// Draws the image as large as it fits in the area, centred, keeping its aspect ratio.
-void drawImageFitted(QPainter& painter, const QRectF& area, const QImage& image);
-
 // One eye's picture: a 2-pixel frame in its colour, the picture scaled to fit on black, and a bar
 // tinted with the colour holding the label (and the grade on a chip). A spinner turns until the
 // picture is there; a broken-image sign shows when it could not be decoded.

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,13 +53,11 @@ QString historyCardSubtitle(const ScanRecord& scan, const l10n::AppLocalizations
 // The details sheet's eye row: "OD + OS", "OD", "OS" or "" by the stored paths.
 QString historyEyeText(const ScanRecord& scan, const l10n::AppLocalizations& texts);
 
-// The folder of a history that cannot be read where it lies (HistoryNeedsWritableFolderError), when
-// the finished future holds that failure; nothing for a result or any other failure.
-template <typename T> std::optional<QString> folderOfUnreadableHistory(QFuture<T> finished) {
-    if (finished.resultCount() > 0)
-        return std::nullopt;
+// The folder of a history that cannot be read where it lies, when the failure is that one
+// (HistoryNeedsWritableFolderError); nothing for any other failure.
+inline std::optional<QString> folderOfUnreadableHistory(const std::exception_ptr& failure) {
     try {
-        finished.waitForFinished(); // throws the failure it holds at once
+        std::rethrow_exception(failure);
     } catch (const HistoryNeedsWritableFolderError& e) {
         return QString::fromStdString(e.folder());
     } catch (...) {

@@ -43,14 +43,6 @@ namespace {
 
 constexpr int kNoticeMs = 4000;
 
-// The text of the failure a finished future holds, or nothing when it holds a result.
-template <typename T> std::optional<QString> failureOf(const QFuture<T>& finished) {
-    WorkOutcome<T> outcome = outcomeOf(finished);
-    if (outcome.succeeded())
-        return std::nullopt;
-    return outcome.error;
-}
-
 // Reads and deletions run on the global pool; queueOnPool's futures cannot pull them onto a thread
 // that looks at them.
 QThreadPool& historyThreads() {
@@ -629,13 +621,17 @@ void HistoryScreen::loadScans() {
     // A reload of the same search (after a deletion, or the refresh button) reads as many rows as
     // were read, so the place in the list stays; a new search starts at its top with one page.
     const int rows = searchQuery_ == shownQuery_ ? std::max(kPageRows, model_->rowCount()) : kPageRows;
-    whenFinished(this, source_.loadPage(searchQuery_, std::nullopt, rows, loads_.stillWanted(ticket)),
-                 [this, ticket](QFuture<ScanSummaryPage> done) { finishFirstPage(ticket, std::move(done)); });
-    whenFinished(this, source_.loadOverview(searchQuery_, loads_.stillWanted(ticket)),
-                 [this, ticket](QFuture<HistoryOverview> done) { finishOverview(ticket, std::move(done)); });
+    whenFinished(
+        this, source_.loadPage(searchQuery_, std::nullopt, rows, loads_.stillWanted(ticket)),
+        [this, ticket](ScanSummaryPage page) { finishFirstPage(ticket, std::move(page)); },
+        [this, ticket](std::exception_ptr failure) { failFirstPage(ticket, failure); });
+    whenFinished(
+        this, source_.loadOverview(searchQuery_, loads_.stillWanted(ticket)),
+        [this, ticket](HistoryOverview overview) { finishOverview(ticket, std::move(overview)); },
+        [this, ticket](std::exception_ptr failure) { failOverview(ticket, failure); });
 }
 
-void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
+void HistoryScreen::finishFirstPage(int ticket, ScanSummaryPage page) {
     // A load overtaken by a newer one would put a list for an older search text on screen.
     if (!loads_.isLatest(ticket))
         return;
@@ -644,12 +640,6 @@ void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
         if (auto then = std::exchange(afterReload_, {}))
             then();
     });
-    if (const std::optional<QString> failure = failureOf(done)) {
-        showListArea();
-        showLoadFailure(ticket, *failure, folderOfUnreadableHistory(done));
-        return;
-    }
-    ScanSummaryPage page = done.takeResult();
     const int scrolled = list_->verticalScrollBar()->value();
     next_ = page.next;
     releaseElsewhere(model_->setScans(std::move(page.scans), next_.has_value()));
@@ -663,16 +653,10 @@ void HistoryScreen::finishFirstPage(int ticket, QFuture<ScanSummaryPage> done) {
     readMoreWhenNearTheEnd();
 }
 
-void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
+void HistoryScreen::finishOverview(int ticket, HistoryOverview overview) {
     if (!loads_.isLatest(ticket))
         return;
     overviewPending_ = false;
-    if (const std::optional<QString> failure = failureOf(done)) {
-        showListArea();
-        showLoadFailure(ticket, *failure, folderOfUnreadableHistory(done));
-        return;
-    }
-    HistoryOverview overview = done.takeResult();
     if (std::exchange(unreadableFolder_, std::nullopt))
         retranslate();
     counts_ = {int(overview.totalScans), int(overview.thisWeek), int(overview.patients)};
@@ -682,6 +666,26 @@ void HistoryScreen::finishOverview(int ticket, QFuture<HistoryOverview> done) {
     updateCounts();
     showListArea();
     announceSearchOutcome();
+}
+
+void HistoryScreen::failFirstPage(int ticket, const std::exception_ptr& failure) {
+    if (!loads_.isLatest(ticket))
+        return;
+    listPending_ = false;
+    const auto reloaded = qScopeGuard([this] {
+        if (auto then = std::exchange(afterReload_, {}))
+            then();
+    });
+    showListArea();
+    showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
+}
+
+void HistoryScreen::failOverview(int ticket, const std::exception_ptr& failure) {
+    if (!loads_.isLatest(ticket))
+        return;
+    overviewPending_ = false;
+    showListArea();
+    showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
 }
 
 void HistoryScreen::showLoadFailure(int ticket, const QString& failure,
@@ -707,20 +711,22 @@ void HistoryScreen::readNextPage() {
         return;
     morePending_ = true;
     const int ticket = loads_.current();
-    whenFinished(this, source_.loadPage(shownQuery_, next_, kPageRows, loads_.stillWanted(ticket)),
-                 [this, ticket](QFuture<ScanSummaryPage> done) { finishNextPage(ticket, std::move(done)); });
+    whenFinished(
+        this, source_.loadPage(shownQuery_, next_, kPageRows, loads_.stillWanted(ticket)),
+        [this, ticket](ScanSummaryPage page) { finishNextPage(ticket, std::move(page)); },
+        [this, ticket](const QString& failure) {
+            if (!loads_.isLatest(ticket))
+                return;
+            morePending_ = false;
+            // The rows read stay; scrolling to the end asks for the page again.
+            showLoadFailure(ticket, failure);
+        });
 }
 
-void HistoryScreen::finishNextPage(int ticket, QFuture<ScanSummaryPage> done) {
+void HistoryScreen::finishNextPage(int ticket, ScanSummaryPage page) {
     if (!loads_.isLatest(ticket))
         return;
     morePending_ = false;
-    if (const std::optional<QString> failure = failureOf(done)) {
-        // The rows read stay; scrolling to the end asks for the page again.
-        showLoadFailure(ticket, *failure);
-        return;
-    }
-    ScanSummaryPage page = done.takeResult();
     next_ = page.next;
     model_->appendScans(std::move(page.scans), next_.has_value());
     if (area_->currentWidget() != list_ && model_->rowCount() > 0)
@@ -782,12 +788,14 @@ void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
         if (!scan.id) {
-            self->finishDelete(QtFuture::makeReadyFuture(0), row);
+            self->finishDelete(0, std::nullopt, row);
             return;
         }
         // The row as the question named it: when the file changed meanwhile, nothing else goes.
-        whenFinished(self.data(), self->source_.deleteScan(scan),
-                     [self, row](QFuture<int> done) { self->finishDelete(std::move(done), row); });
+        whenFinished(
+            self.data(), self->source_.deleteScan(scan),
+            [self, row](int deleted) { self->finishDelete(deleted, std::nullopt, row); },
+            [self, row](const QString& failure) { self->finishDelete(0, failure, row); });
     });
 }
 
@@ -799,11 +807,13 @@ void HistoryScreen::confirmDeleteUnreadableScan(const UnreadableScan& scan) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
         if (!self->source_.deleteUnreadableScan) {
-            self->finishDelete(QtFuture::makeReadyFuture(0), std::nullopt);
+            self->finishDelete(0, std::nullopt, std::nullopt);
             return;
         }
-        whenFinished(self.data(), self->source_.deleteUnreadableScan(scan),
-                     [self](QFuture<int> done) { self->finishDelete(std::move(done), std::nullopt); });
+        whenFinished(
+            self.data(), self->source_.deleteUnreadableScan(scan),
+            [self](int deleted) { self->finishDelete(deleted, std::nullopt, std::nullopt); },
+            [self](const QString& failure) { self->finishDelete(0, failure, std::nullopt); });
     });
 }
 
@@ -818,20 +828,19 @@ void HistoryScreen::showUnreadableScans() {
     showBottomSheetFrom(this, sheet, ModalOptions{.barrierDismissible = true, .sheetMaxHeightFraction = 0.5});
 }
 
-void HistoryScreen::finishDelete(QFuture<int> done, std::optional<int> row) {
-    const std::optional<QString> failure = failureOf(done);
+void HistoryScreen::finishDelete(int deleted, const std::optional<QString>& failure, std::optional<int> row) {
     const auto& texts = localizationsOf(this);
     PageNotice notice{texts.scanDeleted(), theme::noticeNotDone, theme::white, kNoticeMs, std::nullopt};
     if (failure)
         notice = {texts.failed(*failure), theme::noticeError, theme::white, kNoticeMs, std::nullopt};
-    else if (done.result() == 0)
+    else if (deleted == 0)
         // The row the question named is gone (or the file was replaced): nothing was deleted.
         notice = {texts.scanNoLongerInHistory(), theme::noticeError, theme::white, kNoticeMs, std::nullopt};
-    const bool deleted = !failure && done.result() > 0;
+    const bool wasDeleted = !failure && deleted > 0;
     // Once the list is read again: the focus onto the card that took the deleted one's place, then the
     // notice, which a screen reader then says after the card rather than being cut short by it.
-    afterReload_ = [this, notice, deleted, row] {
-        if (deleted && row)
+    afterReload_ = [this, notice, wasDeleted, row] {
+        if (wasDeleted && row)
             focusAfterDeletion(*row);
         showPageNotice(this, notice);
     };
@@ -873,29 +882,27 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
     }
     // The list row lacks its result texts; the whole row is read first. Only its id is held
     // meanwhile: a row another tool wrote may hold a name of any length, not to be copied here.
-    whenFinished(this, source_.loadScan(*scan.id),
-                 [this, id = *scan.id, hasRightImage, hasLeftImage](QFuture<std::optional<ScanRecord>> done) {
-                     if (const std::optional<QString> failure = failureOf(done)) {
-                         showPageNotice(this, {localizationsOf(this).errorLoadingImages(*failure),
-                                               theme::noticeError, theme::white, kNoticeMs, std::nullopt});
-                         return;
-                     }
-                     // Moved, never copied: its result texts may be as long as another tool made them.
-                     std::optional<ScanRecord> whole = done.takeResult();
-                     if (!whole) {
-                         // Gone from the database meanwhile: the row as the list still shows it, or a
-                         // list without it.
-                         const auto listed =
-                             std::find_if(scans().begin(), scans().end(),
-                                          [id](const ScanRecord& row) { return row.id == id; });
-                         if (listed == scans().end()) {
-                             loadScans();
-                             return;
-                         }
-                         whole = *listed;
-                     }
-                     showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
-                 });
+    whenFinished(
+        this, source_.loadScan(*scan.id),
+        // Moved, never copied: its result texts may be as long as another tool made them.
+        [this, id = *scan.id, hasRightImage, hasLeftImage](std::optional<ScanRecord> whole) {
+            if (!whole) {
+                // Gone from the database meanwhile: the row as the list still shows it, or a
+                // list without it.
+                const auto listed = std::find_if(scans().begin(), scans().end(),
+                                                 [id](const ScanRecord& row) { return row.id == id; });
+                if (listed == scans().end()) {
+                    loadScans();
+                    return;
+                }
+                whole = *listed;
+            }
+            showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
+        },
+        [this](const QString& failure) {
+            showPageNotice(this, {localizationsOf(this).errorLoadingImages(failure), theme::noticeError,
+                                  theme::white, kNoticeMs, std::nullopt});
+        });
 }
 
 void HistoryScreen::showScanResults(ScanRecord scan, bool hasRightImage, bool hasLeftImage) {

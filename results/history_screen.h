@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -189,9 +190,11 @@ protected:
 
 private:
     void onSearchChanged(const QString& text);
-    void finishFirstPage(int ticket, QFuture<ScanSummaryPage> done);
-    void finishNextPage(int ticket, QFuture<ScanSummaryPage> done);
-    void finishOverview(int ticket, QFuture<HistoryOverview> done);
+    void finishFirstPage(int ticket, ScanSummaryPage page);
+    void failFirstPage(int ticket, const std::exception_ptr& failure);
+    void finishNextPage(int ticket, ScanSummaryPage page);
+    void finishOverview(int ticket, HistoryOverview overview);
+    void failOverview(int ticket, const std::exception_ptr& failure);
     void readNextPage();
     void readMoreWhenNearTheEnd();
     // The notice of a failed load; a history that cannot be read in its folder also says so in place of
@@ -199,7 +202,7 @@ private:
     void showLoadFailure(int ticket, const QString& failure,
                          const std::optional<QString>& unreadableFolder = std::nullopt);
     // `row` is where the deleted card stood in the list: the focus goes to the card that takes its place.
-    void finishDelete(QFuture<int> done, std::optional<int> row);
+    void finishDelete(int deleted, const std::optional<QString>& failure, std::optional<int> row);
     // Where the focus goes once the list is read again after a deletion.
     void focusAfterDeletion(int row);
     // Whether the focus may be moved within the screen (it is on it, or nowhere, and no dialog is up).
@@ -223,7 +226,7 @@ private:
     std::vector<UnreadableScan> unreadable_;
     // Work that waits for the next first page: the focus and the notice after a deletion.
     std::function<void()> afterReload_;
-    bool searchOutcomeWanted_ = false; // the search text changed since its outcome was last said
+    bool searchOutcomeWanted_ = false;        // the search text changed since its outcome was last said
     std::optional<QString> unreadableFolder_; // the history cannot be read in this folder
 
     AppBar* appBar_;

@@ -1,7 +1,6 @@
 #include "results/scan_results_screen.h"
 #include "reports/report_data.h"
 
-#include "platform/image_codec.h"
 #include "reports/date_format.h"
 #include "reports/interpretation_texts.h"
 #include "reports/report_numbers.h"
@@ -12,6 +11,7 @@
 #include "ui/accessibility.h"
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
+#include "ui/picture_loader.h"
 #include "ui/progress_spinner.h"
 #include "ui/reading_area.h"
 #include "ui/widgets.h"
@@ -86,11 +86,11 @@ void ScanResultsScreen::loadImage(const std::optional<std::string>& path, bool p
         showLoadedImages();
         return;
     }
-    loadTileImageInBackground(QString::fromStdString(*path), QSize(450, kImageHeight + 4), this,
-                              [this, isRightEye](const QImage& decoded) {
-                                  (isRightEye ? rightImage_ : leftImage_) = decoded;
-                                  showLoadedImages();
-                              });
+    loadPictureInBackground(QString::fromStdString(*path), QSize(450, kImageHeight + 4), this,
+                            [this, isRightEye](const QImage& decoded) {
+                                (isRightEye ? rightImage_ : leftImage_) = decoded;
+                                showLoadedImages();
+                            });
 }
 
 void ScanResultsScreen::showLoadedImages() {

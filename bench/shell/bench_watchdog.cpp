@@ -3,12 +3,20 @@
 // loop (decoding on the interface thread, waiting for the file manager, copying in place), measured in
 // one run. Target: at most 50 ms in each case.
 //
+// The cases: (a) a stored scan with two 4000 x 3000 pictures opened, (b) the reports folder opened
+// with a slow file manager, (c) a 300 MB gallery import, (d) the right-eye review and (e) the
+// capture hub opened with 4000 x 3000 camera pictures.
+//
 //   build/bin/bench_watchdog            (an offscreen window; writes only into a folder of its own)
 #include "bench/support/loop_gap.h"
 #include "capture/capture_files.h"
+#include "capture/capture_hub_screen.h"
+#include "capture/capture_widgets.h"
+#include "capture/right_eye_review_screen.h"
 #include "engine/local_date_time.h"
 #include "engine/person.h"
 #include "engine/scan_record.h"
+#include "platform/image_codec.h"
 #include "reports/report_files.h"
 #include "results/scan_results_screen.h"
 #include "ui/app_fonts.h"
@@ -175,6 +183,66 @@ void importLargeFile(const QString& folder) {
                [&] { return copied; }));
 }
 
+// A 4000 x 3000 camera-like JPEG (shading with grain, quality 90: about what a 12 MP camera writes).
+QString writeLargeJpeg(const QString& path, int seed) {
+    QImage image(4000, 3000, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random() % 16);
+            line[3 * x] = uchar((x / 16 + grain) & 0xff);
+            line[3 * x + 1] = uchar((y / 12 + grain) & 0xff);
+            line[3 * x + 2] = uchar(((x + y) / 24 + grain) & 0xff);
+        }
+    }
+    image.save(path, "JPEG", 90);
+    return path;
+}
+
+// Every picture view under `screen` has its picture (or its mark of a file it could not read).
+bool picturesShown(const QWidget* screen) {
+    const QList<ImageView*> views = screen->findChildren<ImageView*>();
+    return !views.isEmpty() &&
+           std::none_of(views.begin(), views.end(), [](const ImageView* view) { return view->isLoading(); });
+}
+
+void openCapturedPictures(const QString& folder) {
+    const QString right = writeLargeJpeg(folder + "/usb_right.jpg", 4);
+    const QString left = writeLargeJpeg(folder + "/usb_left.jpg", 5);
+    std::printf("(two 4000 x 3000 JPEGs of %.1f and %.1f MB)\n", double(QFileInfo(right).size()) / 1e6,
+                double(QFileInfo(left).size()) / 1e6);
+    QWidget window;
+    window.resize(500, 650);
+    auto* layout = new QVBoxLayout(&window);
+    window.show();
+    QWidget* screen = nullptr;
+    const auto open = [&](const std::function<QWidget*()>& make) {
+        const double ms = longestGapMs(
+            [&] {
+                screen = make();
+                layout->addWidget(screen);
+            },
+            [&] { return screen && picturesShown(screen); });
+        delete screen;
+        screen = nullptr;
+        return ms;
+    };
+    report("(d) open the right-eye review with a 4000 x 3000 JPEG",
+           open([&] { return new RightEyeReviewScreen(right, true); }));
+    report("(e) open the capture hub with two 4000 x 3000 JPEGs",
+           open([&] { return new CaptureHubScreen(left, right, true, false); }));
+    bool decoded = false;
+    report("    the hub's two decoded whole on the interface thread (as before)",
+           longestGapMs(
+               [&] {
+                   for (const QString& path : {right, left})
+                       (void)readUprightImage(path);
+                   decoded = true;
+               },
+               [&] { return decoded; }));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +265,7 @@ int main(int argc, char** argv) {
     openStoredScan(folder);
     pressReportsFolder(folder);
     importLargeFile(folder);
+    openCapturedPictures(folder);
     QThreadPool::globalInstance()->waitForDone();
     waitForFileCopies(60000);
     QDir(folder).removeRecursively();

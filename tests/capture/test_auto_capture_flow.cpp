@@ -101,7 +101,7 @@ TEST_F(AutoCaptureFlowTest, TheRetakeOfAReviewCapturesAndTheNewReviewShowsTheSav
         QRegularExpression(QStringLiteral("^eye_OD_\\d{13}\\.jpg$")).match(saved.fileName()).hasMatch())
         << saved.fileName().toStdString();
     EXPECT_EQ(QImageReader(saved.filePath()).size(), QSize(540, 720));
-    EXPECT_TRUE(next->picture()->hasImage());
+    EXPECT_EVENTUALLY(next->picture()->hasImage(), 10000);
     EXPECT_EQ(savedRightEyePath, next->imagePath());
     // What the screen handed back: the zoom it used and the iris estimate of its frames.
     EXPECT_EQ(capturedZoomLevel, std::optional<double>(1.5));

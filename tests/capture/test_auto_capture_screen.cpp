@@ -187,8 +187,8 @@ TEST_P(AutoCaptureScreenTest, FailuresShowRedNotices) {
     open();
     QTest::mouseClick(screen->captureButton(), Qt::LeftButton);
     settle();
+    ASSERT_EVENTUALLY(navigator().notices().pageNoticeWidget() != nullptr, 5000);
     NoticeWidget* notice = navigator().notices().pageNoticeWidget();
-    ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->messageText(), QStringLiteral("Capture failed: sensor timeout"));
     EXPECT_FALSE(screen->state().isCapturing);
     navigator().notices().clearPageNotices();
@@ -236,7 +236,7 @@ TEST_P(AutoCaptureScreenTest, TheSoundButtonAndTheZoomSlider) {
     EXPECT_EQ(sound->glyph(), icons::volumeOff);
     QSlider* zoom = screen->liveView()->zoomSlider();
     zoom->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_DOUBLE_EQ(screen->state().currentZoom, 4.0);
+    EXPECT_EVENTUALLY_EQ(screen->state().currentZoom, 4.0, 5000);
     EXPECT_DOUBLE_EQ(cameras.controllers().back()->zoomLevel(), 4.0);
     emit zoom->sliderReleased();
     EXPECT_EQ(haptics.calls,

@@ -1,5 +1,6 @@
 #include "capture/capture_feedback.h"
 #include "tests/capture/capture_test_support.h"
+#include "tests/support/queued_answers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@ namespace oravel {
 namespace {
 
 using testing::CaptureLayersTest;
+using testing::deliverQueuedAnswers;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using H = HapticFeedback;
@@ -49,6 +51,7 @@ TEST_F(CaptureFeedbackTest, DropsSoundsWithinThreeHundredMilliseconds) {
     feedback->playSound(QStringLiteral("countdown"));
     clock.advance(1);
     feedback->playSound(QStringLiteral("capture"));
+    deliverQueuedAnswers();
     EXPECT_THAT(audio.played, ElementsAre("sounds/ready.mp3", "sounds/shutter.mp3"));
 }
 
@@ -62,12 +65,14 @@ TEST_F(CaptureFeedbackTest, TheOutcomeOfACaptureIsHeardHoweverSoonItFollows) {
         clock.advance(14);
         feedback->playSound(QStringLiteral("ready"));
         feedback->playSound(QString::fromLatin1(outcome));
+        deliverQueuedAnswers();
         EXPECT_THAT(audio.played,
                     ElementsAre("sounds/shutter.mp3", QStringLiteral("sounds/%1.mp3").arg(outcome)));
     }
     // The sounds after it keep their gap from it.
     clock.advance(299);
     feedback->playSound(QStringLiteral("ready"));
+    deliverQueuedAnswers();
     EXPECT_EQ(audio.played.back(), "sounds/success.mp3");
 }
 
@@ -76,6 +81,7 @@ TEST_F(CaptureFeedbackTest, TheOutcomeOfACaptureIsHeardHoweverSoonItFollows) {
 TEST_F(CaptureFeedbackTest, AnOutcomeAskedForWhileASoundStartsPlaysOnceThatStarted) {
     audio.holdStarts = true;
     feedback->playSound(QStringLiteral("capture"));
+    deliverQueuedAnswers();
     ASSERT_TRUE(feedback->isPlayingSound);
     feedback->playSound(QStringLiteral("error"));
     feedback->playSound(QStringLiteral("countdown"));
@@ -101,6 +107,7 @@ TEST_F(CaptureFeedbackTest, SoundSwitchedOffPlaysNothingAndKeepsTheLastTime) {
 
     feedback->soundEnabled = true;
     feedback->playSound(QStringLiteral("countdown"));
+    deliverQueuedAnswers();
     EXPECT_THAT(audio.played, ElementsAre("sounds/tick.mp3"));
 }
 
@@ -117,6 +124,7 @@ TEST_F(CaptureFeedbackTest, AFileThatCannotBePlayedGivesTheConsoleLineAndTheSyst
     feedback->playSound(QStringLiteral("ready"));
     clock.advance(300);
     feedback->playSound(QStringLiteral("error"));
+    deliverQueuedAnswers();
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(console, HasSubstr("Audio playback error (non-fatal): Sound file not found: "));
     EXPECT_THAT(audio.systemSounds, ElementsAre(SystemSound::click, SystemSound::alert));
@@ -130,6 +138,7 @@ TEST_F(CaptureFeedbackTest, WithoutASoundLayerASoundFailsAsWithoutAnOutputDevice
     CaptureFeedback silent(clock);
     ::testing::internal::CaptureStderr();
     silent.playSound(QStringLiteral("ready"));
+    deliverQueuedAnswers();
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(console, HasSubstr("Audio playback error (non-fatal): No audio output device"));
     EXPECT_FALSE(silent.isPlayingSound);

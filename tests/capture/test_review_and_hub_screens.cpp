@@ -4,6 +4,14 @@
 
 #include "tests/capture/capture_screens_fixture.h"
 #include "tests/support/file_mode.h"
+#include "ui/picture_loader.h"
+
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <semaphore>
 
 using namespace oravel;
 using namespace oravel::testing;
@@ -24,6 +32,7 @@ TEST_F(CaptureScreensTest, TheReviewAndHubPicturesStandUprightInEveryFormat) {
             file.close();
             ImageView view(path, false);
             view.resize(64, 48);
+            ASSERT_EVENTUALLY(!view.isLoading(), 10000);
             ASSERT_TRUE(view.hasImage());
             const QImage shown = view.grab().toImage();
             for (const auto& [x, y] :
@@ -37,13 +46,99 @@ TEST_F(CaptureScreensTest, TheReviewAndHubPicturesStandUprightInEveryFormat) {
         }
 }
 
+// The review's and the hub's pictures are decoded on a worker at about the size shown: the view
+// answers at once, shows the latest path only, marks a file it cannot read, and a view closed
+// before its picture comes is left alone.
+TEST_F(CaptureScreensTest, PicturesAreDecodedOnAWorkerAtTheSizeShown) {
+    const QString huge = files_->filePath(QStringLiteral("huge.jpg"));
+    {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        ASSERT_TRUE(photo.save(huge, "JPEG"));
+    }
+    const QString garbage = files_->filePath(QStringLiteral("garbage.jpg"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const struct {
+        const char* what;
+        QString path;
+        bool shown;
+    } cases[] = {
+        {"a 4000 x 3000 photo", huge, true},
+        {"a file that is no picture", garbage, false},
+        {"a file that is not there", files_->filePath(QStringLiteral("gone.jpg")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageView view(QString(), false);
+        view.resize(200, 150);
+        view.setPath(c.path);
+        EXPECT_TRUE(view.isLoading());
+        ASSERT_EVENTUALLY(!view.isLoading(), 10000);
+        EXPECT_EQ(view.hasImage(), c.shown);
+        if (c.shown) {
+            EXPECT_LE(view.shownImage().width(), 400);
+            EXPECT_LE(view.shownImage().height(), 300);
+        }
+    }
+}
+
+TEST_F(CaptureScreensTest, APictureViewShowsItsLatestPathAndOutlivesNothing) {
+    const QString first = imageFile(QStringLiteral("first.png"), Qt::red);
+    const QString second = imageFile(QStringLiteral("second.png"), Qt::blue);
+    std::counting_semaphore<4> gate(0);
+    std::atomic<int> decoding = 0;
+    const Qt::HANDLE interfaceThread = QThread::currentThreadId();
+    std::atomic<bool> onInterfaceThread = false;
+    setPictureDecoderForTesting([&](const QString& path, QSize) {
+        ++decoding;
+        onInterfaceThread = onInterfaceThread || QThread::currentThreadId() == interfaceThread;
+        if (path == first)
+            gate.acquire(); // the first path's picture comes last
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(path == first ? Qt::red : Qt::blue);
+        return picture;
+    });
+    const auto restore = qScopeGuard([&] {
+        gate.release(4);
+        QThreadPool::globalInstance()->waitForDone();
+        setPictureDecoderForTesting({});
+    });
+
+    ImageView view(QString(), false);
+    view.resize(64, 48);
+    view.setPath(first);
+    view.setPath(second);
+    ASSERT_EVENTUALLY(!view.isLoading(), 10000);
+    gate.release();
+    ASSERT_EVENTUALLY(decoding == 2, 10000);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.shownImage().pixelColor(0, 0), QColor(Qt::blue))
+        << "the earlier path's picture came later";
+    EXPECT_FALSE(onInterfaceThread);
+
+    // A view closed while its picture is decoded: the answer finds nobody.
+    auto* closed = new ImageView(first, false);
+    ASSERT_EVENTUALLY(decoding == 3, 10000);
+    delete closed;
+    gate.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     const QString picture = imageFile(QStringLiteral("review.png"), Qt::darkCyan);
     auto* review = open(new RightEyeReviewScreen(picture, true));
     EXPECT_EQ(savedRightEyePath, std::optional(picture));
     EXPECT_EQ(review->header()->title(), QStringLiteral("Right Eye Photo"));
     EXPECT_NE(review->usbChip(), nullptr);
-    EXPECT_TRUE(review->picture()->hasImage());
+    EXPECT_EVENTUALLY(review->picture()->hasImage(), 10000);
     EXPECT_EQ(review->retakeButton()->text(), QStringLiteral("Retake Right Eye"));
     const auto spoken = [](QWidget* widget) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -227,7 +322,7 @@ TEST_F(CaptureScreensTest, LeftMissingHubOffersTheCaptureMethods) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     auto* hub = open(new CaptureHubScreen(std::nullopt, right, true, false));
     EXPECT_EQ(savedRightEyePath, std::optional(right));
-    EXPECT_TRUE(hub->rightThumbnail()->hasImage());
+    EXPECT_EVENTUALLY(hub->rightThumbnail()->hasImage(), 10000);
     EXPECT_NE(hub->usbChip(), nullptr);
     screenshots(QStringLiteral("capture_hub_left_missing"));
     click(hub->takeLeftButton());

@@ -10,6 +10,7 @@
 #include "platform/known_folders.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/queued_answers.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,15 +55,15 @@ protected:
             ++releases_;
         });
         session_->loadCameras();
+        testing::deliverQueuedAnswers();
         return *session_;
     }
 
     // The capture's copy has ended and reported (or been dropped with its session).
     void waitForCopy() {
+        testing::deliverQueuedAnswers(); // the camera's picture, which starts the copy
         ASSERT_TRUE(waitForFileCopies(60000));
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        testing::deliverQueuedAnswers();
     }
     QStringList cameraFiles() const {
         return QDir(examinationPicturesFolder()).entryList({QStringLiteral("oravel_camera_*")});
@@ -130,8 +131,10 @@ TEST_F(UsbCaptureSessionTest, TheSwitchCyclesAndEveryOpenReleasesTheOneBefore) {
     start();
     EXPECT_EQ(session_->selectedCameraIndex(), 1);
     session_->switchUsbCamera();
+    testing::deliverQueuedAnswers();
     EXPECT_EQ(session_->selectedCameraIndex(), 0);
     session_->switchUsbCamera();
+    testing::deliverQueuedAnswers();
     EXPECT_EQ(session_->selectedCameraIndex(), 1);
     EXPECT_EQ(releases_, 2);
     const auto& made = cameras_.controllers();
@@ -145,7 +148,9 @@ TEST_F(UsbCaptureSessionTest, TheSwitchCyclesAndEveryOpenReleasesTheOneBefore) {
     start();
     const std::size_t opened = cameras_.controllers().size();
     session_->switchUsbCamera();
+    testing::deliverQueuedAnswers();
     session_->initUsbCamera(1);
+    testing::deliverQueuedAnswers();
     EXPECT_EQ(cameras_.controllers().size(), opened);
 
     session_->dispose();
@@ -197,6 +202,7 @@ TEST_F(UsbCaptureSessionTest, EachFailureGivesItsErrorViewAndConsoleLine) {
     // The failed camera stays until the next open, which clears the error: the switch still works.
     EXPECT_NE(session_->controller(), nullptr);
     session_->switchUsbCamera();
+    testing::deliverQueuedAnswers();
     EXPECT_FALSE(session_->errorMessage().has_value());
     EXPECT_EQ(session_->previewArea(), Area::preview);
 }
@@ -206,6 +212,7 @@ TEST_F(UsbCaptureSessionTest, ARefreshFindingNoCameraLeavesTheOpenOneAsItWas) {
     start();
     cameras_.setCameras({});
     session_->loadCameras();
+    testing::deliverQueuedAnswers();
     EXPECT_TRUE(session_->errorMessage()->startsWith(QStringLiteral("No cameras detected.")));
     EXPECT_TRUE(session_->isInitialized());
     ASSERT_NE(session_->controller(), nullptr);

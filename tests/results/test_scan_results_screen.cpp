@@ -7,6 +7,7 @@
 #include "results/result_cards.h"
 #include "results/scan_results_screen.h"
 #include "ui/app_bar.h"
+#include "ui/picture_loader.h"
 #include "ui/progress_spinner.h"
 
 #include <QFile>
@@ -221,7 +222,7 @@ TEST_F(ScanResultsScreenTest, DamagedOrAbsentTextsShowWhatCouldBeRead) {
 TEST_F(ScanResultsScreenTest, TheResultsAreShownBeforeThePicturesAreDecodedAndThePicturesFollow) {
     std::counting_semaphore<8> gate(0);
     std::atomic<int> decoding = 0;
-    setTileImageDecoderForTesting([&](const QString&, QSize) {
+    setPictureDecoderForTesting([&](const QString&, QSize) {
         ++decoding;
         gate.acquire();
         QImage picture(80, 60, QImage::Format_RGB32);
@@ -231,7 +232,7 @@ TEST_F(ScanResultsScreenTest, TheResultsAreShownBeforeThePicturesAreDecodedAndTh
     const auto restore = qScopeGuard([&] {
         gate.release(4);
         QThreadPool::globalInstance()->waitForDone();
-        setTileImageDecoderForTesting({});
+        setPictureDecoderForTesting({});
     });
 
     ScanResultsScreen* screen = open(detailedScan());

@@ -1,5 +1,7 @@
 #include "tests/support/manual_clock.h"
 
+#include "tests/support/queued_answers.h"
+
 namespace oravel::testing {
 
 int ManualClock::schedule(QObject* context, int ms, bool repeat, std::function<void()> callback) {
@@ -28,8 +30,10 @@ void ManualClock::advance(qint64 ms) {
         else
             timers_.erase(next);
         callback();
+        deliverQueuedAnswers();
     }
     now_ = target;
+    deliverQueuedAnswers();
 }
 
 bool ManualClock::advanceToNext() {

@@ -10,7 +10,8 @@
 namespace oravel::testing {
 
 // Time moves only when advance is called; due callbacks then run in time order, each at its own
-// time. Tests install one with setProgramClock (ManualProgramClock below does it for a scope) or
+// time, and what each of them (and the time passing) brings back through the event loop is handed
+// over before the next (deliverQueuedAnswers). Tests install one with setProgramClock (ManualProgramClock below does it for a scope) or
 // hand it to the object under test.
 class ManualClock : public Clock {
 public:
