@@ -313,7 +313,10 @@ void UsbCaptureScreen::redraw() {
         break;
     }
 
+    const bool couldPress = capture_->isEnabled();
     static_cast<ShutterButton*>(capture_)->setState(session_->isInitialized(), session_->isCapturing());
+    if (!couldPress && capture_->isEnabled())
+        Navigator::initialControlEnabled(this);
     count_->setText(QString::number(count));
     count_->setEnabled(count >= 2);
     redrawNames();

@@ -623,15 +623,16 @@ void HistoryScreen::loadScans() {
     const int rows = searchQuery_ == shownQuery_ ? std::max(kPageRows, model_->rowCount()) : kPageRows;
     whenFinished(
         this, source_.loadPage(searchQuery_, std::nullopt, rows, loads_.stillWanted(ticket)),
-        [this, ticket](ScanSummaryPage page) { finishFirstPage(ticket, std::move(page)); },
-        [this, ticket](std::exception_ptr failure) { failFirstPage(ticket, failure); });
+        [this, ticket](ScanSummaryPage page) { finishFirstPage(ticket, std::move(page), nullptr); },
+        [this, ticket](std::exception_ptr failure) { finishFirstPage(ticket, std::nullopt, failure); });
     whenFinished(
         this, source_.loadOverview(searchQuery_, loads_.stillWanted(ticket)),
-        [this, ticket](HistoryOverview overview) { finishOverview(ticket, std::move(overview)); },
-        [this, ticket](std::exception_ptr failure) { failOverview(ticket, failure); });
+        [this, ticket](HistoryOverview overview) { finishOverview(ticket, std::move(overview), nullptr); },
+        [this, ticket](std::exception_ptr failure) { finishOverview(ticket, std::nullopt, failure); });
 }
 
-void HistoryScreen::finishFirstPage(int ticket, ScanSummaryPage page) {
+void HistoryScreen::finishFirstPage(int ticket, std::optional<ScanSummaryPage> page,
+                                    const std::exception_ptr& failure) {
     // A load overtaken by a newer one would put a list for an older search text on screen.
     if (!loads_.isLatest(ticket))
         return;
@@ -640,9 +641,14 @@ void HistoryScreen::finishFirstPage(int ticket, ScanSummaryPage page) {
         if (auto then = std::exchange(afterReload_, {}))
             then();
     });
+    if (!page) {
+        showListArea();
+        showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
+        return;
+    }
     const int scrolled = list_->verticalScrollBar()->value();
-    next_ = page.next;
-    releaseElsewhere(model_->setScans(std::move(page.scans), next_.has_value()));
+    next_ = page->next;
+    releaseElsewhere(model_->setScans(std::move(page->scans), next_.has_value()));
     // A reload after a deletion keeps the place in the list; a new search starts at its top.
     if (searchQuery_ == shownQuery_)
         list_->verticalScrollBar()->setValue(scrolled);
@@ -653,39 +659,25 @@ void HistoryScreen::finishFirstPage(int ticket, ScanSummaryPage page) {
     readMoreWhenNearTheEnd();
 }
 
-void HistoryScreen::finishOverview(int ticket, HistoryOverview overview) {
+void HistoryScreen::finishOverview(int ticket, std::optional<HistoryOverview> overview,
+                                   const std::exception_ptr& failure) {
     if (!loads_.isLatest(ticket))
         return;
     overviewPending_ = false;
+    if (!overview) {
+        showListArea();
+        showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
+        return;
+    }
     if (std::exchange(unreadableFolder_, std::nullopt))
         retranslate();
-    counts_ = {int(overview.totalScans), int(overview.thisWeek), int(overview.patients)};
-    unreadable_ = std::move(overview.unreadable);
+    counts_ = {int(overview->totalScans), int(overview->thisWeek), int(overview->patients)};
+    unreadable_ = std::move(overview->unreadable);
     unreadableButton_->setText(localizationsOf(this).unreadableScans(QString::number(unreadable_.size())));
     unreadableButton_->setVisible(!unreadable_.empty());
     updateCounts();
     showListArea();
     announceSearchOutcome();
-}
-
-void HistoryScreen::failFirstPage(int ticket, const std::exception_ptr& failure) {
-    if (!loads_.isLatest(ticket))
-        return;
-    listPending_ = false;
-    const auto reloaded = qScopeGuard([this] {
-        if (auto then = std::exchange(afterReload_, {}))
-            then();
-    });
-    showListArea();
-    showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
-}
-
-void HistoryScreen::failOverview(int ticket, const std::exception_ptr& failure) {
-    if (!loads_.isLatest(ticket))
-        return;
-    overviewPending_ = false;
-    showListArea();
-    showLoadFailure(ticket, errorTextOf(failure), folderOfUnreadableHistory(failure));
 }
 
 void HistoryScreen::showLoadFailure(int ticket, const QString& failure,

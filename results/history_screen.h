@@ -190,11 +190,11 @@ protected:
 
 private:
     void onSearchChanged(const QString& text);
-    void finishFirstPage(int ticket, ScanSummaryPage page);
-    void failFirstPage(int ticket, const std::exception_ptr& failure);
+    // A load's answer, or its failure when there is none.
+    void finishFirstPage(int ticket, std::optional<ScanSummaryPage> page, const std::exception_ptr& failure);
     void finishNextPage(int ticket, ScanSummaryPage page);
-    void finishOverview(int ticket, HistoryOverview overview);
-    void failOverview(int ticket, const std::exception_ptr& failure);
+    void finishOverview(int ticket, std::optional<HistoryOverview> overview,
+                        const std::exception_ptr& failure);
     void readNextPage();
     void readMoreWhenNearTheEnd();
     // The notice of a failed load; a history that cannot be read in its folder also says so in place of

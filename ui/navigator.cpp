@@ -22,6 +22,7 @@ namespace {
 
 const char* const kInitialFocus = "oravelInitialFocus";
 const char* const kSkippedByInitialFocus = "oravelSkippedByInitialFocus";
+const char* const kFocusedInstead = "oravelFocusedInstead";
 const char* const kIgnoresBack = "oravelIgnoresBack";
 
 // Scrolls the focused control into view with its ring, and a little room around it.
@@ -567,15 +568,27 @@ void Navigator::focusInitialControl(QWidget* route, bool anew) {
         chosen->setFocus(Qt::OtherFocusReason);
         return;
     }
+    QWidget* instead = route;
     for (QWidget* control : focusableControls(route)) {
         // A scroll area that only holds other controls is no place to start from.
         const bool container = qobject_cast<QScrollArea*>(control) != nullptr;
         if (!container && !isSkippedByInitialFocus(control, route)) {
-            control->setFocus(Qt::OtherFocusReason);
-            return;
+            instead = control;
+            break;
         }
     }
-    route->setFocus(Qt::OtherFocusReason);
+    instead->setFocus(Qt::OtherFocusReason);
+    if (chosen)
+        route->setProperty(kFocusedInstead, QVariant::fromValue(QPointer<QObject>(instead)));
+}
+
+void Navigator::initialControlEnabled(QWidget* route) {
+    const QPointer<QObject> instead = route->property(kFocusedInstead).value<QPointer<QObject>>();
+    route->setProperty(kFocusedInstead, QVariant());
+    auto* chosen = qobject_cast<QWidget*>(route->property(kInitialFocus).value<QObject*>());
+    if (instead && chosen && chosen->isEnabled() && chosen->isVisibleTo(route) &&
+        QApplication::focusWidget() == instead)
+        chosen->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::keepFocusInTopRoute(QWidget* now) {

@@ -133,6 +133,10 @@ public:
     // Gives the focus to what `route` wants focused first; unless `anew`, a route that already holds
     // the focus keeps it where it is.
     static void focusInitialControl(QWidget* route, bool anew = false);
+    // The control set by setInitialFocus has become pressable (a camera that opened after its
+    // screen): it takes the focus where the route's start gave it to another control for want of
+    // it and the focus has stayed there since.
+    static void initialControlEnabled(QWidget* route);
 
 signals:
     // After every change of the stack (the new stack is in place).

@@ -56,8 +56,9 @@ void report(const char* what, double ms) {
     std::fflush(stdout);
 }
 
-// A 4000 x 3000 photo-like PNG (smooth shading with grain), kept as it is, like a gallery import.
-QString writeLargePng(const QString& path, int seed) {
+// A 4000 x 3000 photo-like picture (smooth shading with grain): a PNG kept as it is, like a gallery
+// import, or a JPEG of about the size a 12 MP camera writes.
+QString writeLargePicture(const QString& path, int seed, const char* format = "PNG", int quality = 50) {
     QImage image(4000, 3000, QImage::Format_RGB888);
     std::mt19937 random(seed);
     for (int y = 0; y < image.height(); ++y) {
@@ -69,7 +70,7 @@ QString writeLargePng(const QString& path, int seed) {
             line[3 * x + 2] = uchar(((x + y) / 30 + grain) & 0xff);
         }
     }
-    image.save(path, "PNG", 50);
+    image.save(path, format, quality);
     return path;
 }
 
@@ -79,8 +80,8 @@ void openStoredScan(const QString& folder) {
     scan.patient_sex = "Female";
     scan.patient_age = 45;
     scan.scan_date = makeLocalDateTime(2026, 3, 5, 14, 7);
-    scan.right_eye_path = writeLargePng(folder + "/right.png", 1).toStdString();
-    scan.left_eye_path = writeLargePng(folder + "/left.png", 2).toStdString();
+    scan.right_eye_path = writeLargePicture(folder + "/right.png", 1).toStdString();
+    scan.left_eye_path = writeLargePicture(folder + "/left.png", 2).toStdString();
     std::printf("(two 4000 x 3000 PNGs of %.1f and %.1f MB)\n",
                 double(QFileInfo(folder + "/right.png").size()) / 1e6,
                 double(QFileInfo(folder + "/left.png").size()) / 1e6);
@@ -183,23 +184,6 @@ void importLargeFile(const QString& folder) {
                [&] { return copied; }));
 }
 
-// A 4000 x 3000 camera-like JPEG (shading with grain, quality 90: about what a 12 MP camera writes).
-QString writeLargeJpeg(const QString& path, int seed) {
-    QImage image(4000, 3000, QImage::Format_RGB888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random() % 16);
-            line[3 * x] = uchar((x / 16 + grain) & 0xff);
-            line[3 * x + 1] = uchar((y / 12 + grain) & 0xff);
-            line[3 * x + 2] = uchar(((x + y) / 24 + grain) & 0xff);
-        }
-    }
-    image.save(path, "JPEG", 90);
-    return path;
-}
-
 // Every picture view under `screen` has its picture (or its mark of a file it could not read).
 bool picturesShown(const QWidget* screen) {
     const QList<ImageView*> views = screen->findChildren<ImageView*>();
@@ -208,8 +192,8 @@ bool picturesShown(const QWidget* screen) {
 }
 
 void openCapturedPictures(const QString& folder) {
-    const QString right = writeLargeJpeg(folder + "/usb_right.jpg", 4);
-    const QString left = writeLargeJpeg(folder + "/usb_left.jpg", 5);
+    const QString right = writeLargePicture(folder + "/usb_right.jpg", 4, "JPEG", 90);
+    const QString left = writeLargePicture(folder + "/usb_left.jpg", 5, "JPEG", 90);
     std::printf("(two 4000 x 3000 JPEGs of %.1f and %.1f MB)\n", double(QFileInfo(right).size()) / 1e6,
                 double(QFileInfo(left).size()) / 1e6);
     QWidget window;

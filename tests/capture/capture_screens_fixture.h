@@ -50,6 +50,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 #include <sys/stat.h>
@@ -102,12 +103,19 @@ protected:
 
     Navigator& navigator() { return *app().root().navigator(); }
 
-    // Lets the queued continuations of the fakes run and the picture copies of the imports finish.
+    // Lets the queued continuations of the fakes run, the picture copies of the imports finish and
+    // the pictures on screen be decoded.
     void pump() {
         EXPECT_TRUE(waitForFileCopies(60000)) << "a picture copy did not finish";
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         settle();
+        EXPECT_EVENTUALLY(picturesShown(), 10000);
+    }
+    bool picturesShown() {
+        const QList<ImageView*> views = app().window().findChildren<ImageView*>();
+        return std::none_of(views.begin(), views.end(),
+                            [](const ImageView* view) { return view->isLoading(); });
     }
 
     template <typename T> T* top() {

@@ -27,6 +27,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using namespace oravel;
 using namespace oravel::testing;
 using ::testing::ElementsAre;
@@ -209,6 +211,15 @@ TEST_P(AutoCaptureScreenTest, TheCloseIconReturnsNoResultOnceAndReleasesTheCamer
     auto* opened = navigator().topRouteAs<AutoCaptureScreen>();
     ASSERT_NE(opened, nullptr);
     QPointer<FakeCameraController> camera = cameras.controllers().back();
+    // The camera's ready eye gives its pattern first, a pulse and a lighter one a moment later.
+    ASSERT_EVENTUALLY(opened->state().isReady(), 5000);
+    const auto readyPatternEnded = [&] {
+        const auto& calls = haptics.calls;
+        const auto pulse = std::find(calls.begin(), calls.end(), HapticFeedback::mediumImpact);
+        return pulse != calls.end() &&
+               std::find(pulse, calls.end(), HapticFeedback::lightImpact) != calls.end();
+    };
+    ASSERT_EVENTUALLY(readyPatternEnded(), 5000);
     haptics.calls.clear();
     QTest::mouseClick(opened->closeButton(), Qt::LeftButton);
     settle();

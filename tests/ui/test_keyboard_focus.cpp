@@ -215,6 +215,31 @@ TEST_F(KeyboardFocusTest, APageOpensWithTheFocusOnItsChosenOrFirstControlNotOnIt
     EXPECT_EQ(focused(), field->editor());
 }
 
+// A screen whose chosen control can be pressed only later (a camera that opens after its screen):
+// the control that stood in for it hands the focus over then, unless the user has moved it.
+TEST_F(KeyboardFocusTest, AChosenControlThatBecomesPressableTakesTheFocusLeftWhereItWasGiven) {
+    for (const bool userMoved : {false, true}) {
+        SCOPED_TRACE(userMoved ? "the user moved the focus" : "the focus stayed");
+        auto* page = new ButtonsRoute(
+            {QStringLiteral("Other eye"), QStringLiteral("Capture"), QStringLiteral("Cameras")});
+        Button* capture = page->button(QStringLiteral("Capture"));
+        capture->setEnabled(false);
+        Navigator::setInitialFocus(page, capture);
+        navigator_->push(page);
+        ASSERT_EQ(focused(), page->button(QStringLiteral("Other eye")));
+        if (userMoved)
+            page->button(QStringLiteral("Cameras"))->setFocus(Qt::TabFocusReason);
+        capture->setEnabled(true);
+        Navigator::initialControlEnabled(page);
+        EXPECT_EQ(focused(), userMoved ? page->button(QStringLiteral("Cameras")) : capture);
+        // Only the first time: a shutter enabled again after a picture leaves the focus alone.
+        page->button(QStringLiteral("Other eye"))->setFocus(Qt::TabFocusReason);
+        Navigator::initialControlEnabled(page);
+        EXPECT_EQ(focused(), page->button(QStringLiteral("Other eye")));
+        navigator_->pop();
+    }
+}
+
 TEST_F(KeyboardFocusTest, EnterAndSpacePressTheFocusedControl) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
