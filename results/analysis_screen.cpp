@@ -364,7 +364,6 @@ QWidget* AnalysisScreen::buildErrorView() {
 }
 
 void AnalysisScreen::buildResultsList() {
-    const int scrolled = results_->verticalScrollBar()->value();
     const auto& texts = localizationsOf(this);
     const AnalysisScreenState& s = state();
     auto* content = new QWidget(results_);
@@ -390,9 +389,8 @@ void AnalysisScreen::buildResultsList() {
         column->addWidget(buildComparisonCard(*s.rightResult, *s.leftResult, texts, content));
     column->addWidget(buildExportButtons(content));
     column->addStretch(1);
-    results_->setColumn(content); // deletes the list built for the previous language
+    results_->setColumn(content); // deletes the list built for the previous language, keeps the place
     resultsContent_ = content;
-    results_->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget* AnalysisScreen::buildResearchNotice(QWidget* parent) {

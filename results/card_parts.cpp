@@ -455,7 +455,7 @@ EyeTile::EyeTile(const QString& label, const QColor& color, const Look& look, co
     setFixedHeight(look_.barHeight + look_.pictureHeight);
     setMinimumWidth(120);
     CardSpeech speech;
-    speech.add(grade_.isEmpty() ? label_ : label_ + QStringLiteral(", ") + grade_);
+    speech.add(label_);
     finishCard(this, speech);
 }
 

@@ -33,7 +33,6 @@ public:
     void add(const QString& phrase);
     // The phrases joined, each one closed by a full stop unless it ends in a sentence's mark already.
     QString text() const;
-    bool isEmpty() const { return phrases_.isEmpty(); }
 
 private:
     QStringList phrases_;
@@ -177,7 +176,8 @@ void finishCard(QWidget* card, const CardSpeech& speech);
 
 // One eye's picture: a 2-pixel frame in its colour, the picture scaled to fit on black, and a bar
 // tinted with the colour holding the label (and the grade on a chip). A spinner turns until the
-// picture is there; a broken-image sign shows when it could not be decoded.
+// picture is there; a broken-image sign shows when it could not be decoded. It is read as its label;
+// a caller with a grade says it as it wants it heard.
 class EyeTile : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 
+#include <algorithm>
+
 namespace oravel {
 
 namespace {
@@ -90,6 +92,14 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
 
 const ScanRecord* HistoryListModel::scanAt(int row) const {
     return row >= 0 && row < int(scans_.size()) ? &scans_[std::size_t(row)] : nullptr;
+}
+
+std::optional<int> HistoryListModel::rowOf(std::int64_t id) const {
+    const auto found =
+        std::find_if(scans_.begin(), scans_.end(), [id](const ScanRecord& scan) { return scan.id == id; });
+    if (found == scans_.end())
+        return std::nullopt;
+    return int(found - scans_.begin());
 }
 
 bool HistoryListModel::canFetchMore(const QModelIndex& parent) const {

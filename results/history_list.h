@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -31,6 +32,8 @@ public:
 
     const std::vector<ScanRecord>& scans() const { return scans_; }
     const ScanRecord* scanAt(int row) const;
+    // The row of the scan with this id, when it is in the list.
+    std::optional<int> rowOf(std::int64_t id) const;
     // Replaces every row; `more` says whether further rows can be read. The previous rows are handed
     // back so the caller can release them elsewhere.
     std::vector<ScanRecord> setScans(std::vector<ScanRecord> scans, bool more = false);

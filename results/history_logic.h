@@ -6,8 +6,6 @@
 #include "l10n/app_localizations.h"
 #include "storage/scan_database.h"
 
-#include <QFuture>
-
 #include <QString>
 
 #include <atomic>

@@ -578,13 +578,9 @@ void HistoryScreen::retranslate() {
 
 bool HistoryScreen::eventFilter(QObject* watched, QEvent* event) {
     // Enter presses the clear button as Space does, as on every other button.
-    if (watched == clearButton_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            clear_->trigger();
-            return true;
-        }
-    }
+    if (watched == clearButton_ && event->type() == QEvent::KeyPress &&
+        pressedByEnter(clearButton_, static_cast<QKeyEvent*>(event)))
+        return true;
     return LocalizedWidget::eventFilter(watched, event);
 }
 
@@ -772,10 +768,7 @@ void HistoryScreen::showScanDetails(const ScanRecord& scan) {
 
 void HistoryScreen::confirmDeleteScan(const ScanRecord& scan) {
     QPointer<HistoryScreen> self(this);
-    std::optional<int> row;
-    for (std::size_t i = 0; i < model_->scans().size(); ++i)
-        if (model_->scans()[i].id == scan.id)
-            row = int(i);
+    const std::optional<int> row = scan.id ? model_->rowOf(*scan.id) : std::nullopt;
     showDialogFrom(this, new DeleteScanDialog(scan), {}, [self, scan, row](const QVariant& answer) {
         if (!self || !answer.isValid() || !answer.toBool())
             return;
@@ -881,13 +874,12 @@ void HistoryScreen::openScanResults(const ScanRecord& scan) {
             if (!whole) {
                 // Gone from the database meanwhile: the row as the list still shows it, or a
                 // list without it.
-                const auto listed = std::find_if(scans().begin(), scans().end(),
-                                                 [id](const ScanRecord& row) { return row.id == id; });
-                if (listed == scans().end()) {
+                const std::optional<int> listed = model_->rowOf(id);
+                if (!listed) {
                     loadScans();
                     return;
                 }
-                whole = *listed;
+                whole = *model_->scanAt(*listed);
             }
             showScanResults(std::move(*whole), hasRightImage, hasLeftImage);
         },

@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/focus_ring.h"
+#include "ui/widgets.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -94,9 +95,10 @@ void ReadingArea::setCurrentItem(int index, Announce announce) {
     index = std::clamp(index, 0, itemCount() - 1);
     const bool changed = index != current_;
     current_ = index;
-    revealItem(index);
     if (hasFocus())
-        showRing();
+        showRing(); // reveals it too
+    else
+        revealItem(index);
     if (changed)
         emit currentItemChanged(index);
     if (announce == Announced && hasFocus()) {
@@ -106,18 +108,8 @@ void ReadingArea::setCurrentItem(int index, Announce announce) {
 }
 
 void ReadingArea::revealItem(int index) {
-    QWidget* shown = item(index);
-    if (!shown || !widget())
-        return;
-    const QRect area(shown->mapTo(widget(), QPoint(0, 0)), shown->size());
-    QScrollBar* bar = verticalScrollBar();
-    const int viewHeight = viewport()->height();
-    int value = bar->value();
-    if (area.height() > viewHeight || area.top() < value)
-        value = area.top();
-    else if (area.bottom() > value + viewHeight)
-        value = area.bottom() - viewHeight + 1;
-    bar->setValue(value);
+    if (QWidget* shown = item(index))
+        revealInScrollAreas(shown, 0, 0);
 }
 
 void ReadingArea::keyPressEvent(QKeyEvent* event) {

@@ -23,8 +23,6 @@ public:
     // Shows `column` (replacing and deleting the one before) and finds its items; the current item
     // stays where it was, as far as the new column has items.
     void setColumn(QWidget* column);
-    // Finds the items again, after the column changed its parts.
-    void refreshItems();
 
     int itemCount() const { return int(items_.size()); }
     QWidget* item(int index) const;
@@ -53,6 +51,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Finds the items of the column shown.
+    void refreshItems();
     void showRing();
 
     QList<QPointer<QWidget>> items_;

@@ -60,7 +60,8 @@ void boxBlurPass(std::vector<float>& data, int width, int height, int r, bool ho
     }
 }
 
-// Enter (or the keypad's Enter) on a focused button: pressed at once, as a click would.
+} // namespace
+
 bool pressedByEnter(QAbstractButton* button, QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -70,8 +71,6 @@ bool pressedByEnter(QAbstractButton* button, QKeyEvent* event) {
     button->click();
     return true;
 }
-
-} // namespace
 
 IconLabel::IconLabel(icons::Glyph glyph, int px, const QColor& color, QWidget* parent)
     : QWidget(parent), glyph_(glyph), px_(px), color_(color) {

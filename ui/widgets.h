@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QScrollArea;
 class QVariantAnimation;
 
@@ -136,6 +137,10 @@ struct ButtonStyle {
 ButtonStyle filledButtonStyle();
 ButtonStyle outlinedButtonStyle();
 ButtonStyle textButtonStyle();
+
+// Enter (or the keypad's Enter, with no other modifier and not repeated) on a focused button:
+// accepted and pressed at once, as a click would; false for any other key.
+bool pressedByEnter(QAbstractButton* button, QKeyEvent* event);
 
 // A button painted from a ButtonStyle, with an optional icon before (or after) its text.
 class Button : public QAbstractButton {
