@@ -6,6 +6,7 @@
 #include "capture/gallery_import.h"
 #include "capture/image_file_picker.h"
 #include "capture/usb_capture_screen.h"
+#include "platform/examination_folder.h"
 #include "results/analysis_screen.h"
 #include "ui/button_row.h"
 #include "ui/dialog_frame.h"
@@ -418,14 +419,14 @@ void CaptureHubScreen::pushAnalysisScreen(const AnalysisRequest& request) {
 
 void goHomeForNewScan() {
     savedRightEyePath.reset();
-    removeExaminationPictures();
+    emptyExaminationPicturesFolder();
     clearToHome();
 }
 
 void goHomeClearingSession() {
     savedRightEyePath.reset();
     currentPerson.reset();
-    removeExaminationPictures();
+    emptyExaminationPicturesFolder();
     clearToHome();
 }
 

@@ -23,10 +23,4 @@ extern std::optional<Person> currentPerson;
 extern std::optional<double> capturedIrisDiameterPx;
 extern std::optional<double> capturedZoomLevel;
 
-// Leaving the examination (the start of a new one, new scan, finish) removes its pictures: everything
-// in the examination's folder (examinationPicturesFolder), camera pictures, the copies made of them,
-// pictures replaced in the hub and an auto-capture picture whose crop failed alike. A stored scan
-// keeps copies of its own.
-void removeExaminationPictures();
-
 } // namespace oravel

@@ -57,11 +57,13 @@ void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<v
     });
 }
 
-void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs) {
+void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs,
+                       bool staysOverNextPage) {
     PageNotice notice;
     notice.text = text;
     notice.background = color;
     notice.durationMs = durationMs;
+    notice.staysOverNextPage = staysOverNextPage;
     showPageNotice(screen, notice);
 }
 
@@ -251,8 +253,9 @@ void ImageView::setPath(const QString& path) {
     update();
 }
 
-// The picture is decoded on a worker at about the size the view has; a view that grows past what
-// was decoded asks again (the picture decoded before stays until the sharper one comes).
+// The picture is decoded on a worker at about the size the view has (the loader keeps up to twice
+// it); a view that grows past that asks again, the picture decoded before staying until the sharper
+// one comes.
 void ImageView::decode() {
     // A view not laid out yet has no size of its own: the size a review shows is guessed.
     const QSize box = size().width() >= 32 && size().height() >= 32 ? size() : QSize(400, 400);
@@ -270,7 +273,7 @@ void ImageView::decode() {
 void ImageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!path_.isEmpty() && decodedFor_.isValid() &&
-        (width() > decodedFor_.width() || height() > decodedFor_.height()))
+        (width() > 2 * decodedFor_.width() || height() > 2 * decodedFor_.height()))
         decode();
 }
 

@@ -45,9 +45,10 @@ void addScreenShortcut(QWidget* screen, const QKeySequence& key, std::function<v
 // controller until the controller goes; the caller owns it.
 QWidget* createCameraPreview(CameraController* controller, QWidget* parent);
 
-// A page notice of the capture screens: one line in white on `color`, for `durationMs`.
-void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color,
-                       int durationMs = 4000);
+// A page notice of the capture screens: one line in white on `color`, for `durationMs`; one that
+// `staysOverNextPage` goes on over the page that replaces the screen.
+void showCaptureNotice(const QWidget* screen, const QString& text, const QColor& color, int durationMs = 4000,
+                       bool staysOverNextPage = false);
 
 // The top bar of the review and the hub: the title in #248479, Manrope, large and bold, and at the
 // leading edge a box outlined in #248479 with a back-style arrow. The box does not go back: it ends

@@ -3,7 +3,6 @@
 #include "capture/capture_widgets.h"
 #include "capture/gallery_import.h"
 #include "platform/known_folders.h"
-#include "ui/notices.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -64,12 +63,7 @@ GalleryImport* galleryImportFor(QWidget* screen) {
                              color = &theme::noticeNotDone;
                              break;
                          }
-                         PageNotice shown;
-                         shown.text = text;
-                         shown.background = *color;
-                         shown.durationMs = durationMs;
-                         shown.staysOverNextPage = goesOn;
-                         showPageNotice(screen, shown);
+                         showCaptureNotice(screen, text, *color, durationMs, goesOn);
                      });
     return import;
 }

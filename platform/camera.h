@@ -169,6 +169,4 @@ QString newCameraPicturePath();
 // with the system's reason in `error` when the file is there and cannot be removed.
 bool discardCameraPicture(const QString& path, QString* error = nullptr);
 
-inline constexpr const char* kNoTemporaryFolder = "No temporary folder found";
-
 } // namespace oravel

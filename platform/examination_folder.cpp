@@ -1,6 +1,5 @@
 #include "platform/examination_folder.h"
 
-#include "platform/camera.h"
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 #include "platform/run_folder.h"
@@ -30,7 +29,7 @@ std::string encoded(const QString& path) {
 QString examinationPicturesFolder() {
     const QString parent = temporaryDirectory();
     if (parent.isEmpty())
-        throw std::runtime_error(kNoTemporaryFolder);
+        throw std::runtime_error("No temporary folder found");
     const std::lock_guard lock(folderMutex);
     if (examinationFolder && examinationFolder->parent() == encoded(parent) &&
         examinationFolder->stillThere())

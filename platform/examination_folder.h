@@ -22,7 +22,10 @@ QString examinationPicturesFolder();
 // Whether `path` lies directly in this run's folder.
 bool isInExaminationPicturesFolder(const QString& path);
 
-// The examination is left: every picture in the folder goes; the folder stays for the next one.
+// The examination is left (the start of a new one, new scan, finish): every picture in the folder
+// goes, camera pictures, the copies made of them, pictures replaced in the hub and an auto-capture
+// picture whose crop failed alike; the folder stays for the next one. A stored scan keeps copies of
+// its own.
 void emptyExaminationPicturesFolder();
 
 // The program ends: the folder goes with everything in it (the next picture would make a new one).

@@ -3,6 +3,7 @@
 #include "capture/capture_slots.h"
 #include "capture/image_source_screen.h"
 #include "capture/person_form_screen.h"
+#include "platform/examination_folder.h"
 #include "platform/preference_store.h"
 #include "results/history_screen.h"
 #include "shell/disclaimer_dialog.h"
@@ -170,7 +171,7 @@ void HomeScreen::viewDisclaimer() {
 void HomeScreen::beginNewScan() {
     savedRightEyePath.reset();
     currentPerson.reset();
-    removeExaminationPictures();
+    emptyExaminationPicturesFolder();
     pushPage(personFormRoute());
 }
 

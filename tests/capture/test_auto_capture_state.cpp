@@ -43,6 +43,11 @@ protected:
         testing::deliverQueuedAnswers();
         return *state;
     }
+    // The switch, and what the camera answers to it.
+    void switchCamera() {
+        state->switchAutoCaptureCamera();
+        testing::deliverQueuedAnswers();
+    }
     FakeCameraController* camera() const {
         return cameras.controllers().empty() ? nullptr : cameras.controllers().back().data();
     }
@@ -447,7 +452,7 @@ TEST_F(AutoCaptureStateTest, APictureWhoseCropCannotBeSavedIsTheExaminationsAndL
     const QString picture = result.imagePath;
     EXPECT_TRUE(isInExaminationPicturesFolder(picture)) << picture.toStdString();
     EXPECT_EQ(fileMode(QFile::encodeName(picture).toStdString()), 0600u);
-    removeExaminationPictures();
+    emptyExaminationPicturesFolder();
     EXPECT_FALSE(QFileInfo::exists(picture));
 }
 
@@ -483,16 +488,14 @@ TEST_F(AutoCaptureStateTest, SwitchingMovesToTheOtherLensDirection) {
                                            .frames = {testing::readyEyePicture()}});
     startState();
     haptics.calls.clear();
-    state->switchAutoCaptureCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_EQ(state->selectedCamera->name, QStringLiteral("Front camera"));
     EXPECT_TRUE(state->isInitialized);
     EXPECT_TRUE(cameras.controllers().front().isNull() || cameras.controllers().front()->isReleased());
     EXPECT_TRUE(camera()->isStreamingImages());
     EXPECT_EQ(camera()->flashMode(), FlashMode::off);
     EXPECT_EQ(haptics.calls, std::vector<H>{H::lightImpact});
-    state->switchAutoCaptureCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_EQ(state->selectedCamera->name, QStringLiteral("Back camera"));
 }
 
@@ -502,16 +505,14 @@ TEST_F(AutoCaptureStateTest, AFailedSwitchLogsAndStaysStarting) {
                                            .openError = QStringLiteral("in use")});
     startState();
     ::testing::internal::CaptureStderr();
-    state->switchAutoCaptureCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Camera switch error: in use"));
     EXPECT_FALSE(state->isInitialized);
 }
 
 TEST_F(AutoCaptureStateTest, OneCameraCannotSwitch) {
     startState();
-    state->switchAutoCaptureCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_THAT(cameras.createdFor(), ElementsAre(QStringLiteral("Back camera")));
 }
 

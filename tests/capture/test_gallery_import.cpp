@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         import_.reset();
-        removeExaminationPictures();
+        emptyExaminationPicturesFolder();
         savedRightEyePath.reset();
     }
 
@@ -339,7 +339,7 @@ TEST_F(GalleryImportTest, TheHubsReplacementGoesToTheTemporaryFolderAndLeavesWit
     EXPECT_EQ(notices_[0].kind, Kind::error);
 
     // Both copies are pictures of the examination, removed when it is left.
-    removeExaminationPictures();
+    emptyExaminationPicturesFolder();
     EXPECT_FALSE(QFileInfo::exists(leftCopy));
     EXPECT_FALSE(QFileInfo::exists(rightCopy));
 }

@@ -39,7 +39,7 @@ protected:
     void SetUp() override { testing::ensureGuiApplication(); }
     void TearDown() override {
         session_.reset();
-        removeExaminationPictures();
+        emptyExaminationPicturesFolder();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -59,6 +59,11 @@ protected:
         return *session_;
     }
 
+    // The switch, and what the camera answers to it.
+    void switchCamera() {
+        session_->switchUsbCamera();
+        testing::deliverQueuedAnswers();
+    }
     // The capture's copy has ended and reported (or been dropped with its session).
     void waitForCopy() {
         testing::deliverQueuedAnswers(); // the camera's picture, which starts the copy
@@ -130,11 +135,9 @@ TEST_F(UsbCaptureSessionTest, TheSwitchCyclesAndEveryOpenReleasesTheOneBefore) {
         {camera(QStringLiteral("Integrated Webcam")), camera(QStringLiteral("USB Microscope"))});
     start();
     EXPECT_EQ(session_->selectedCameraIndex(), 1);
-    session_->switchUsbCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_EQ(session_->selectedCameraIndex(), 0);
-    session_->switchUsbCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_EQ(session_->selectedCameraIndex(), 1);
     EXPECT_EQ(releases_, 2);
     const auto& made = cameras_.controllers();
@@ -147,8 +150,7 @@ TEST_F(UsbCaptureSessionTest, TheSwitchCyclesAndEveryOpenReleasesTheOneBefore) {
     cameras_.setCameras({camera(QStringLiteral("USB Microscope"))});
     start();
     const std::size_t opened = cameras_.controllers().size();
-    session_->switchUsbCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     session_->initUsbCamera(1);
     testing::deliverQueuedAnswers();
     EXPECT_EQ(cameras_.controllers().size(), opened);
@@ -201,8 +203,7 @@ TEST_F(UsbCaptureSessionTest, EachFailureGivesItsErrorViewAndConsoleLine) {
     }
     // The failed camera stays until the next open, which clears the error: the switch still works.
     EXPECT_NE(session_->controller(), nullptr);
-    session_->switchUsbCamera();
-    testing::deliverQueuedAnswers();
+    switchCamera();
     EXPECT_FALSE(session_->errorMessage().has_value());
     EXPECT_EQ(session_->previewArea(), Area::preview);
 }
