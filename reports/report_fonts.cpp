@@ -1,9 +1,9 @@
 #include "reports/report_fonts.h"
 
 #include "platform/console_log.h"
+#include "platform/font_files.h"
 
-#include <QDirIterator>
-#include <QFontDatabase>
+#include <QtGlobal>
 
 // Outside the namespace: Q_INIT_RESOURCE names a global function. Calling it also keeps the linker
 // from dropping the fonts' object file out of the static library.
@@ -19,18 +19,10 @@ const QString kShippedFamily = QStringLiteral("DejaVu Sans");
 
 bool registerShippedFaces() {
     initReportFontResources();
-    int registered = 0;
-    int found = 0;
-    QDirIterator it(QStringLiteral(":/report-fonts"), {QStringLiteral("*.ttf")}, QDir::Files);
-    while (it.hasNext()) {
-        ++found;
-        const QString face = it.next();
-        if (QFontDatabase::addApplicationFont(face) >= 0)
-            ++registered;
-        else
+    return registerFontFiles(
+        QStringLiteral(":/report-fonts"), QStringLiteral("*.ttf"), [](const QString& face) {
             consoleLog("⚠️ The report font " + face.toStdString() + " could not be registered");
-    }
-    return found > 0 && registered == found;
+        });
 }
 
 } // namespace

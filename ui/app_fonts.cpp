@@ -1,6 +1,7 @@
 #include "ui/app_fonts.h"
 
-#include <QDirIterator>
+#include "platform/font_files.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -25,14 +26,7 @@ namespace {
 // Registers the compiled-in fonts whose file names start with `prefix`.
 bool registerFonts(const QString& prefix) {
     initFontResources();
-    bool ok = true;
-    int count = 0;
-    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QLatin1Char('*')}, QDir::Files);
-    while (it.hasNext()) {
-        ok = QFontDatabase::addApplicationFont(it.next()) >= 0 && ok;
-        ++count;
-    }
-    return ok && count > 0;
+    return registerFontFiles(QStringLiteral(":/fonts"), prefix + QLatin1Char('*'));
 }
 
 } // namespace
