@@ -3,13 +3,13 @@
 #include "platform/console_log.h"
 #include "platform/known_folders.h"
 
+#include <QByteArray>
 #include <QDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -64,6 +65,24 @@ void execute(sqlite3* db, const char* sql) {
         const std::string text = message ? message : sqlite3_errmsg(db);
         sqlite3_free(message);
         throw DatabaseError(text);
+    }
+}
+
+// Runs `work` in one write transaction: committed when it returns, rolled back when it throws.
+template <typename Work> auto inWriteTransaction(sqlite3* db, Work work) {
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            execute(db, "COMMIT");
+        } else {
+            auto result = work();
+            execute(db, "COMMIT");
+            return result;
+        }
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -122,8 +141,7 @@ void migrate(sqlite3* db) {
         throw DatabaseError("database version " + std::to_string(stored) + " is newer than the supported " +
                             std::to_string(ScanDatabase::kSchemaVersion));
     }
-    execute(db, "BEGIN IMMEDIATE");
-    try {
+    inWriteTransaction(db, [db] {
         // Another instance may have created the file while this one waited for the lock.
         const int current = userVersion(db);
         if (current == 0)
@@ -132,11 +150,7 @@ void migrate(sqlite3* db) {
             onUpgrade(db, current, ScanDatabase::kSchemaVersion);
         if (current != ScanDatabase::kSchemaVersion)
             execute(db, ("PRAGMA user_version = " + std::to_string(ScanDatabase::kSchemaVersion)).c_str());
-        execute(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 RowMap readRow(sqlite3_stmt* statement) {
@@ -289,19 +303,22 @@ private:
     sqlite3* db_;
 };
 
+// The folder a file at `path` lies in ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
 // Whether the process may create and change files at `path`: the file (when it exists), its folder
 // and its file system all writable. A journal goes beside the file, so a read-only folder makes a
 // writable file read-only too.
 bool mayWrite(const std::string& path) {
-    namespace fs = std::filesystem;
     std::error_code error;
-    const bool exists = fs::exists(path, error);
+    const bool exists = std::filesystem::exists(path, error);
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return false;
-    const fs::path folder = fs::path(path).parent_path();
-    const std::string folderText = folder.empty() ? std::string(".") : folder.string();
     // A folder that is missing is created by the opening; a failure then is the opening's to report.
-    return !exists || ::access(folderText.c_str(), W_OK) == 0;
+    return !exists || ::access(folderOf(path).c_str(), W_OK) == 0;
 }
 
 // The file format's write and read versions from an SQLite file's header (1: rollback journal, 2:
@@ -353,28 +370,18 @@ bool isInLogMode(const std::string& path) {
 std::string readOnlyOpeningOf(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path folder = fs::path(path).parent_path();
-    if (::access((folder.empty() ? fs::path(".") : folder).c_str(), W_OK) == 0 || !isInLogMode(path))
+    const std::string folder = folderOf(path);
+    if (::access(folder.c_str(), W_OK) == 0 || !isInLogMode(path))
         return path;
     const auto size = fs::file_size(path + "-wal", error);
     const bool logHoldsRows = !error && size > 0;
     if (!logHoldsRows) {
         // As a URI, every byte but the unreserved ones and the separators written as %XX.
-        std::string uri = "file:";
-        for (const unsigned char c : path) {
-            if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-                uri += static_cast<char>(c);
-            } else {
-                static constexpr char hex[] = "0123456789ABCDEF";
-                uri += '%';
-                uri += hex[c >> 4];
-                uri += hex[c & 0xf];
-            }
-        }
-        return uri + "?immutable=1";
+        const QByteArray encoded = QByteArray::fromStdString(path).toPercentEncoding("/");
+        return "file:" + encoded.toStdString() + "?immutable=1";
     }
     if (!fs::exists(path + "-shm", error))
-        throw HistoryNeedsWritableFolderError(path, (folder.empty() ? fs::path(".") : folder).string());
+        throw HistoryNeedsWritableFolderError(path, folder);
     return path;
 }
 
@@ -511,16 +518,11 @@ std::int64_t ScanDatabase::insertScan(const ScanRecord& record, const std::funct
     };
     if (!beforeCommit)
         return insert();
-    execute(db, "BEGIN IMMEDIATE");
-    try {
+    return inWriteTransaction(db, [&] {
         const std::int64_t id = insert();
         beforeCommit();
-        execute(db, "COMMIT");
         return id;
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 std::vector<ScanRecord> ScanDatabase::selectScans(const char* sql, const std::vector<std::string>& arguments,
@@ -748,8 +750,7 @@ std::optional<DeletedScan> ScanDatabase::deleteIf(std::int64_t id, const RowChec
     const std::lock_guard lock(mutex_);
     sqlite3* db = database();
     // One transaction: no other process can change the row between the check and the deletion.
-    execute(db, "BEGIN IMMEDIATE");
-    try {
+    return inWriteTransaction(db, [&] {
         const Statement select = prepare(
             db, "SELECT patient_name, scan_date, right_eye_path, left_eye_path FROM scans WHERE id = ?");
         bindValue(db, select.get(), 1, RowValue(id));
@@ -763,12 +764,8 @@ std::optional<DeletedScan> ScanDatabase::deleteIf(std::int64_t id, const RowChec
             bindValue(db, remove.get(), 1, RowValue(id));
             run(db, remove.get());
         }
-        execute(db, "COMMIT");
         return deleted;
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 std::optional<DeletedScan> ScanDatabase::deleteShownScan(const ScanRecord& shown) {
