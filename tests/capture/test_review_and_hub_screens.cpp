@@ -102,10 +102,15 @@ TEST_F(CaptureScreensTest, APictureViewShowsItsLatestPathAndOutlivesNothing) {
         picture.fill(path == first ? Qt::red : Qt::blue);
         return picture;
     });
+    // The first path's decoding holds a worker; the second's needs another, on any machine.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(2, threads));
     const auto restore = qScopeGuard([&] {
         gate.release(4);
-        QThreadPool::globalInstance()->waitForDone();
+        pool.waitForDone();
         setPictureDecoderForTesting({});
+        pool.setMaxThreadCount(threads);
     });
 
     ImageView view(QString(), false);
@@ -122,7 +127,8 @@ TEST_F(CaptureScreensTest, APictureViewShowsItsLatestPathAndOutlivesNothing) {
         << "the earlier path's picture came later";
     EXPECT_FALSE(onInterfaceThread);
 
-    // A view closed while its picture is decoded: the answer finds nobody.
+    // A view closed while its picture is decoded: the answer finds nobody (a use after the view's
+    // end would show under the sanitizers, or as a crash).
     auto* closed = new ImageView(first, false);
     ASSERT_EVENTUALLY(decoding == 3, 10000);
     delete closed;
@@ -138,7 +144,7 @@ TEST_F(CaptureScreensTest, ReviewShowsThePictureAndItsRetakeGoesToTheRightWay) {
     EXPECT_EQ(savedRightEyePath, std::optional(picture));
     EXPECT_EQ(review->header()->title(), QStringLiteral("Right Eye Photo"));
     EXPECT_NE(review->usbChip(), nullptr);
-    EXPECT_EVENTUALLY(review->picture()->hasImage(), 10000);
+    EXPECT_TRUE(review->picture()->hasImage());
     EXPECT_EQ(review->retakeButton()->text(), QStringLiteral("Retake Right Eye"));
     const auto spoken = [](QWidget* widget) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -322,7 +328,7 @@ TEST_F(CaptureScreensTest, LeftMissingHubOffersTheCaptureMethods) {
     cameras_.setCameras({camera(QStringLiteral("USB Camera"))});
     auto* hub = open(new CaptureHubScreen(std::nullopt, right, true, false));
     EXPECT_EQ(savedRightEyePath, std::optional(right));
-    EXPECT_EVENTUALLY(hub->rightThumbnail()->hasImage(), 10000);
+    EXPECT_TRUE(hub->rightThumbnail()->hasImage());
     EXPECT_NE(hub->usbChip(), nullptr);
     screenshots(QStringLiteral("capture_hub_left_missing"));
     click(hub->takeLeftButton());

@@ -230,9 +230,12 @@ class Road:
             raise RoadBlocked(f"{step}: oravel-inspect validate {right} failed: {result.stderr.strip()}")
         reason = json.loads(result.stdout)["message"]
         said = self.expect(step, "Return", sr.begins(t["retake"]), most=ANALYSIS_S)
-        said += self.desktop.hear(most=2, process=self.program)
-        self.check(step, sr.saying(t["invalidEyeImage"]), said)
-        self.check(step, sr.saying(f"{t['rightEyeOd']}: {reason}"), said)
+        # The rejection's title and reason may be read after the focused button: waited for.
+        title, why = sr.saying(t["invalidEyeImage"]), sr.saying(f"{t['rightEyeOd']}: {reason}")
+        said += self.desktop.hear(until=lambda u: title(said + u) and why(said + u), most=ANSWER_S,
+                                  process=self.program)
+        self.check(step, title, said)
+        self.check(step, why, said)
 
     def travel(self, build_dir, lang):
         work = self.desktop.path("road")

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QThreadPool>
 
@@ -57,6 +58,14 @@ protected:
     const std::string& databasePath() const { return databasePath_; }
 
     std::int64_t insert(const ScanRecord& scan) { return database_->insertScan(scan); }
+    // A small grey picture at `name` in the test's home; its path.
+    QString writePicture(const QString& name) {
+        const QString path = homePath() + QLatin1Char('/') + name;
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGray);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
+    }
 
     // The newest page notice, or nullptr.
     NoticeWidget* notice() { return navigator().notices().pageNoticeWidget(); }

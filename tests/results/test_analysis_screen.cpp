@@ -4,7 +4,6 @@
 
 #include "tests/results/analysis_fixture.h"
 #include "tests/shell/gui_harness.h"
-#include "tests/support/immutable_flag.h"
 #include "tests/support/ink_jpeg.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/raw_sql.h"

@@ -10,6 +10,7 @@
 #include "results/stored_text.h"
 #include "shell/home_screen.h"
 #include "storage/eye_image_store.h"
+#include "tests/support/announced.h"
 #include "tests/support/raw_sql.h"
 #include "tests/support/read_only_file.h"
 #include "ui/accessibility.h"
@@ -574,13 +575,8 @@ TEST_F(HistoryScreenTest, ALoadEndingAfterTheScreenClosedChangesNothing) {
 }
 
 TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpensTheOther) {
-    const QString right = homePath() + QStringLiteral("/right.jpg");
-    const QString left = homePath() + QStringLiteral("/left.jpg");
-    for (const QString& path : {right, left}) {
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkGray);
-        ASSERT_TRUE(image.save(path));
-    }
+    const QString right = writePicture(QStringLiteral("right.jpg"));
+    const QString left = writePicture(QStringLiteral("left.jpg"));
     ScanRecord scan = storedScan("Anna", march(5));
     scan.right_eye_path = right.toStdString();
     scan.left_eye_path = left.toStdString();
@@ -618,10 +614,7 @@ TEST_F(HistoryScreenTest, MissingImagesShowTheOrangeNoticeAndOneMissingImageOpen
 // fewer), and the sheet and the results give the name, as long as the program's own form takes one,
 // as the accessible description of the shortened one.
 TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheNameIsReadAtLength) {
-    const QString right = homePath() + QStringLiteral("/right.jpg");
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGray);
-    ASSERT_TRUE(image.save(right));
+    const QString right = writePicture(QStringLiteral("right.jpg"));
     const std::string name(1'000'000, 'N');
     ScanRecord scan = storedScan(name, march(5));
     scan.right_eye_path = right.toStdString();
@@ -679,10 +672,7 @@ TEST_F(HistoryScreenTest, AHugeStoredNameAndHugeTextsAreShownShortenedAndTheName
 // A row read for its results that has gone from the database meanwhile opens as the list shows it;
 // one gone from the list too is not opened, and the list is read again.
 TEST_F(HistoryScreenTest, ARowGoneWhileItsResultsAreReadOpensAsListedOrNotAtAll) {
-    const QString right = homePath() + QStringLiteral("/right.jpg");
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGray);
-    ASSERT_TRUE(image.save(right));
+    const QString right = writePicture(QStringLiteral("right.jpg"));
     ScanRecord listed = storedScan("Anna", march(5));
     listed.id = 7;
     listed.right_eye_path = right.toStdString();
@@ -786,11 +776,7 @@ TEST_F(HistoryScreenTest, TheSearchsClearButtonIsNamedAndReachedByTabFromTheFiel
 TEST_F(HistoryScreenTest, ASearchsOutcomeIsAnnounced) {
     insertAnnaDanaOtto();
     HistoryScreen* screen = openOverDatabase();
-    const auto announced = [screen] {
-        QWidget* announcer = announcerOf(screen);
-        return announcer ? QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name)
-                         : QString();
-    };
+    const auto announced = [screen] { return announcedIn(screen); };
     EXPECT_EQ(announced(), QString()) << "opening the history is no search";
     type(screen, QStringLiteral("an"));
     const HistoryCounts counts = shownCounts(screen);

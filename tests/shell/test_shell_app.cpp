@@ -189,18 +189,22 @@ TEST_F(ShellAppTest, TheStartRemovesWhatEndedRunsLeftAndKeepsEveryStoredCopy) {
     std::filesystem::create_directories(pictures);
     std::filesystem::create_directories(temporary);
     const auto withPicture = [](const RunFolder& folder) {
-        std::ofstream(folder.path() + "/usb_right_1700000000000.jpg") << "picture";
-        return folder.path();
+        const std::string picture = folder.path() + "/usb_right_1700000000000.jpg";
+        std::ofstream(picture) << "picture";
+        return picture;
     };
     // A folder whose process has gone: made and its lock given up, as a killed process gives it up.
     const auto ended = [&withPicture](const std::string& parent, const char* prefix) {
         const RunFolder folder(parent, prefix);
-        return withPicture(folder);
+        withPicture(folder);
+        return folder.path();
     };
     const std::string endedRun = ended(temporary, kExaminationFolderPrefix);
     const std::string unfinishedStore = ended(pictures, ".pending-");
     const RunFolder runningInstance(temporary, kExaminationFolderPrefix);
     const RunFolder runningStore(pictures, ".pending-");
+    const std::string runningInstancePicture = withPicture(runningInstance);
+    const std::string runningStorePicture = withPicture(runningStore);
     const std::string named = pictures + "/usb_right_1700000000000_0123456789abcdef0123456789abcdef.jpg";
     const std::string namedByANewerHistory =
         pictures + "/usb_left_1700000000000_fedcba9876543210fedcba9876543210.jpg";
@@ -221,7 +225,7 @@ TEST_F(ShellAppTest, TheStartRemovesWhatEndedRunsLeftAndKeepsEveryStoredCopy) {
     EXPECT_FALSE(std::filesystem::exists(endedRun));
     EXPECT_FALSE(std::filesystem::exists(unfinishedStore));
     for (const std::string& kept :
-         {withPicture(runningInstance), withPicture(runningStore), named, namedByANewerHistory, usersOwn})
+         {runningInstancePicture, runningStorePicture, named, namedByANewerHistory, usersOwn})
         EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/shell/gui_harness.h"
 
+#include "tests/support/announced.h"
 #include "ui/accessibility.h"
 #include "ui/reading_area.h"
 #include "ui/text_field.h"
@@ -43,11 +44,7 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     }
-    QString announced() const {
-        QWidget* announcer = announcerOf(window_.get());
-        return announcer ? QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name)
-                         : QString();
-    }
+    QString announced() const { return announcedIn(window_.get()); }
 
     std::unique_ptr<QWidget> window_;
     QVBoxLayout* column_ = nullptr;
